@@ -1,0 +1,24 @@
+#pragma once
+// The key loop: the program's only main loop, and the editing keys.
+#include <string>
+
+// Never returns; left through the quit command or the end of the program.
+[[noreturn]] void runKeyLoop();
+// One step of the loop for a key value (tests and the loop itself use it).
+void handleKey(const std::string& key);
+
+// Commands of other folders that the loop calls, filled in at start-up
+// (nullptr: the command has not landed and the key does nothing).
+struct EditorCommands {
+  void (*quitProgram)() = nullptr;
+  void (*loadText)() = nullptr;
+  void (*searchAgain)() = nullptr;
+  void (*chooseSpecialCharacter)() = nullptr;
+  void (*blockCommand)(int n) = nullptr;
+  void (*sendFiles)() = nullptr;
+  void (*restoreSwappedText)() = nullptr;
+};
+inline EditorCommands editorCommands;
+
+// The characters besides 32..126 that may be typed while the ANSI set is on.
+extern const unsigned char specialChars[57];

@@ -1,0 +1,29 @@
+#include "platform/error.h"
+
+#include <cerrno>
+
+void raiseError(int code) { throw ProgramError{code}; }
+
+int errorCodeFromErrno(int err) {
+  switch (err) {
+  case ENOENT: return 53;
+  case ENOTDIR: return 76;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case EBUSY:
+  case ETXTBSY: return 70;
+  case ENOSPC:
+  case EDQUOT: return 61;
+  case EMFILE:
+  case ENFILE: return 67;
+  case EISDIR: return 75;
+  case ENAMETOOLONG:
+  case EINVAL: return 64;
+  case EIO: return 57;
+  case ENOMEM: return 7;
+  case ENXIO:
+  case ENODEV: return 68;
+  default: return 1000 + err;
+  }
+}

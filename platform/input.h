@@ -1,0 +1,55 @@
+#pragma once
+// Terminal input as BIOS key values and mouse events, and the one blocking wait
+// of the program. Keys: a printable UTF-8 character becomes its code page 437
+// byte (characters without one are dropped), control keys their byte, extended
+// keys 0 and the scan code (F1 59 ... Ctrl+Home 119, Alt+letter the letter key's
+// scan code). Mouse: left press with its 0-based cell, right press, the left
+// button's held state and the pointer's last cell.
+#include <cstdint>
+#include <string>
+
+struct HostEvent {
+  enum Kind { None, Key, LeftPress, RightPress } kind = None;
+  std::string key;   // Key: one byte, or "\0" + scan code
+  int row = 0;       // LeftPress: 0-based cell
+  int col = 0;
+};
+
+// Next waiting event, without waiting. False when none is waiting.
+bool hostNextEvent(HostEvent& ev);
+// Throws away every waiting key and click.
+void hostDiscardInput();
+
+// Blocks until terminal input or serial data is readable or timeoutMs has
+// passed (-1: no limit, 0: just look). Flushes the video buffer first. Returns
+// true when something is readable. Headless: with nothing queued and no limit
+// it throws HeadlessInputExhausted, so a test can never hang; a limited wait
+// advances the virtual clock instead of sleeping.
+bool hostWait(int timeoutMs);
+// The serial layer registers its descriptor here so hostWait wakes for it
+// (-1: none). Headless tests register a callback instead (see below).
+void hostWatchDescriptor(int fd);
+
+bool hostMouseAvailable();
+bool hostLeftButtonHeld();
+void hostMousePosition(int& row, int& col);
+
+// Headless feeding (tests).
+struct HeadlessInputExhausted {};
+void headlessPushKey(const std::string& key);      // one key value
+void headlessPushText(const std::string& cp437);   // one key per byte
+void headlessPushExtended(int scan);                // 0 + scan code
+void headlessPushLeftClick(int row, int col, bool held = false);
+void headlessPushRightClick();
+void headlessSetLeftHeld(bool held);
+void headlessClearInput();
+// Extra readiness source for headless waits (for example a fake serial port):
+// called by hostWait; returns true when data is ready.
+void headlessSetReadyProbe(bool (*probe)());
+
+// Parses raw terminal bytes into key values (used by the terminal backend and
+// tested as a table). Consumes a complete sequence from the front of `bytes`
+// and returns true with the event, or false when more bytes are needed /
+// nothing is there. Unknown escape sequences are consumed and dropped
+// (ev.kind None).
+bool parseTerminalInput(std::string& bytes, HostEvent& ev, bool final);

@@ -1,0 +1,54 @@
+#pragma once
+// The video buffer: 80 columns by videoLines() lines of cells, each a code page
+// 437 character byte and an attribute byte (background * 16 + foreground, bit 7
+// blink). The buffer is the truth of the screen; the terminal backend copies the
+// changed cells to the terminal in videoFlush(), which the input and clock waits
+// call before they block. The headless backend keeps only the buffer (tests).
+#include <cstdint>
+
+constexpr int screenColumns = 80;
+
+// Starts the backend. Headless: no terminal is touched. Terminal: ncursesw on
+// the controlling terminal, UTF-8 output, mouse reporting, short ESCDELAY.
+// Returns false when no terminal can be opened.
+bool videoStart(bool headless);
+bool videoHeadless();
+// Restores the terminal (cursor, colours, mouse mode, screen). Idempotent; also
+// run from the signal handlers and atexit.
+void videoStop();
+// Hands the terminal to another program and takes it back (external programs).
+void videoSuspend();
+void videoResume();
+
+// Lines of the current text mode (25 at start).
+int videoLines();
+// True when the terminal can show 80 columns by n lines (always in headless).
+bool videoLinesAvailable(int n);
+// Sets the text mode to n lines: the buffer is cleared to black blanks.
+void videoSetLines(int n);
+// True when the terminal has no colours (the program then runs as monochrome).
+bool videoMonochromeTerminal();
+
+// Cell access, 0-based line and column; writes outside the buffer are ignored,
+// reads outside it give blank / 0.
+void videoPut(int line0, int col0, uint8_t ch, uint8_t attr);
+uint8_t videoChar(int line0, int col0);
+uint8_t videoAttr(int line0, int col0);
+
+// Hardware cursor, 0-based.
+void videoSetCursor(int line0, int col0);
+void videoShowCursor(bool on);
+int videoCursorLine();
+int videoCursorCol();
+bool videoCursorShown();
+
+// Copies changed cells (and the cursor) to the terminal; nothing in headless.
+void videoFlush();
+// Forces a full repaint at the next flush (after a resize or a hand-over).
+void videoInvalidate();
+// Terminal bell.
+void videoBell();
+
+// Headless statistics: cells sent to the terminal by the last flushes (the
+// terminal backend counts too), so tests can check that only changes are sent.
+long videoCellsFlushed();

@@ -1,0 +1,4 @@
+#pragma once
+// Context help: the section of the help file named by the topmost window's topic.
+
+void showHelp();
