@@ -1,0 +1,5 @@
+#pragma once
+// Menu 4, the transmission menu: send, collect, address book, log, modem
+// information, on line.
+
+void menuTransmission();  // the handler of menu 4
