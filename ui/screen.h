@@ -22,7 +22,7 @@ struct WindowLevel {
 
 struct WindowStack {
   int currentLevel = -1;
-  std::array<WindowLevel, 4> level;
+  std::array<WindowLevel, 5> level;  // levels 0-3; a fifth request still gets a record
 };
 inline WindowStack windows;
 // The shared list of items; the first empty item ends it.

@@ -1,0 +1,123 @@
+// The configuration record: 122 bytes, 16-bit little-endian integers, flags as
+// -1 / 0, text fields padded with blanks, and a check byte that makes the XOR
+// of all bytes 85.
+#include "frame/configfile.h"
+
+#include <algorithm>
+
+#include "frame/config.h"
+#include "frame/errors.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "ui/colours.h"
+#include "ui/dirsvc.h"
+#include "ui/strutil.h"
+
+namespace {
+
+constexpr size_t recordSize = 122;
+constexpr unsigned char checkTarget = 85;
+
+void putWord(std::string& r, int v) {
+  r.push_back(char(v & 0xFF));
+  r.push_back(char((v >> 8) & 0xFF));
+}
+
+void putFlag(std::string& r, bool f) { putWord(r, f ? -1 : 0); }
+
+int word(const std::string& r, size_t pos) {
+  return int16_t(uint8_t(r[pos - 1]) | uint8_t(r[pos]) << 8);
+}
+
+bool flag(const std::string& r, size_t pos) { return word(r, pos) != 0; }
+
+// The field's characters up to the first blank.
+std::string untilBlank(const std::string& r, size_t pos, size_t width) {
+  return firstWord(r.substr(pos - 1, width));
+}
+
+unsigned char xorOf(const std::string& r) {
+  unsigned char x = 0;
+  for (char c : r) x ^= uint8_t(c);
+  return x;
+}
+
+} // namespace
+
+std::string buildConfigRecord() {
+  std::string r = "V" + versionText;
+  r.push_back(26);
+  r.push_back(char(checkTarget));
+  putFlag(r, config.searchIgnoresCase);
+  putFlag(r, config.formFeedAfterPrint);
+  putFlag(r, config.tabsOnSave);
+  r.push_back(char(config.printMargin));
+  r.push_back(char(config.comPort));
+  putFlag(r, config.soundOn);
+  putFlag(r, config.ansiCharset);
+  r += padRight(config.printerDevice, 12);
+  r += padRight(config.defaultExtension, 3);
+  r += padRight(config.textDirectory, 32);
+  for (size_t k = 0; k < 5; k++) putWord(r, ColourTable[2 * k] * 256 + ColourTable[2 * k + 1]);
+  r.push_back(char(config.textRows));
+  r.push_back(char(config.reserved));
+  r += padRight(config.userName, 20);
+  r += padRight(config.ownAddress, 20);
+  int32_t newest = std::max(newestFileSeen, config.newestFileTime);
+  putWord(r, newest & 0xFFFF);
+  putWord(r, (newest >> 16) & 0xFFFF);
+  r[6] = char(xorOf(r));
+  return r;
+}
+
+bool parseConfigRecord(const std::string& r) {
+  if (r.size() != recordSize || xorOf(r) != checkTarget) return false;
+  config.searchIgnoresCase = flag(r, 8);
+  config.formFeedAfterPrint = flag(r, 10);
+  config.tabsOnSave = flag(r, 12);
+  config.printMargin = uint8_t(r[13]);
+  config.comPort = uint8_t(r[14]);
+  config.soundOn = flag(r, 16);
+  config.ansiCharset = flag(r, 18);
+  config.printerDevice = untilBlank(r, 20, 12);
+  config.defaultExtension = untilBlank(r, 32, 3);
+  config.textDirectory = untilBlank(r, 35, 32);
+  for (size_t k = 0; k < 5; k++) {
+    int w = uint16_t(word(r, 67 + 2 * k));
+    ColourTable[2 * k] = uint8_t(w / 256);
+    ColourTable[2 * k + 1] = uint8_t(w & 255);
+  }
+  config.textRows = uint8_t(r[76]);
+  config.reserved = uint8_t(r[77]);
+  config.userName = trimRight(r.substr(78, 20));
+  config.ownAddress = trimRight(r.substr(98, 20));
+  config.newestFileTime = int32_t(uint32_t(uint16_t(word(r, 119))) | uint32_t(uint16_t(word(r, 121))) << 16);
+  return true;
+}
+
+void readConfig() {
+  lastFileName = paths.configFile;
+  if (!fileExists(paths.configFile)) return;
+  int h = dosOpen(paths.configFile, DosMode::Read);
+  std::string r(recordSize + 1, '\0');
+  r.resize(dosRead(h, r.data(), r.size()));
+  dosClose(h);
+  // Only the first 122 bytes are the record; a shorter file is damaged.
+  if (r.size() > recordSize) r.resize(recordSize);
+  if (!parseConfigRecord(r)) failAndTerminate(paths.configFile + ": " + msg(62));
+}
+
+void writeConfig() {
+  if (!configDirty) return;
+  std::string record = buildConfigRecord();
+  std::string dir = paths.configFile.substr(0, paths.configFile.rfind('\\') + 1);
+  std::string temp = dir + "TZRCFG.$$$";
+  lastFileName = temp;
+  int h = dosOpen(temp, DosMode::Write);
+  dosWrite(h, record);
+  dosClose(h);
+  lastFileName = paths.configFile;
+  dosReplace(temp, paths.configFile);
+  configDirty = false;
+}

@@ -1,0 +1,71 @@
+// The error handler of the whole run: one box in the user's language, the
+// clean-up, and the decision to go on at the main-loop entry or to end.
+#include "frame/errors.h"
+
+#include "editor/textbuffer.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "platform/video.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+
+namespace {
+const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
+}
+
+std::string errorTextFor(int code) {
+  switch (code) {
+  case 5:
+  case 9: return msg(78);
+  case 7:
+  case 14: return msg(79);
+  case 24:
+  case 25:
+  case 27: return msg(80);
+  case 53: return msg(50) + lastFileName + msg(81);
+  case 61: return msg(82);
+  case 62: return msg(84);
+  case 64: return msg(85) + lastFileName + msg(86);
+  case 67: return msg(83);
+  case 68:
+  case 75:
+  case 76: return msg(87);
+  case 70: return msg(88);
+  case 71: return msg(89);
+  default: return msg(90) + " " + std::to_string(code);
+  }
+}
+
+bool onRuntimeError(int code) {
+  ItemList[0].clear();
+  if (clearSendListHook) clearSendListHook();
+  if (windows.currentLevel > 2) closeWindow();
+  std::string text = errorTextFor(code);
+  if (msg(91).empty() || text.empty())
+    text = missingMessageFile;
+  if (code == 5 || code == 9) failAndTerminate(text);
+  discardKeys();
+  showError(text + msg(91));
+  if (closeSerialHook) closeSerialHook();
+  dosCloseAll();
+  textBuffer.redrawFlags = 6;
+  if (!runFlags.startupDone) terminate();
+  return true;
+}
+
+void terminate() {
+  if (closeSerialHook) closeSerialHook();
+  setColour(7, 0);
+  clearScreen();
+  showCursor(true);
+  videoFlush();
+  throw ProgramEnd{};
+}
+
+void failAndTerminate(const std::string& text) {
+  showError(text);
+  terminate();
+}

@@ -1,0 +1,77 @@
+// Corvanel: a full-screen mail program for the packet-radio data network.
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "frame/errors.h"
+#include "frame/paths.h"
+#include "frame/startup.h"
+#include "platform/error.h"
+#include "platform/video.h"
+
+namespace {
+
+const char* usageText =
+    "Usage: corvanel [file] [/B] [/C] [/M] [/O] [/T]\n"
+    "  file  a text to open (a mask such as *.TXT opens the file selector)\n"
+    "  /B    batch: one transfer at start-up, then end\n"
+    "  /C    do not require the modem's CTS and DCD lines\n"
+    "  /M    monochrome colours\n"
+    "  /O    stay on line and keep receiving until Esc, then end\n"
+    "  /T    append every byte received from the modem to TZR.RXD\n"
+    "Environment:\n"
+    "  TZR               profile name (1-4 characters) or a VEXA gateway directory\n"
+    "  CORVANEL_HOME     drive C: (default ~/.local/share/corvanel)\n"
+    "  CORVANEL_DRIVE_D  drive D: (default $HOME); CORVANEL_DRIVE_<letter> likewise\n"
+    "  CORVANEL_COM1..4  serial devices of COM1-COM4 (default /dev/ttyS0-3), or\n"
+    "                    rfc2217://HOST:PORT\n"
+    "  CORVANEL_PRINT    print command for LPT1-LPT3 and PRN (default lp)\n"
+    "  CORVANEL_RESOURCES  folder of the message and help files\n"
+    "  COMSPEC, SHELL    command interpreter for external programs\n"
+    "  LANG, LC_ALL, LC_MESSAGES  German texts when they start with \"de\"\n";
+
+// Runs one phase; a trapped error goes to the handler, which either lets the
+// program go on (true) or ends it by throwing ProgramEnd.
+template <class Phase> void guarded(Phase phase) {
+  try {
+    phase();
+  } catch (const ProgramError& e) {
+    onRuntimeError(e.code);
+  } catch (const std::bad_alloc&) {
+    onRuntimeError(7);
+  } catch (const std::out_of_range&) {
+    onRuntimeError(9);  // an index outside an array: the fatal end with message 78
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (argc == 2 && (a == "-h" || a == "--help")) {
+      std::fputs(usageText, stdout);
+      return 0;
+    }
+    if (argc == 2 && a == "--version") {
+      std::printf("%s %s\n", productName.c_str(), versionText.c_str());
+      return 0;
+    }
+    tail += (i > 1 ? std::string(" ") : std::string()) + a;
+  }
+  if (!videoStart(false)) {
+    std::fputs("corvanel: needs a terminal\n", stderr);
+    return 1;
+  }
+  try {
+    // 1. Start-up; an error before it is done ends the program after its box.
+    guarded([&] { startProgram(tail); });
+    // 2. The main-loop entry, also the resume point after every trapped error.
+    for (;;) guarded([] { mainLoopEntry(); });
+  } catch (const ProgramEnd&) {
+  }
+  videoStop();
+  return 0;
+}

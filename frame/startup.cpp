@@ -1,0 +1,160 @@
+// Start-up, in the order the program has always taken it, and the main-loop entry.
+#include "frame/startup.h"
+
+#include "commands/filecmds.h"
+#include "editor/editbuffer.h"
+#include "editor/keyloop.h"
+#include "editor/textbuffer.h"
+#include "frame/config.h"
+#include "frame/configfile.h"
+#include "frame/errors.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "frame/resources.h"
+#include "frame/wiring.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "ui/boxes.h"
+#include "ui/dirsvc.h"
+#include "ui/field.h"
+#include "ui/filesel.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+#include "ui/strutil.h"
+
+namespace {
+
+std::string upper(std::string s) {
+  upperCaseInPlace(s);
+  return s;
+}
+
+// Steps 1 to 8: defaults, program directory, display, language, messages, year.
+void startBasics() {
+  config = ConfigRecord();
+  paths = Paths();
+  runFlags = RunFlags();
+  configDirty = false;
+  newestFileSeen = 0;
+  paths.programDir = upper(programDirectory());
+  detectVideo();
+  windows.currentLevel = -1;
+  paths.workDir = paths.programDir;
+  paths.logFile = paths.programDir + "TZR.LOG";
+  paths.jobFile = paths.programDir + "TZR.JOB";
+  paths.idsFile = paths.programDir + "TZR.IDS";
+  std::string stem = hostCountryCode() == 49 ? "TZR-D" : "TZR-E";
+  paths.messageFile = paths.programDir + stem + ".MSG";
+  paths.helpFile = paths.programDir + stem + ".HLP";
+  if (!loadResourceFile()) failAndTerminate("Error in " + paths.messageFile);
+  std::string date = hostDosDate();
+  if (date.substr(date.size() - 4) < "1993") failAndTerminate(msg(1));
+}
+
+// Step 22: the text named on the command line, or the selector for a mask.
+void openCommandLineText(std::string name) {
+  if (name.empty()) return;
+  if (name.find('.') == std::string::npos) name += "." + config.defaultExtension;
+  if (name.find('*') != std::string::npos) {
+    name = selectFile(msg(15), name);
+    if (name.empty()) return;
+  }
+  loadTextFile(name);
+}
+
+// Step 24: the user's name and own address on the very first start.
+void askIdentity() {
+  std::string name, address;
+  twoFieldForm(msg(10), name, msg(11), address, FieldText | FieldAddress << 4, 20);
+  cleanListField(name);
+  address = hexDigitsOnly(address);
+  if (name.size() < 3 || address.size() != 14) failAndTerminate(msg(12));
+  config.userName = name;
+  config.ownAddress = paths.profileName.empty() ? address : address + ">" + paths.profileName;
+  configDirty = true;
+}
+
+} // namespace
+
+void setWorkFiles(const std::string& tzr) {
+  paths.profileName = upper(tzr);
+  std::string& p = paths.profileName;
+  if (p.size() >= 3 && p[1] == ':' && p[2] == '\\' && p.find("VEXA") != std::string::npos) {
+    paths.logFile = p + "\\VEXA.LOG";
+    paths.jobFile = p + "\\VEXA.JOB";
+    paths.workDir = p + "\\";
+    paths.gatewayMode = true;
+    p.clear();
+  }
+  if (p.size() > 4) failAndTerminate(msg(14));
+  if (!p.empty()) {
+    if (p.find_first_of(invalidNameChars) != std::string::npos) failAndTerminate(msg(5));
+    paths.workDir += p + "\\";
+    lastFileName = paths.programDir + p;
+    if (!directoryExists(lastFileName)) {
+      if (!askYesNo(msg(6) + p + msg(7) + paths.workDir + msg(8), true)) terminate();
+      lastFileName = paths.workDir.substr(0, paths.workDir.size() - 1);
+      dosMakeDir(lastFileName);
+    }
+  }
+  config.textDirectory = paths.workDir;
+  bool sameDrive = paths.workDir.compare(0, 2, paths.programDir, 0, 2) == 0;
+  std::string base = sameDrive ? paths.workDir : paths.programDir;
+  paths.configFile = base + "TZR.CFG";
+  paths.programsFile = base + "TZR.RUN";
+  paths.numberListFile = base + "TZR.LST";
+  paths.traceFile = base + "TZR.RXD";
+}
+
+std::string parseCommandTail(const std::string& rawTail) {
+  std::string tail = rawTail.substr(std::min(rawTail.size(), rawTail.find_first_not_of(' ')));
+  upperCaseInPlace(tail);
+  size_t b = tail.find(' '), s = tail.find('/');
+  size_t e;  // 0-based end of the file part
+  if (b == std::string::npos && s == std::string::npos) e = 59;
+  else if (s != std::string::npos && (b == std::string::npos || s < b)) e = s;
+  else e = b;
+  for (size_t at = s; at != std::string::npos; at = tail.find('/', at + 1)) {
+    char option = at + 1 < tail.size() ? tail[at + 1] : '\0';
+    switch (option) {
+    case 'B': runFlags.batchMode = true; break;
+    case 'C': runFlags.ignoreModemLines = true; break;
+    case 'M': runFlags.monochrome = true; break;
+    case 'O': runFlags.batchMode = runFlags.stayOnline = true; break;
+    case 'T': runFlags.traceReceived = true; break;
+    default: failAndTerminate(msg(9) + (option ? std::string(1, option) : std::string()));
+    }
+  }
+  return tail.substr(0, e);
+}
+
+void startProgram(const std::string& tail) {
+  wireCommands();
+  startBasics();
+  setWorkFiles(hostEnv("TZR"));
+  clearText();
+  showNotice(productName + " " + versionText);
+  double shown = secondsOfDay();
+  readConfig();
+  if (config.textRows + 1 != screenLines()) setScreenLines(config.textRows + 1);
+  std::string filePart = parseCommandTail(tail);
+  applyMonoColours();
+  initMouse();
+  double elapsed = secondsSince(shown);
+  if (elapsed < 1.0) hostSleepMs(int((1.0 - elapsed) * 1000) + 1);
+  closeWindow();
+  openCommandLineText(filePart);
+  drawFrame();
+  drawStatus();
+  if (config.userName.empty()) askIdentity();
+  runFlags.startupDone = true;
+  // The start-up transfer step (a transfer run with a modem port, else the
+  // gateway mail processing) joins here once those commands are part of the program.
+}
+
+void mainLoopEntry() {
+  if (runFlags.batchMode) terminate();
+  drawFrame();
+  while (windows.currentLevel >= 0) closeWindow();
+  runKeyLoop();
+}

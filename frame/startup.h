@@ -1,0 +1,17 @@
+#pragma once
+// Start-up: defaults, directories and file names, language, message file,
+// configuration, command tail, title notice, the text named on the command
+// line, the first-start identity form and the start-up transfer step; and the
+// main-loop entry where the program also resumes after a trapped error.
+#include <string>
+
+// Runs every start-up step; the tail is the DOS command tail.
+void startProgram(const std::string& tail);
+// The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.
+[[noreturn]] void mainLoopEntry();
+
+// The command tail's file part and options (sets the run flags). Returns the
+// file part; an unknown option stops with message 9 and the character.
+std::string parseCommandTail(const std::string& tail);
+// Steps 9 to 13: TZR's profile or gateway directory and the file names.
+void setWorkFiles(const std::string& tzr);
