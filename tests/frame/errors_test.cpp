@@ -1,0 +1,76 @@
+// The error handler: the text for each code, fatal codes, the missing message
+// file, and where the program goes on.
+#include <gtest/gtest.h>
+
+#include "editor/textbuffer.h"
+#include "frame/errors.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/input.h"
+#include "tests/support/screenfix.h"
+
+namespace {
+
+class ErrorTest : public ScreenTest {
+protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    messages = MessageTable();
+    for (int k = 1; k <= 104; k++) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
+    runFlags = RunFlags();
+    runFlags.batchMode = true;
+    lastFileName = "C:\\A.TXT";
+  }
+};
+
+TEST_F(ErrorTest, TextForEachCode) {
+  struct Case {
+    int code;
+    std::string text;
+  } cases[] = {
+      {5, "<78>"},  {9, "<78>"},  {7, "<79>"},  {14, "<79>"}, {24, "<80>"}, {25, "<80>"},
+      {27, "<80>"}, {53, "<50>C:\\A.TXT<81>"},  {61, "<82>"}, {62, "<84>"},
+      {64, "<85>C:\\A.TXT<86>"},  {67, "<83>"}, {68, "<87>"}, {70, "<88>"}, {71, "<89>"},
+      {75, "<87>"}, {76, "<87>"}, {52, "<90> 52"}, {1002, "<90> 1002"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorTextFor(c.code), c.text) << c.code;
+}
+
+TEST_F(ErrorTest, GoesOnAfterStartupAndEndsBefore) {
+  runFlags.startupDone = true;
+  textBuffer.redrawFlags = 0;
+  ItemList[0] = "left over";
+  EXPECT_TRUE(onRuntimeError(53));
+  EXPECT_EQ(textBuffer.redrawFlags, 6);
+  EXPECT_TRUE(ItemList[0].empty());
+  runFlags.startupDone = false;
+  EXPECT_THROW(onRuntimeError(53), ProgramEnd);
+  runFlags.startupDone = true;
+  EXPECT_THROW(onRuntimeError(5), ProgramEnd);  // fatal
+  EXPECT_THROW(onRuntimeError(9), ProgramEnd);
+}
+
+TEST_F(ErrorTest, BoxTextAndTheFourthWindow) {
+  runFlags.batchMode = false;
+  runFlags.startupDone = true;
+  for (int i = 0; i < 4; i++) {
+    windows.currentLevel++;
+    topWindow() = WindowLevel{.col = 5 + i, .row = 3 + i, .width = 10, .height = 2};
+    openWindowFrame();
+  }
+  EXPECT_THROW(onRuntimeError(61), HeadlessInputExhausted);  // waits for a key with the box up
+  EXPECT_NE(screenText(11).find("<82><91>"), std::string::npos);
+  EXPECT_EQ(windows.currentLevel, 3);  // the fourth closed, then the box opened on its level
+  windows = WindowStack();
+}
+
+TEST_F(ErrorTest, MissingMessageFileHasAFixedText) {
+  messages = MessageTable();
+  runFlags.batchMode = false;
+  runFlags.startupDone = false;
+  EXPECT_THROW(onRuntimeError(53), HeadlessInputExhausted);
+  EXPECT_NE(screenText(11).find("Message file missing (TZR-?.MSG)"), std::string::npos);
+  windows = WindowStack();
+}
+
+} // namespace

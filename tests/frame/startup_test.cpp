@@ -1,0 +1,126 @@
+// Start-up pieces: the command tail, TZR's profile and gateway cases, and the
+// stops with their messages.
+#include <gtest/gtest.h>
+
+#include "frame/config.h"
+#include "frame/errors.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "frame/startup.h"
+#include "platform/input.h"
+#include "tests/support/screenfix.h"
+#include "ui/dirsvc.h"
+
+namespace {
+
+class StartupTest : public ScreenTest {
+protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    messages = MessageTable();
+    for (int k = 1; k <= 104; k++) messages.texts[size_t(k)] = "m" + std::to_string(k);
+    messages.texts[75] = "  Yes        No";
+    runFlags = RunFlags();
+    paths = Paths();
+    paths.programDir = "C:\\";
+    paths.workDir = "C:\\";
+    config = ConfigRecord();
+    config.soundOn = false;
+  }
+  // Runs f, which must stop with an error box; returns the box's text.
+  template <class F> std::string stopText(F f) {
+    try {
+      f();
+    } catch (const HeadlessInputExhausted&) {
+      std::string line = screenText(11);
+      windows = WindowStack();
+      size_t a = line.find_first_not_of(std::string("\0 ", 2));
+      size_t b = line.find_last_not_of(std::string("\0 ", 2));
+      return a == std::string::npos ? "" : line.substr(a, b - a + 1);
+    } catch (const ProgramEnd&) {
+      return "(ended without a box)";
+    }
+    return "(went on)";
+  }
+};
+
+TEST_F(StartupTest, CommandTail) {
+  struct Case {
+    std::string tail, file;
+    bool batch, online, mono, lines, trace;
+  } cases[] = {
+      {"LETTER /B", "LETTER", true, false, false, false, false},
+      {"  letter /b/m", "LETTER", true, false, true, false, false},
+      {"/M", "", false, false, true, false, false},
+      {"*.TXT", "*.TXT", false, false, false, false, false},
+      {"A*", "A*", false, false, false, false, false},
+      {"FILE/O/C/T", "FILE", true, true, false, true, true},
+      {std::string(70, 'N'), std::string(59, 'N'), false, false, false, false, false},
+      {"NAME EXTRA WORDS", "NAME", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    runFlags = RunFlags();
+    EXPECT_EQ(parseCommandTail(c.tail), c.file) << c.tail;
+    EXPECT_EQ(runFlags.batchMode, c.batch) << c.tail;
+    EXPECT_EQ(runFlags.stayOnline, c.online) << c.tail;
+    EXPECT_EQ(runFlags.monochrome, c.mono) << c.tail;
+    EXPECT_EQ(runFlags.ignoreModemLines, c.lines) << c.tail;
+    EXPECT_EQ(runFlags.traceReceived, c.trace) << c.tail;
+  }
+}
+
+TEST_F(StartupTest, UnknownOptionsStopWithMessage9) {
+  EXPECT_EQ(stopText([] { parseCommandTail("/X"); }), "m9X");
+  EXPECT_EQ(stopText([] { parseCommandTail("FILE /B /"); }), "m9");
+  EXPECT_EQ(stopText([] { parseCommandTail("////"); }), "m9/");
+}
+
+TEST_F(StartupTest, ProfileNames) {
+  setWorkFiles("");
+  EXPECT_EQ(paths.workDir, "C:\\");
+  EXPECT_EQ(paths.configFile, "C:\\TZR.CFG");
+  EXPECT_EQ(config.textDirectory, "C:\\");
+
+  paths.workDir = "C:\\";
+  dosMakeDir("C:\\AB");
+  setWorkFiles("ab");
+  EXPECT_EQ(paths.profileName, "AB");
+  EXPECT_EQ(paths.workDir, "C:\\AB\\");
+  EXPECT_EQ(paths.configFile, "C:\\AB\\TZR.CFG");
+  EXPECT_EQ(paths.numberListFile, "C:\\AB\\TZR.LST");
+  EXPECT_EQ(paths.jobFile, "");  // set by the steps before, not moved by a profile
+
+  paths.workDir = "C:\\";
+  EXPECT_EQ(stopText([] { setWorkFiles("A B"); }), "m5");
+  for (char bad : invalidNameChars) {
+    paths.workDir = "C:\\";
+    EXPECT_EQ(stopText([&] { setWorkFiles(std::string("X") + bad); }), "m5") << bad;
+  }
+  paths.workDir = "C:\\";
+  EXPECT_EQ(stopText([] { setWorkFiles("FIVEC"); }), "m14");
+}
+
+TEST_F(StartupTest, MissingProfileDirectoryIsCreatedOnYes) {
+  headlessPushKey("\r");
+  setWorkFiles("NEW1");
+  EXPECT_TRUE(directoryExists("C:\\NEW1"));
+  paths.workDir = "C:\\";
+  headlessPushKey("n");
+  EXPECT_THROW(setWorkFiles("NEW2"), ProgramEnd);
+  EXPECT_FALSE(directoryExists("C:\\NEW2"));
+}
+
+TEST_F(StartupTest, GatewayDirectory) {
+  setWorkFiles("c:\\vexa");
+  EXPECT_EQ(paths.logFile, "C:\\VEXA\\VEXA.LOG");
+  EXPECT_EQ(paths.jobFile, "C:\\VEXA\\VEXA.JOB");
+  EXPECT_EQ(paths.workDir, "C:\\VEXA\\");
+  EXPECT_EQ(paths.profileName, "");
+  EXPECT_EQ(paths.configFile, "C:\\VEXA\\TZR.CFG");  // same drive as the program
+  paths.workDir = "C:\\";
+  setWorkFiles("D:\\NET\\VEXA");
+  EXPECT_EQ(paths.workDir, "D:\\NET\\VEXA\\");
+  EXPECT_EQ(paths.configFile, "C:\\TZR.CFG");  // another drive: the program directory
+}
+
+} // namespace
