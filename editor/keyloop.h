@@ -4,8 +4,11 @@
 
 // Never returns; left through the quit command or the end of the program.
 [[noreturn]] void runKeyLoop();
-// One step of the loop for a key value (tests and the loop itself use it).
-void handleKey(const std::string& key);
+// One step of the loop for a key value (tests and the loop itself use it):
+// the key's action, then normaliseCursor().
+void handleKey(const std::string &key);
+// The idle step: the redraws redrawFlags asks for, the cursor, the Alt letters.
+void idleRedraw();
 
 // Commands of other folders that the loop calls, filled in at start-up
 // (nullptr: the command has not landed and the key does nothing).

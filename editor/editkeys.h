@@ -1,0 +1,20 @@
+#pragma once
+// The editing keys of the key loop: typing, Enter, Backspace, Del, Tab,
+// back-tab and word movement. Each works on the cursor line of textBuffer and
+// sets the redraw bits it needs; the caller runs normaliseCursor() afterwards.
+
+// Types character c at the cursor (insert or overwrite), breaking the line at
+// column 79; dropped by the character-set filter or when the text is full.
+void typeCharacter(unsigned char c);
+// Splits the line at the cursor; refused with 999 lines.
+void enterKey();
+// Removes the character left of the cursor, or joins the line to the one above.
+void backspaceKey();
+// Removes the character under the cursor, or joins the next line at the end.
+void deleteKey();
+// Moves to the next tab stop, inserting blanks inside a line.
+void tabKey();
+// Removes the blanks left of the cursor.
+void backTabKey();
+// Moves to the next (direction +1) or previous (-1) word.
+void wordStep(int direction);
