@@ -1,0 +1,129 @@
+// The help viewer: finds the topmost window's section in the help file and
+// shows it in a scrollable window. While it is shown over another window that
+// window's item list waits in a temporary file.
+#include "ui/help.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/strutil.h"
+
+namespace {
+
+constexpr int maxHelpLines = 99;
+
+// Reads the section named by the topic; empty when the file lacks the header
+// word, the section or its text.
+std::vector<std::string> readSection(const std::string &topic) {
+  std::vector<std::string> lines;
+  lastFileName = paths.helpFile;
+  int h = dosOpen(paths.helpFile, DosMode::Read);
+  std::string line;
+  bool header = dosReadLine(h, line);
+  upperCaseInPlace(line);
+  if (!header || line.find("TARVONIK") == std::string::npos) {
+    dosClose(h);
+    return lines;
+  }
+  showNotice(msg(14));
+  bool found = false;
+  while (!found && dosReadLine(h, line)) found = line == topic;
+  while (found && int(lines.size()) < maxHelpLines && dosReadLine(h, line) &&
+         (line.empty() || line[0] != '#')) {
+    // An empty item would end the list, so a blank text line shows as one blank.
+    lines.push_back(line.empty() ? " " : expandTabs(line));
+  }
+  dosClose(h);
+  closeWindow();
+  return lines;
+}
+
+// Writes ItemList to the temporary file: items 0 to 3 always, then up to and
+// including the first empty item.
+void saveItemList() {
+  std::string name = tempFileName(2);
+  lastFileName = name;
+  int h = dosOpen(name, DosMode::Write);
+  for (size_t i = 0; i < ItemList.size(); i++) {
+    dosWrite(h, ItemList[i] + "\r\n");
+    if (i >= 3 && ItemList[i].empty()) break;
+  }
+  dosClose(h);
+}
+
+// Reads the temporary file back into ItemList from item 0 and deletes it.
+void restoreItemList() {
+  std::string name = tempFileName(2);
+  lastFileName = name;
+  int h = dosOpen(name, DosMode::Read);
+  std::string line;
+  for (size_t i = 0; i < ItemList.size() && dosReadLine(h, line); i++) ItemList[i] = line;
+  dosClose(h);
+  dosDelete(name);
+}
+
+// Message 93 right-aligned in the top frame line, within the frame's width.
+void writeHelpTitle() {
+  WindowLevel &w = topWindow();
+  std::string title = msg(93).substr(0, size_t(w.width));
+  writeCells(title, attributeOf(windowBack, windowFore), w.row - 2,
+             w.col + w.width - int(title.size()) - 1);
+}
+
+// The view loop: scroll keys and frame clicks page, anything else closes.
+void viewHelp() {
+  for (;;) {
+    waitKey();
+    WindowLevel &w = topWindow();
+    int c = keyByte(input.KeyBuffer);
+    bool onTop = input.mouseRow == w.row - 2, onBottom = input.mouseRow == w.row + w.height - 1;
+    if (c == LeftClick && input.mousePresent && (onTop || onBottom)) {
+      if (onTop)
+        listPageUp();
+      else
+        listPageDown();
+    } else if (c >= 0) {
+      return;
+    } else {
+      switch (scanCode(input.KeyBuffer)) {
+      case 71: listHome(); break;
+      case 72:
+      case 73: listPageUp(); break;
+      case 79: listEnd(); break;
+      case 80:
+      case 81: listPageDown(); break;
+      }
+    }
+  }
+}
+
+} // namespace
+
+void showHelp() {
+  std::string topic = windows.currentLevel < 0 ? "#MAIN" : topWindow().helpTopic;
+  if (topic.empty()) return;
+  std::vector<std::string> lines = readSection(topic);
+  if (lines.empty()) return;
+  bool overWindow = windows.currentLevel >= 0;
+  if (overWindow) saveItemList();
+  std::copy(lines.begin(), lines.end(), ItemList.begin());
+  ItemList[lines.size()].clear();
+  windows.currentLevel++;
+  if (windows.currentLevel == 0) {
+    topWindow().col = 35;
+    topWindow().row = (screenLines() - 1 - std::min(int(lines.size()), 20)) / 2 + 4;
+  }
+  openListWindow();
+  writeHelpTitle();
+  viewHelp();
+  if (overWindow) restoreItemList();
+  closeWindow();
+}
