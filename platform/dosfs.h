@@ -18,57 +18,62 @@ std::string dosDriveRoot(char drive);
 // Absolute DOS form of a name ("X:\DIR\NAME"), resolved against the current
 // drive and directory; "." and ".." folded; upper case. Throws 64 for a name the
 // DOS view cannot hold.
-std::string dosFullName(const std::string& name);
-// Host path of an existing file or directory, or for a new one (its last
-// component upper-cased, the directories on the way must exist: 76 otherwise).
-// Throws 71 for an unmapped drive, 64 for a device name or a bad name.
-std::string dosHostPath(const std::string& name, bool forCreate = false);
+std::string dosFullName(const std::string &name);
+// Host path of an existing file or directory (53 when missing), or for a new
+// one (its last component upper-cased, the directories on the way must exist:
+// 76 otherwise). Throws 71 for an unmapped drive, 64 for a device name or a
+// bad name.
+std::string dosHostPath(const std::string &name, bool forCreate = false);
 // True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any extension).
-bool dosIsDeviceName(const std::string& name);
+bool dosIsDeviceName(const std::string &name);
 
 // Files. Handles are small positive numbers.
 enum class DosMode { Read, Write, Append, ReadWrite };
 // Write truncates or creates, Append creates and positions at the end,
-// ReadWrite opens an existing file without truncating. Throws on failure.
-int dosOpen(const std::string& name, DosMode mode);
+// ReadWrite opens an existing file without truncating. Throws on failure (53
+// missing, 75 a directory, 70 denied, ...). An unknown handle throws 52.
+int dosOpen(const std::string &name, DosMode mode);
 void dosClose(int handle);
 // Closes every open handle (the error handler's clean-up).
 void dosCloseAll();
 // Reads one text line without its end (CR LF, LF or CR). False at the end of
 // the file when nothing was read.
-bool dosReadLine(int handle, std::string& line);
+bool dosReadLine(int handle, std::string &line);
 // True when no byte is left to read.
 bool dosAtEnd(int handle);
 // Raw reads and writes. dosRead returns the number of bytes read (0 at end).
-size_t dosRead(int handle, void* buffer, size_t count);
-void dosWrite(int handle, const void* data, size_t count);
-void dosWrite(int handle, const std::string& bytes);
+// Writing 0 bytes truncates the file at the current position, as in DOS.
+size_t dosRead(int handle, void *buffer, size_t count);
+void dosWrite(int handle, const void *data, size_t count);
+void dosWrite(int handle, const std::string &bytes);
 void dosSeek(int handle, long offset);
 long dosFileSize(int handle);
 
-void dosDelete(const std::string& name);
-void dosRename(const std::string& from, const std::string& to);
-void dosMakeDir(const std::string& name);
+void dosDelete(const std::string &name);
+void dosRename(const std::string &from, const std::string &to);
+void dosMakeDir(const std::string &name);
 // Atomically replaces `name` by the file `tempName` (rename over it).
-void dosReplace(const std::string& tempName, const std::string& name);
+void dosReplace(const std::string &tempName, const std::string &name);
 
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).
 // Host names that are no valid 8.3 names are not listed. Never throws: a bad
 // drive or directory simply finds nothing.
 struct DosEntry {
-  uint8_t attribute = 0;  // 10h directory
-  uint16_t time = 0;      // DOS packed local time
-  uint16_t date = 0;      // DOS packed local date
+  uint8_t attribute = 0; // 10h directory
+  uint16_t time = 0;     // DOS packed local time
+  uint16_t date = 0;     // DOS packed local date
   uint32_t size = 0;
-  std::string name;       // upper-case 8.3 name
+  std::string name; // upper-case 8.3 name
 };
 struct DosSearch {
   std::vector<DosEntry> found;
   size_t next = 0;
 };
-bool dosFindFirst(const std::string& pattern, int attributes, DosSearch& search, DosEntry& entry);
-bool dosFindNext(DosSearch& search, DosEntry& entry);
+// In C:\ the resource folder's files that the home lacks are listed too.
+// Both return true with the next entry found, false when there is none.
+bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry);
+bool dosFindNext(DosSearch &search, DosEntry &entry);
 
 // Current drive (letter) and current directory per drive ("\" or "\SUB\DIR").
 char dosCurrentDrive();
@@ -76,10 +81,10 @@ std::string dosCurrentDir(char drive);
 // False when the drive is not mapped.
 bool dosSetDrive(char drive);
 // False when the directory does not exist.
-bool dosChangeDir(const std::string& path);
+bool dosChangeDir(const std::string &path);
 
 // Environment and locale.
-std::string hostEnv(const std::string& name);
+std::string hostEnv(const std::string &name);
 // 49 when LC_ALL, LC_MESSAGES or LANG (the first set) starts with "de", else 1.
 int hostCountryCode();
 // The installed resource folder: $CORVANEL_RESOURCES, else the folder compiled

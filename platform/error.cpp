@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
-void raiseError(int code) { throw ProgramError{code}; }
+void raiseError(int code) {
+  throw ProgramError{code};
+}
 
 int errorCodeFromErrno(int err) {
   switch (err) {
@@ -17,7 +19,11 @@ int errorCodeFromErrno(int err) {
   case EDQUOT: return 61;
   case EMFILE:
   case ENFILE: return 67;
-  case EISDIR: return 75;
+  case EISDIR:
+  case EEXIST:
+  case ENOTEMPTY: return 75;
+  case EXDEV: return 74;
+  case EBADF: return 54;
   case ENAMETOOLONG:
   case EINVAL: return 64;
   case EIO: return 57;

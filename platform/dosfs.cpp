@@ -1,0 +1,461 @@
+// DOS drives and files on the host: drive mapping, case-insensitive name
+// resolution, file handles with text-line reading, directory searches.
+#include "platform/dosfs.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dosname.h"
+#include "platform/error.h"
+
+namespace {
+
+struct DosFile {
+  int fd = -1;
+  std::string buffer; // bytes read ahead of the caller
+  size_t pos = 0;     // next unread byte of buffer
+};
+
+// The DOS view: current drive, current directory of every drive, open files
+// (handle n is files[n - 1]).
+struct DosState {
+  char drive = 'C';
+  std::array<std::vector<std::string>, 26> dirs;
+  std::vector<DosFile> files;
+};
+DosState dos;
+
+struct DosPath {
+  char drive;
+  std::vector<std::string> parts;
+};
+
+// How the last component of a name is looked up: it must exist, it may be new,
+// or (for reading) a file missing from C:\ comes from the resource folder.
+enum class Lookup { Existing, Create, Read };
+
+struct HostName {
+  std::string path;
+  bool exists;
+};
+
+[[noreturn]] void raiseErrno() {
+  raiseError(errorCodeFromErrno(errno));
+}
+
+bool isDirectory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string joinDos(const std::vector<std::string> &parts) {
+  if (parts.empty()) return "\\";
+  std::string s;
+  for (const std::string &p : parts) s += "\\" + p;
+  return s;
+}
+
+// Drive and folded components of a name; throws 64 for a bad name.
+DosPath parseName(const std::string &name) {
+  if (name.empty()) raiseError(64);
+  auto [drive, rest] = dosSplitDrive(name, dos.drive);
+  return {drive, dosFoldPath(rest, dos.dirs[drive - 'A'])};
+}
+
+// DOS name -> host name for the entries of a host directory that the 8.3 view
+// can hold. When host names differ only in case, the upper-case one wins, else
+// the smallest, so that lookups and listings agree. Throws when unreadable.
+std::map<std::string, std::string> listHostDir(const std::string &dir) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) raiseErrno();
+  std::map<std::string, std::string> names;
+  while (dirent *e = readdir(d)) {
+    std::string host = e->d_name, name = dosNameOfHost(host);
+    if (name.empty()) continue;
+    auto [it, fresh] = names.emplace(name, host);
+    if (!fresh && it->second != name && (host == name || host < it->second)) it->second = host;
+  }
+  closedir(d);
+  return names;
+}
+
+// The host name in dir of the DOS name, or empty when there is none.
+std::string findHost(const std::string &dir, const std::string &name) {
+  struct stat st;
+  if (stat((dir + "/" + name).c_str(), &st) == 0) return name;
+  if (errno != ENOENT) raiseErrno();
+  auto names = listHostDir(dir);
+  auto it = names.find(name);
+  return it == names.end() ? "" : it->second;
+}
+
+std::string driveDir(char drive) {
+  std::string root = dosDriveRoot(drive);
+  if (root.empty() || !isDirectory(root)) raiseError(71);
+  return root;
+}
+
+// The host path of a DOS path. Throws 64 for a device name, 71 for a drive
+// that is not ready, 76 for a missing directory on the way, 53 for a missing
+// last component unless it is looked up for creation.
+HostName resolve(const DosPath &p, Lookup how) {
+  for (const std::string &part : p.parts)
+    if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string dir = driveDir(p.drive);
+  for (size_t i = 0; i + 1 < p.parts.size(); i++) {
+    std::string h = findHost(dir, p.parts[i]);
+    if (h.empty() || !isDirectory(dir + "/" + h)) raiseError(76);
+    dir += "/" + h;
+  }
+  if (p.parts.empty()) return {dir, true};
+  const std::string &last = p.parts.back();
+  std::string h = findHost(dir, last);
+  if (!h.empty()) return {dir + "/" + h, true};
+  if (how == Lookup::Read && p.drive == 'C' && p.parts.size() == 1) {
+    std::string res = hostResourceDir();
+    std::string r = isDirectory(res) ? findHost(res, last) : "";
+    if (!r.empty()) return {res + "/" + r, true};
+  }
+  if (how != Lookup::Create) raiseError(53);
+  return {dir + "/" + last, false};
+}
+
+DosFile &fileOf(int handle) {
+  if (handle < 1 || size_t(handle) > dos.files.size() || dos.files[handle - 1].fd < 0)
+    raiseError(52);
+  return dos.files[handle - 1];
+}
+
+// Makes sure unread bytes are buffered; false at the end of the file.
+bool fill(DosFile &f) {
+  if (f.pos < f.buffer.size()) return true;
+  f.buffer.resize(4096);
+  f.pos = 0;
+  ssize_t n;
+  while ((n = ::read(f.fd, f.buffer.data(), f.buffer.size())) < 0 && errno == EINTR) {
+  }
+  f.buffer.resize(n < 0 ? 0 : size_t(n));
+  if (n < 0) raiseErrno();
+  return n > 0;
+}
+
+// Gives buffered but unread bytes back to the file before a write or seek.
+void dropReadAhead(DosFile &f) {
+  off_t unread = off_t(f.buffer.size() - f.pos);
+  f.buffer.clear();
+  f.pos = 0;
+  if (unread > 0 && lseek(f.fd, -unread, SEEK_CUR) < 0) raiseErrno();
+}
+
+// DOS packed date and time of a host time stamp, local time, clamped to the
+// years 1980 to 2107 that the packed form holds.
+void packDosTime(time_t t, uint16_t &date, uint16_t &time) {
+  struct tm lt;
+  localtime_r(&t, &lt);
+  int year = lt.tm_year + 1900;
+  if (year < 1980) {
+    date = 1 << 5 | 1; // 1-1-1980 0:00:00
+    time = 0;
+    return;
+  }
+  if (year > 2107) {
+    date = 127 << 9 | 12 << 5 | 31; // 12-31-2107 23:59:58
+    time = 23 << 11 | 59 << 5 | 29;
+    return;
+  }
+  date = uint16_t((lt.tm_year - 80) << 9 | (lt.tm_mon + 1) << 5 | lt.tm_mday);
+  time = uint16_t(lt.tm_hour << 11 | lt.tm_min << 5 | lt.tm_sec / 2);
+}
+
+// Adds the entry `name` (host path `path`) to the results when it matches
+// the mask form and the attributes (directories only with 10h).
+void addMatch(std::vector<DosEntry> &found, const std::string &path, const std::string &name,
+              const std::string &form, int attributes) {
+  struct stat st;
+  if (!dosMaskMatches(form, name) || stat(path.c_str(), &st) != 0) return;
+  bool dir = S_ISDIR(st.st_mode);
+  if (dir ? !(attributes & 0x10) : !S_ISREG(st.st_mode)) return;
+  DosEntry e;
+  e.attribute = dir ? 0x10 : 0;
+  e.size = dir ? 0 : uint32_t(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  packDosTime(st.st_mtime, e.date, e.time);
+  e.name = name;
+  found.push_back(e);
+}
+
+// The entries of a host directory by DOS name; in C:\ the regular files of
+// the resource folder that the home lacks are added.
+std::map<std::string, std::string> searchCandidates(const DosPath &dir, const std::string &host) {
+  std::map<std::string, std::string> paths;
+  for (auto &[name, h] : listHostDir(host)) paths[name] = host + "/" + h;
+  std::string res = hostResourceDir();
+  if (dir.drive != 'C' || !dir.parts.empty() || !isDirectory(res)) return paths;
+  for (auto &[name, h] : listHostDir(res)) {
+    struct stat st;
+    std::string path = res + "/" + h;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) paths.emplace(name, path);
+  }
+  return paths;
+}
+
+void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
+  size_t cut = pattern.find_last_of("\\/:");
+  std::string dirText = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+  std::string form = dosMaskForm(cut == std::string::npos ? pattern : pattern.substr(cut + 1));
+  if (form.empty()) return;
+  DosPath dir =
+      dirText.empty() ? DosPath{dos.drive, dos.dirs[dos.drive - 'A']} : parseName(dirText);
+  std::string host = resolve(dir, Lookup::Existing).path;
+  if (!isDirectory(host)) return;
+  if (!dir.parts.empty()) {
+    addMatch(search.found, host, ".", form, attributes);
+    addMatch(search.found, host + "/..", "..", form, attributes);
+  }
+  for (auto &[name, path] : searchCandidates(dir, host))
+    addMatch(search.found, path, name, form, attributes);
+}
+
+} // namespace
+
+std::string dosProgramPath() {
+  return "C:\\CORVANEL.EXE";
+}
+
+std::string dosDriveRoot(char drive) {
+  drive = dosDriveLetter(drive);
+  if (!drive) return "";
+  if (drive != 'C') {
+    std::string root = hostEnv(std::string("CORVANEL_DRIVE_") + drive);
+    return root.empty() && drive == 'D' ? hostEnv("HOME") : root;
+  }
+  std::string home = hostEnv("CORVANEL_HOME");
+  if (home.empty()) {
+    std::string data = hostEnv("XDG_DATA_HOME");
+    home = (data.empty() ? hostEnv("HOME") + "/.local/share" : data) + "/corvanel";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(home, ec);
+  return home;
+}
+
+std::string dosFullName(const std::string &name) {
+  DosPath p = parseName(name);
+  return std::string(1, p.drive) + ":" + joinDos(p.parts);
+}
+
+std::string dosHostPath(const std::string &name, bool forCreate) {
+  return resolve(parseName(name), forCreate ? Lookup::Create : Lookup::Existing).path;
+}
+
+bool dosIsDeviceName(const std::string &name) {
+  size_t cut = name.find_last_of("\\/:");
+  return dosIsDeviceComponent(cut == std::string::npos ? name : name.substr(cut + 1));
+}
+
+int dosOpen(const std::string &name, DosMode mode) {
+  int flags = O_CLOEXEC;
+  Lookup how = Lookup::Create;
+  switch (mode) {
+  case DosMode::Read: flags |= O_RDONLY, how = Lookup::Read; break;
+  case DosMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+  case DosMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
+  }
+  HostName h = resolve(parseName(name), how);
+  int fd = ::open(h.path.c_str(), flags, 0666);
+  if (fd < 0) raiseErrno();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    raiseError(75);
+  }
+  auto slot = std::find_if(dos.files.begin(), dos.files.end(), [](auto &f) { return f.fd < 0; });
+  if (slot == dos.files.end()) slot = dos.files.insert(slot, DosFile());
+  slot->fd = fd;
+  return int(slot - dos.files.begin()) + 1;
+}
+
+void dosClose(int handle) {
+  DosFile &f = fileOf(handle);
+  int fd = f.fd;
+  f = DosFile();
+  if (::close(fd) != 0 && errno != EINTR) raiseErrno();
+}
+
+void dosCloseAll() {
+  for (DosFile &f : dos.files)
+    if (f.fd >= 0) ::close(f.fd);
+  dos.files.clear();
+}
+
+bool dosReadLine(int handle, std::string &line) {
+  DosFile &f = fileOf(handle);
+  line.clear();
+  bool any = false;
+  while (fill(f)) {
+    any = true;
+    size_t end = f.buffer.find_first_of("\r\n", f.pos);
+    if (end == std::string::npos) {
+      line.append(f.buffer, f.pos);
+      f.pos = f.buffer.size();
+      continue;
+    }
+    line.append(f.buffer, f.pos, end - f.pos);
+    f.pos = end + 1;
+    if (f.buffer[end] == '\r' && fill(f) && f.buffer[f.pos] == '\n') f.pos++;
+    return true;
+  }
+  return any;
+}
+
+bool dosAtEnd(int handle) {
+  return !fill(fileOf(handle));
+}
+
+size_t dosRead(int handle, void *buffer, size_t count) {
+  DosFile &f = fileOf(handle);
+  char *out = static_cast<char *>(buffer);
+  size_t done = std::min(count, f.buffer.size() - f.pos);
+  std::memcpy(out, f.buffer.data() + f.pos, done);
+  f.pos += done;
+  while (done < count) {
+    ssize_t n = ::read(f.fd, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+void dosWrite(int handle, const void *data, size_t count) {
+  DosFile &f = fileOf(handle);
+  dropReadAhead(f);
+  if (count == 0) {
+    off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
+    return;
+  }
+  const char *in = static_cast<const char *>(data);
+  for (size_t done = 0; done < count;) {
+    ssize_t n = ::write(f.fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    done += size_t(n);
+  }
+}
+
+void dosWrite(int handle, const std::string &bytes) {
+  dosWrite(handle, bytes.data(), bytes.size());
+}
+
+void dosSeek(int handle, long offset) {
+  DosFile &f = fileOf(handle);
+  f.buffer.clear();
+  f.pos = 0;
+  if (lseek(f.fd, offset, SEEK_SET) < 0) raiseErrno();
+}
+
+long dosFileSize(int handle) {
+  struct stat st;
+  if (fstat(fileOf(handle).fd, &st) != 0) raiseErrno();
+  return long(st.st_size);
+}
+
+void dosDelete(const std::string &name) {
+  HostName h = resolve(parseName(name), Lookup::Existing);
+  if (unlink(h.path.c_str()) != 0) raiseErrno();
+}
+
+void dosRename(const std::string &from, const std::string &to) {
+  DosPath pf = parseName(from), pt = parseName(to);
+  HostName hf = resolve(pf, Lookup::Existing);
+  if (pf.drive != pt.drive) raiseError(74);
+  HostName ht = resolve(pt, Lookup::Create);
+  // DOS never renames over another file; the host would, losing it.
+  if (ht.exists && ht.path != hf.path) raiseError(58);
+  if (rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
+}
+
+void dosMakeDir(const std::string &name) {
+  HostName h = resolve(parseName(name), Lookup::Create);
+  if (h.exists) raiseError(75);
+  if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+}
+
+void dosReplace(const std::string &tempName, const std::string &name) {
+  HostName from = resolve(parseName(tempName), Lookup::Existing);
+  HostName to = resolve(parseName(name), Lookup::Create);
+  if (rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
+}
+
+bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {
+  search = DosSearch();
+  try {
+    fillSearch(pattern, attributes, search);
+  } catch (const ProgramError &) {
+    search = DosSearch();
+  }
+  return dosFindNext(search, entry);
+}
+
+bool dosFindNext(DosSearch &search, DosEntry &entry) {
+  if (search.next >= search.found.size()) return false;
+  entry = search.found[search.next++];
+  return true;
+}
+
+char dosCurrentDrive() {
+  return dos.drive;
+}
+
+std::string dosCurrentDir(char drive) {
+  drive = dosDriveLetter(drive);
+  return drive ? joinDos(dos.dirs[drive - 'A']) : "\\";
+}
+
+bool dosSetDrive(char drive) {
+  drive = dosDriveLetter(drive);
+  if (!drive || dosDriveRoot(drive).empty()) return false;
+  dos.drive = drive;
+  return true;
+}
+
+bool dosChangeDir(const std::string &path) {
+  try {
+    DosPath p = parseName(path);
+    if (!isDirectory(resolve(p, Lookup::Existing).path)) return false;
+    dos.dirs[p.drive - 'A'] = p.parts;
+    return true;
+  } catch (const ProgramError &) {
+    return false;
+  }
+}
+
+std::string hostEnv(const std::string &name) {
+  const char *v = std::getenv(name.c_str());
+  return v ? v : "";
+}
+
+int hostCountryCode() {
+  for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::string v = hostEnv(var);
+    if (!v.empty()) return v.rfind("de", 0) == 0 ? 49 : 1;
+  }
+  return 1;
+}
+
+std::string hostResourceDir() {
+  std::string dir = hostEnv("CORVANEL_RESOURCES");
+  return dir.empty() ? CORVANEL_RESOURCE_DIR : dir;
+}
