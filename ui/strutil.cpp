@@ -1,0 +1,215 @@
+// String, character-set and timing utilities.
+#include "ui/strutil.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame/paths.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "ui/screen.h"
+
+namespace {
+
+// IBM code (code page 437) of the ANSI codes A0h to FFh.
+const uint8_t ansiTable[96] = {
+    0x20, 0xAD, 0x9B, 0x9C, 0x23, 0x9D, 0x7C, 0x15, 0x20, 0x63, 0xA6, 0xAE, 0xAA, 0xC4, 0x52, 0xC4,
+    0xF8, 0xF1, 0xFD, 0xFC, 0x27, 0xE6, 0x14, 0xF9, 0x2C, 0xFC, 0xA7, 0xAF, 0xAC, 0xAB, 0x20, 0xA8,
+    0x41, 0x41, 0x41, 0x41, 0x8E, 0x8F, 0x92, 0x80, 0x45, 0x90, 0x45, 0x45, 0x49, 0x49, 0x49, 0x49,
+    0x44, 0xA5, 0x4F, 0x4F, 0x93, 0x93, 0x99, 0x78, 0x30, 0x55, 0x55, 0x55, 0x9A, 0x59, 0x70, 0xE1,
+    0x85, 0xA0, 0x83, 0x61, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0x69, 0x8C, 0x8B,
+    0x64, 0xA4, 0x6F, 0xA2, 0x93, 0x6F, 0x94, 0xF6, 0x6F, 0x97, 0xA3, 0x96, 0x81, 0x79, 0x50, 0x98,
+};
+
+// Lower-case IBM letters above "z" and their upper-case partners.
+const uint8_t upperTable[7][2] = {{0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {0x87, 0x80},
+                                  {0xA4, 0xA5}, {0x82, 0x90}, {0x86, 0x8F}};
+
+uint8_t byteAt(const std::string &s, size_t i) {
+  return uint8_t(s[i]);
+}
+
+// The sort key of a byte: a-z upper-cased, everything else as it is.
+uint8_t sortKey(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c;
+}
+
+// True when a sorts after b, comparing the upper-cased (a-z only) texts.
+bool sortsAfter(const std::string &a, const std::string &b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+    uint8_t x = sortKey(byteAt(a, i)), y = sortKey(byteAt(b, i));
+    if (x != y) return x > y;
+  }
+  return a.size() > b.size();
+}
+
+} // namespace
+
+void upperCaseInPlace(std::string &s) {
+  for (char &c : s) {
+    uint8_t b = uint8_t(c);
+    if (b >= 'a' && b <= 'z') c = char(b - 32);
+    if (b <= 'z') continue;
+    for (const auto &pair : upperTable)
+      if (pair[0] == b) c = char(pair[1]);
+  }
+}
+
+void ansiToIbm(std::string &s) {
+  for (char &c : s) {
+    uint8_t b = uint8_t(c);
+    if (b >= 0xA0)
+      c = char(ansiTable[b - 0xA0]);
+    else if (b >= 0x80)
+      c = ' ';
+  }
+}
+
+void ibmToAnsi(std::string &s) {
+  for (char &c : s) {
+    uint8_t b = uint8_t(c);
+    if (b <= 0x14 || (b >= 0x20 && b <= 0x7E)) continue;
+    c = ' ';
+    for (int k = 0; k < 96; k++)
+      if (ansiTable[k] == b) {
+        c = char(0xA0 + k);
+        break;
+      }
+  }
+}
+
+int lengthWithoutTrailingBlanks(const std::string &s) {
+  size_t n = s.find_last_not_of(' ');
+  return n == std::string::npos ? 0 : int(n + 1);
+}
+
+std::string padRight(const std::string &s, int n) {
+  if (n < int(s.size())) raiseError(5);
+  return s + std::string(size_t(n) - s.size(), ' ');
+}
+
+std::string removeBlanks(const std::string &s) {
+  std::string out;
+  for (char c : s)
+    if (uint8_t(c) > ' ') out += c;
+  return out;
+}
+
+void cleanListField(std::string &s) {
+  for (char &c : s)
+    if (c == ',') c = ';';
+  size_t first = s.find_first_not_of(' ');
+  s = first == std::string::npos ? "" : trimRight(s.substr(first));
+}
+
+std::string expandTabs(const std::string &s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\t')
+      out.append(8 - out.size() % 8, ' ');
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string compressTabs(const std::string &s) {
+  std::string out;
+  size_t i = 0; // 0-based; the run rules below count 1-based positions
+  while (i < s.size()) {
+    if (s[i] != ' ') {
+      out += s[i++];
+      continue;
+    }
+    size_t d = i + 1, e = s.find_first_not_of(' ', i);
+    e = (e == std::string::npos ? s.size() : e) + 1;
+    long t = long((e - 1) / 8 * 8), f = t - long(d);
+    if (f > 1) {
+      out.append(size_t(f / 8 + 1), '\t');
+      i = size_t(t); // the rest of the run is looked at again
+    } else {
+      out.append(e - d, ' ');
+      i = e - 1;
+    }
+  }
+  return out;
+}
+
+std::string alignFields(const std::string &s, int width) {
+  std::string out;
+  size_t start = 0, comma;
+  for (int k = 1; (comma = s.find(',', start)) != std::string::npos; k++) {
+    out += s.substr(start, comma - start);
+    out = padRight(out, k * width);
+    start = comma + 1;
+  }
+  return out + s.substr(start);
+}
+
+std::string onOffMark(bool flag) {
+  return flag ? " \xFB" : " -";
+}
+
+std::string cutAtNul(const std::string &s) {
+  return s.substr(0, s.find('\0'));
+}
+
+std::string firstWord(const std::string &s) {
+  return s.substr(0, s.find(' '));
+}
+
+std::string fileNamePart(const std::string &path) {
+  size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string subAddress(const std::string &s) {
+  size_t gt = s.find('>');
+  return gt == std::string::npos ? "" : s.substr(gt + 1);
+}
+
+std::string hexDigitsOnly(std::string &s) {
+  upperCaseInPlace(s);
+  std::string digits;
+  for (char c : s) {
+    if (c == '>') break;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) digits += c;
+  }
+  return digits;
+}
+
+std::string hexDigitsOnly(const std::string &s) {
+  std::string copy = s;
+  return hexDigitsOnly(copy);
+}
+
+std::string trimRight(const std::string &s) {
+  return s.substr(0, size_t(lengthWithoutTrailingBlanks(s)));
+}
+
+void sortStrings(int n) {
+  if (n > int(ItemList.size())) raiseError(9);
+  for (int gap = n / 2; gap > 0; gap /= 2)
+    for (int i = gap; i < n; i++)
+      for (int j = i; j >= gap && sortsAfter(ItemList[j - gap], ItemList[j]); j -= gap)
+        std::swap(ItemList[j - gap], ItemList[j]);
+}
+
+std::string tempFileName(int n) {
+  return paths.workDir + "TZR" + std::to_string(n) + ".TMP";
+}
+
+double secondsOfDay() {
+  return hostSecondsSinceMidnight();
+}
+
+double secondsSince(double t) {
+  double d = secondsOfDay() - t;
+  return d < 0 ? d + 86400 : d;
+}
+
+void waitTenths(int n) {
+  double start = secondsOfDay();
+  for (double left; (left = n / 10.0 - secondsSince(start)) > 0;)
+    hostSleepMs(int(std::ceil(left * 1000)));
+}
