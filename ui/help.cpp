@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int maxHelpLines = 99;
+constexpr size_t maxHelpWidth = 75; // the widest list window whose frame fits the screen
 
 // Reads the section named by the topic; empty when the file lacks the header
 // word, the section or its text.
@@ -38,8 +39,9 @@ std::vector<std::string> readSection(const std::string &topic) {
   while (!found && dosReadLine(h, line)) found = line == topic;
   while (found && int(lines.size()) < maxHelpLines && dosReadLine(h, line) &&
          (line.empty() || line[0] != '#')) {
-    // An empty item would end the list, so a blank text line shows as one blank.
-    lines.push_back(line.empty() ? " " : expandTabs(line));
+    // An empty item would end the list, so a blank text line shows as one
+    // blank; a line too wide for a window is cut to fit.
+    lines.push_back(line.empty() ? " " : expandTabs(line).substr(0, maxHelpWidth));
   }
   dosClose(h);
   closeWindow();

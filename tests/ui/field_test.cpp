@@ -14,16 +14,18 @@ const std::string Home = extendedKey(71), Up = extendedKey(72), Down = extendedK
                   Esc = "\x1b", Enter = "\r";
 
 // Each entry is an extended key, or text typed one key per byte.
-void pushKeys(const std::vector<std::string>& keys) {
-  for (const auto& k : keys)
-    if (isExtended(k) && k[0] == '\0') headlessPushKey(k);
-    else headlessPushText(k);
+void pushKeys(const std::vector<std::string> &keys) {
+  for (const auto &k : keys)
+    if (isExtended(k) && k[0] == '\0')
+      headlessPushKey(k);
+    else
+      headlessPushText(k);
 }
 
 TEST_F(FieldTest, EditingRules) {
   const std::string hex13 = "0123456789ABC", hex14 = "0123456789ABCD";
   struct Case {
-    const char* name;
+    const char *name;
     int type, maxLength;
     std::string initial;
     std::vector<std::string> keys;
@@ -33,7 +35,11 @@ TEST_F(FieldTest, EditingRules) {
       {"end first keeps it", FieldFileName, 12, "TEXT.TXT", {End, "a", Enter}, "TEXT.TXTA"},
       {"backspace twice", FieldText, 10, "ABCDEF", {"\b", "\b", Enter}, "ABCD"},
       {"right takes one back", FieldText, 10, "ABCDEF", {"\b", "\b", Right, Enter}, "ABCDE"},
-      {"end takes the rest back", FieldText, 10, "ABCDEF", {"\b", "\b", Right, End, Enter},
+      {"end takes the rest back",
+       FieldText,
+       10,
+       "ABCDEF",
+       {"\b", "\b", Right, End, Enter},
        "ABCDEF"},
       {"right after a replacement", FieldText, 10, "ABCDEF", {"x", Right, Right, Enter}, "xBC"},
       {"right at the end adds nothing", FieldText, 10, "AB", {Right, Enter}, "AB"},
@@ -45,33 +51,52 @@ TEST_F(FieldTest, EditingRules) {
       {"a refused key does not", FieldFileName, 12, "OLD.TXT", {"+", "n", Enter}, "N"},
       {"initial value cut to the length", FieldText, 5, "ABCDEFGH", {Enter}, "ABCDE"},
       {"a full field ignores more", FieldText, 3, "", {"a", "b", "c", "d", Enter}, "abc"},
-      {"file name filter", FieldFileName, 12, "", {"a", " ", "*", "?", "+", ":", "\\", "b", Enter},
+      {"file name filter",
+       FieldFileName,
+       12,
+       "",
+       {"a", " ", "*", "?", "+", ":", "\\", "b", Enter},
        "A*?:\\B"},
       {"file name upper-cases umlauts", FieldFileName, 12, "", {"\x84", "\x94", Enter}, "\x8E\x99"},
       {"digits only", FieldDigits, 5, "", {"1", "a", "-", "2", " ", Enter}, "12"},
       {"address: > refused after 13 digits", FieldAddress, 20, hex13, {End, ">", Enter}, hex13},
       {"address: digits up to 14", FieldAddress, 20, hex13, {End, "e", "f", Enter}, hex13 + "E"},
-      {"address: after 14 only >", FieldAddress, 20, hex14, {End, "1", ">", "ab", Enter},
+      {"address: after 14 only >",
+       FieldAddress,
+       20,
+       hex14,
+       {End, "1", ">", "ab", Enter},
        hex14 + ">AB"},
-      {"address: sub-address rules", FieldAddress, 20, hex14,
-       {End, ">", "x", "[", "9", ">", "*", "z", Enter}, hex14 + ">X9Z"},
-      {"address: refused first key keeps it untouched", FieldAddress, 20, hex14, {"7", ">", Enter},
+      {"address: sub-address rules",
+       FieldAddress,
+       20,
+       hex14,
+       {End, ">", "x", "[", "9", ">", "*", "z", Enter},
+       hex14 + ">X9Z"},
+      {"address: refused first key keeps it untouched",
+       FieldAddress,
+       20,
+       hex14,
+       {"7", ">", Enter},
        ">"},
       {"address: letters beyond F", FieldAddress, 20, "", {"g", "a", "1", Enter}, "A1"},
       {"text: no leading blank", FieldText, 10, "", {" ", "a", " ", "b", " ", " ", Enter}, "a b"},
       {"text: control codes refused", FieldText, 10, "OLD", {"\x01", "\x14", "n", Enter}, "n"},
       {"text: high bytes taken", FieldText, 10, "", {"\xE1", "\xFF", Enter}, "\xE1\xFF"},
       {"any: blanks kept", FieldAny, 10, "", {" ", "a", " ", Enter}, " a "},
-      {"any: control codes 1-6 and 14-25 taken", FieldAny, 10, "", {"\x01", "\x0E", "\x19", Enter},
+      {"any: control codes 1-6 and 14-25 taken",
+       FieldAny,
+       10,
+       "",
+       {"\x01", "\x0E", "\x19", Enter},
        "\x01\x0E\x19"},
-      {"any: codes 7, 11, 12 ignored", FieldAny, 10, "", {"\x07", "\x0B", "\x0C", "q", Enter},
-       "q"},
+      {"any: codes 7, 11, 12 ignored", FieldAny, 10, "", {"\x07", "\x0B", "\x0C", "q", Enter}, "q"},
       {"any: trailing blanks of the initial value stay", FieldAny, 10, "A  ", {Enter}, "A  "},
       {"text: trailing blanks of the initial value go", FieldText, 10, "A  ", {Enter}, "A"},
       {"esc empties", FieldText, 10, "ABC", {"x", Esc}, ""},
       {"right click empties", FieldText, 10, "ABC", {std::string(1, RightClick)}, ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FieldValue = c.initial;
     pushKeys(c.keys);
     promptField("Prompt: ", c.type, c.maxLength);
@@ -103,7 +128,7 @@ TEST_F(FieldTest, PromptWindowAndFieldCells) {
   pushKeys({"n", "e"});
   EXPECT_THROW(promptField("Name: ", FieldText, 8), HeadlessInputExhausted);
   // Level 0: column 19, line 9, width 6 + 8 + 1.
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   EXPECT_EQ(w.col, 19);
   EXPECT_EQ(w.row, 9);
   EXPECT_EQ(w.width, 15);
@@ -111,7 +136,7 @@ TEST_F(FieldTest, PromptWindowAndFieldCells) {
   EXPECT_EQ(w.helpTopic, "#INPUT");
   EXPECT_EQ(videoAttr(8, 18), attributeOf(windowBack, windowFore));
   EXPECT_EQ(videoAttr(8, 24), attributeOf(windowBack, fieldFore));
-  EXPECT_EQ(videoCursorLine(), 8);  // the cursor stands on the end mark
+  EXPECT_EQ(videoCursorLine(), 8); // the cursor stands on the end mark
   EXPECT_EQ(videoCursorCol(), 26);
   closeWindow();
   EXPECT_EQ(screenDump(), before);
@@ -119,8 +144,8 @@ TEST_F(FieldTest, PromptWindowAndFieldCells) {
 
 TEST_F(FieldTest, PromptPlacement) {
   struct Case {
-    const char* name;
-    int levelBelow;  // -1: none
+    const char *name;
+    int levelBelow; // -1: none
     std::string prompt;
     int maxLength;
     int col, row;
@@ -131,7 +156,7 @@ TEST_F(FieldTest, PromptPlacement) {
       {"over a window, moved left", 0, std::string(50, 'p'), 10, 77 - 61, 8},
       {"wider than the screen stays on it", -1, std::string(90, 'p'), 10, 2, 9},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     if (c.levelBelow == 0) {
       windows.currentLevel = 0;
@@ -148,7 +173,7 @@ class FormTest : public FieldTest {};
 
 TEST_F(FormTest, MovesBetweenTheFields) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string value1, value2;
     std::vector<std::string> keys;
     std::string result1, result2;
@@ -157,17 +182,25 @@ TEST_F(FormTest, MovesBetweenTheFields) {
       {"down moves to field 2", "", "", {"Ann", Down, "12", Enter}, "Ann", "12"},
       {"up in field 1 stays", "", "", {"A", Up, "n", Enter, Enter}, "An", ""},
       {"down in field 2 stays", "", "", {Enter, "1", Down, "2", Enter}, "", "12"},
-      {"up from field 2 edits field 1 again", "", "", {"Ann", Enter, "12", Up, "Bob", Enter, Enter},
-       "Bob", "12"},
-      {"back in field 1 the typed value is the start", "", "", {"Ann", Enter, Up, End, "e", Enter,
-       Enter}, "Anne", ""},
+      {"up from field 2 edits field 1 again",
+       "",
+       "",
+       {"Ann", Enter, "12", Up, "Bob", Enter, Enter},
+       "Bob",
+       "12"},
+      {"back in field 1 the typed value is the start",
+       "",
+       "",
+       {"Ann", Enter, Up, End, "e", Enter, Enter},
+       "Anne",
+       ""},
       {"initial values kept", "Old", "AB", {Enter, Enter}, "Old", "AB"},
       {"esc in field 1 empties both", "Old", "AB", {"x", Esc}, "", ""},
       {"esc in field 2 empties only field 2", "Old", "AB", {Enter, "F", Esc}, "Old", ""},
       {"right click in field 1", "Old", "AB", {std::string(1, RightClick)}, "", ""},
       {"the field types apply", "", "", {"a", "b", Enter, "1g", "f", Enter}, "ab", "1F"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string v1 = c.value1, v2 = c.value2;
     pushKeys(c.keys);
     twoFieldForm("Name: ", v1, "Addr: ", v2, FieldText | FieldAddress << 4, 20);
@@ -193,7 +226,7 @@ TEST_F(FormTest, LayoutAndPlacement) {
   std::string v1 = "Ann", v2 = "0123";
   EXPECT_THROW(twoFieldForm("Name: ", v1, "Ad: ", v2, FieldText | FieldAddress << 4, 20),
                HeadlessInputExhausted);
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   EXPECT_EQ(w.col, 19);
   EXPECT_EQ(w.row, 9);
   EXPECT_EQ(w.width, 27);
@@ -206,7 +239,7 @@ TEST_F(FormTest, LayoutAndPlacement) {
   EXPECT_EQ(videoAttr(9, 18 + 4 + 21), 0);
 
   struct Case {
-    const char* name;
+    const char *name;
     bool overWindow;
     int labelLength;
     int col, row;
@@ -215,7 +248,7 @@ TEST_F(FormTest, LayoutAndPlacement) {
       {"moved left to column 79", false, 40, 79 - 61, 9},
       {"over a window, moved left", true, 50, 79 - 71, 7},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     if (c.overWindow) {
       windows.currentLevel = 0;
@@ -232,10 +265,10 @@ TEST_F(FormTest, LayoutAndPlacement) {
 TEST_F(FormTest, LongerSecondLabelStaysInsideTheFrame) {
   std::string v1, v2 = "XYZ";
   EXPECT_THROW(twoFieldForm("N: ", v1, "Longer label: ", v2, 0, 5), HeadlessInputExhausted);
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   EXPECT_EQ(w.width, 14 + 5 + 1);
   EXPECT_EQ(screenText(10, w.col, 20), "Longer label: XYZ   ");
-  EXPECT_EQ(screenText(10, w.col + w.width, 1), "\xB3");  // the right frame is intact
+  EXPECT_EQ(screenText(10, w.col + w.width, 1), "\xB3"); // the right frame is intact
 }
 
 } // namespace

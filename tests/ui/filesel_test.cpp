@@ -15,18 +15,18 @@
 
 namespace {
 
-const std::string Up = extendedKey(72), Down = extendedKey(80), End = extendedKey(79),
-                  Esc = "\x1b", Enter = "\r";
+const std::string Up = extendedKey(72), Down = extendedKey(80), End = extendedKey(79), Esc = "\x1b",
+                  Enter = "\r";
 
 // C:\MAIL: A.TXT B.TXT X.DOC Q.MMR R.MMR and SUB\S.TXT; C:\A: G.TXT and B\F.TXT;
 // C:\ONLY: empty; C:\MANY: 120 text files.
 void makeTree() {
   if (directoryExists("C:\\MAIL")) return;
-  for (const char* d : {"C:\\MAIL", "C:\\MAIL\\SUB", "C:\\A", "C:\\A\\B", "C:\\ONLY", "C:\\MANY"})
+  for (const char *d : {"C:\\MAIL", "C:\\MAIL\\SUB", "C:\\A", "C:\\A\\B", "C:\\ONLY", "C:\\MANY"})
     dosMakeDir(d);
-  for (const char* f : {"C:\\MAIL\\A.TXT", "C:\\MAIL\\B.TXT", "C:\\MAIL\\X.DOC", "C:\\MAIL\\Q.MMR",
-                        "C:\\MAIL\\R.MMR", "C:\\MAIL\\SUB\\S.TXT", "C:\\A\\G.TXT",
-                        "C:\\A\\B\\F.TXT"})
+  for (const char *f :
+       {"C:\\MAIL\\A.TXT", "C:\\MAIL\\B.TXT", "C:\\MAIL\\X.DOC", "C:\\MAIL\\Q.MMR",
+        "C:\\MAIL\\R.MMR", "C:\\MAIL\\SUB\\S.TXT", "C:\\A\\G.TXT", "C:\\A\\B\\F.TXT"})
     writeDosFile(f, "text\r\n");
   for (int i = 0; i < 120; i++) writeDosFile("C:\\MANY\\F" + std::to_string(i) + ".TXT", "");
 }
@@ -48,10 +48,12 @@ protected:
 };
 
 // Each entry is an extended key, or text typed one key per byte.
-void pushKeys(const std::vector<std::string>& keys) {
-  for (const auto& k : keys)
-    if (isExtended(k) && k[0] == '\0') headlessPushKey(k);
-    else headlessPushText(k);
+void pushKeys(const std::vector<std::string> &keys) {
+  for (const auto &k : keys)
+    if (isExtended(k) && k[0] == '\0')
+      headlessPushKey(k);
+    else
+      headlessPushText(k);
 }
 
 std::vector<std::string> shownItems() {
@@ -62,30 +64,58 @@ std::vector<std::string> shownItems() {
 
 TEST_F(FileSelectorTest, NamesMasksAndDefaults) {
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<std::string> keys;
     std::string result, extension, directory;
     bool dirty;
   } cases[] = {
-      {"a directory gets the mask", {"C:\\MAIL\\", Enter, Enter}, "C:\\MAIL\\A.TXT", "TXT",
-       "C:\\MAIL\\", true},
-      {"a unique hot letter in the list", {"C:\\MAIL\\", Enter, "b"}, "C:\\MAIL\\B.TXT", "TXT",
-       "C:\\MAIL\\", true},
-      {"a name without wildcards at once", {"REPORT.DOC", Enter}, "REPORT.DOC", "DOC", "", true},
-      {"a name without extension", {"C:\\MAIL\\X", Enter}, "C:\\MAIL\\X.TXT", "TXT", "C:\\MAIL\\",
+      {"a directory gets the mask",
+       {"C:\\MAIL\\", Enter, Enter},
+       "C:\\MAIL\\A.TXT",
+       "TXT",
+       "C:\\MAIL\\",
        true},
-      {"mailbox files leave the default", {"c:\\mail\\*.mmr", Enter, Enter}, "C:\\MAIL\\Q.MMR",
-       "TXT", "C:\\MAIL\\", true},
-      {"a typed extension becomes the default", {"C:\\MAIL\\*.DOC", Enter, Enter},
-       "C:\\MAIL\\X.DOC", "DOC", "C:\\MAIL\\", true},
-      {"a wildcard extension does not", {"C:\\MAIL\\*.*", Enter, "x"}, "C:\\MAIL\\X.DOC", "TXT",
-       "C:\\MAIL\\", true},
+      {"a unique hot letter in the list",
+       {"C:\\MAIL\\", Enter, "b"},
+       "C:\\MAIL\\B.TXT",
+       "TXT",
+       "C:\\MAIL\\",
+       true},
+      {"a name without wildcards at once", {"REPORT.DOC", Enter}, "REPORT.DOC", "DOC", "", true},
+      {"a name without extension",
+       {"C:\\MAIL\\X", Enter},
+       "C:\\MAIL\\X.TXT",
+       "TXT",
+       "C:\\MAIL\\",
+       true},
+      {"mailbox files leave the default",
+       {"c:\\mail\\*.mmr", Enter, Enter},
+       "C:\\MAIL\\Q.MMR",
+       "TXT",
+       "C:\\MAIL\\",
+       true},
+      {"a typed extension becomes the default",
+       {"C:\\MAIL\\*.DOC", Enter, Enter},
+       "C:\\MAIL\\X.DOC",
+       "DOC",
+       "C:\\MAIL\\",
+       true},
+      {"a wildcard extension does not",
+       {"C:\\MAIL\\*.*", Enter, "x"},
+       "C:\\MAIL\\X.DOC",
+       "TXT",
+       "C:\\MAIL\\",
+       true},
       {"nothing changed", {"C:\\TZR.TXT", Enter}, "C:\\TZR.TXT", "TXT", "C:\\", false},
       {"esc in the field", {"C:\\MAIL\\", Esc}, "", "TXT", "C:\\", false},
-      {"esc in the list keeps the new defaults", {"C:\\MAIL\\*.DOC", Enter, Esc}, "", "DOC",
-       "C:\\MAIL\\", true},
+      {"esc in the list keeps the new defaults",
+       {"C:\\MAIL\\*.DOC", Enter, Esc},
+       "",
+       "DOC",
+       "C:\\MAIL\\",
+       true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     config.defaultExtension = "TXT";
     config.textDirectory = "C:\\";
     configDirty = false;
@@ -102,7 +132,7 @@ TEST_F(FileSelectorTest, ListIsSortedAndPlaced) {
   pushKeys({"C:\\MAIL\\", Enter});
   EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted);
   EXPECT_EQ(shownItems(), (std::vector<std::string>{"A.TXT", "B.TXT", "[..]", "[SUB]"}));
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   EXPECT_EQ(windows.currentLevel, 0);
   EXPECT_EQ(w.col, 30);
   EXPECT_EQ(w.row, 11 - 4 / 3);
@@ -128,17 +158,17 @@ TEST_F(FileSelectorTest, WalksIntoADirectory) {
 
 TEST_F(FileSelectorTest, ParentEntry) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string mask;
-    std::vector<std::string> keys;  // in the list
-    std::string next;               // the field's value afterwards
+    std::vector<std::string> keys; // in the list
+    std::string next;              // the field's value afterwards
   } cases[] = {
-      {"C:\\A\\B", "C:\\A\\B\\*.TXT", {End, Enter}, "C:\\A\\*.TXT"},        // F.TXT [..]
-      {"C:\\A", "C:\\A\\*.TXT", {Down, Enter}, "C:\\*.TXT"},                // G.TXT [..] [B]
+      {"C:\\A\\B", "C:\\A\\B\\*.TXT", {End, Enter}, "C:\\A\\*.TXT"}, // F.TXT [..]
+      {"C:\\A", "C:\\A\\*.TXT", {Down, Enter}, "C:\\*.TXT"},         // G.TXT [..] [B]
       {"only the parent: taken at once", "C:\\ONLY\\*.TXT", {}, "C:\\*.TXT"},
-      {"no directory part", "*.TXT", {Down, Down, Enter}, "\\*.TXT"},       // in C:\MAIL
+      {"no directory part", "*.TXT", {Down, Down, Enter}, "\\*.TXT"}, // in C:\MAIL
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     ASSERT_TRUE(dosChangeDir("C:\\MAIL"));
     headlessPushKey(Enter);
@@ -156,18 +186,18 @@ TEST_F(FileSelectorTest, AtMostAHundredEntries) {
   std::vector<std::string> items = shownItems();
   ASSERT_EQ(items.size(), 100u);
   EXPECT_EQ(topWindow().count, 100);
-  EXPECT_EQ(items.back(), "[..]");  // directories are searched first
+  EXPECT_EQ(items.back(), "[..]"); // directories are searched first
   EXPECT_EQ(topWindow().row, 11 - 22 / 3);
 }
 
 TEST_F(FileSelectorTest, NoMatchShowsMessage76) {
-  for (const char* mask : {"C:\\MAIL\\*.XYZ", "Q:\\*.TXT", "C:\\NONE\\*.TXT"}) {
+  for (const char *mask : {"C:\\MAIL\\*.XYZ", "Q:\\*.TXT", "C:\\NONE\\*.TXT"}) {
     windows = WindowStack();
     pushKeys({mask, Enter});
     EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted) << mask;
-    EXPECT_EQ(screenText(11, 34, 15), "No file matches") << mask;  // the error box waits
+    EXPECT_EQ(screenText(11, 34, 15), "No file matches") << mask; // the error box waits
   }
-  runFlags.batchMode = true;  // the box closes by itself, and the result is empty
+  runFlags.batchMode = true; // the box closes by itself, and the result is empty
   windows = WindowStack();
   pushKeys({"C:\\MAIL\\*.XYZ", Enter});
   EXPECT_EQ(selectFile("Load: ", ""), "");
@@ -176,12 +206,15 @@ TEST_F(FileSelectorTest, NoMatchShowsMessage76) {
 
 TEST_F(FileSelectorTest, SaveName) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string value;
     std::vector<std::string> keys;
     std::string shown, result;
   } cases[] = {
-      {"directory and extension added", "LETTER", {Enter}, "C:\\MAIL\\LETTER.TXT",
+      {"directory and extension added",
+       "LETTER",
+       {Enter},
+       "C:\\MAIL\\LETTER.TXT",
        "C:\\MAIL\\LETTER.TXT"},
       {"a path keeps its place", "D:\\X", {Enter}, "D:\\X.TXT", "D:\\X.TXT"},
       {"a drive keeps its place", "A:B", {Enter}, "A:B.TXT", "A:B.TXT"},
@@ -190,7 +223,7 @@ TEST_F(FileSelectorTest, SaveName) {
       {"esc gives nothing", "LETTER", {Esc}, "C:\\MAIL\\LETTER.TXT", ""},
   };
   config.textDirectory = "C:\\MAIL\\";
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     EXPECT_THROW(askSaveName("Save as: ", c.value), HeadlessInputExhausted) << c.name;
     EXPECT_EQ(screenText(9, 28, int(c.shown.size())), c.shown) << c.name;

@@ -29,7 +29,7 @@ std::string fixture() {
 }
 
 // A help file with a header line and one section of n numbered lines.
-std::string helpWith(const std::string& header, const std::string& topic, int n) {
+std::string helpWith(const std::string &header, const std::string &topic, int n) {
   std::string s = header + "\r\n" + topic + "\r\n";
   for (int i = 1; i <= n; i++) s += "Line " + std::to_string(i) + "\r\n";
   return s;
@@ -51,12 +51,12 @@ protected:
   }
 };
 
-void pushKeys(const std::vector<std::string>& keys) {
-  for (const auto& k : keys) headlessPushKey(k);
+void pushKeys(const std::vector<std::string> &keys) {
+  for (const auto &k : keys) headlessPushKey(k);
 }
 
 // A list window at level 0 with the given items and help topic.
-void openList(const std::vector<std::string>& items, const std::string& topic) {
+void openList(const std::vector<std::string> &items, const std::string &topic) {
   for (size_t i = 0; i < items.size(); i++) ItemList[i] = items[i];
   ItemList[items.size()].clear();
   windows.currentLevel = 0;
@@ -68,20 +68,20 @@ void openList(const std::vector<std::string>& items, const std::string& topic) {
 
 TEST_F(HelpTest, MainSectionWithNoWindowOpen) {
   std::string before = screenDump();
-  EXPECT_THROW(showHelp(), HeadlessInputExhausted);  // stopped while it is shown
+  EXPECT_THROW(showHelp(), HeadlessInputExhausted); // stopped while it is shown
   ASSERT_EQ(windows.currentLevel, 0);
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   EXPECT_EQ(w.col, 35);
   EXPECT_EQ(w.row, (24 - 10) / 2 + 4);
   EXPECT_EQ(w.count, 10);
-  EXPECT_EQ(w.width, 35);  // the line with the tab, expanded
+  EXPECT_EQ(w.width, 35); // the line with the tab, expanded
   EXPECT_EQ(ItemList[0], "Main help, line 1");
   EXPECT_EQ(ItemList[3], "Tab     stop after three characters");
   EXPECT_TRUE(ItemList[10].empty());
   EXPECT_EQ(screenText(11, 35, 17), "Main help, line 1");
   // Message 93 ends just left of the top right corner.
   EXPECT_EQ(screenText(10, 35 + 35 - 6, 7), " Help \xB8");
-  EXPECT_FALSE(fileExists("C:\\TZR2.TMP"));  // nothing below to save
+  EXPECT_FALSE(fileExists("C:\\TZR2.TMP")); // nothing below to save
 
   windows = WindowStack();
   clearScreen();
@@ -95,7 +95,7 @@ TEST_F(HelpTest, MainSectionWithNoWindowOpen) {
 TEST_F(HelpTest, LongSectionScrolls) {
   writeDosFile(paths.helpFile, helpWith("TARVONIK", "#MAIN", 50));
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<std::string> keys;
     int top;
   } cases[] = {
@@ -110,11 +110,11 @@ TEST_F(HelpTest, LongSectionScrolls) {
       {"f1 is ignored", {PgDn, F1}, 19},
       {"other extended keys are ignored", {PgDn, extendedKey(77)}, 19},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     pushKeys(c.keys);
     EXPECT_THROW(showHelp(), HeadlessInputExhausted) << c.name;
-    EXPECT_EQ(topWindow().row, 4) << c.name;  // raised to fit the screen
+    EXPECT_EQ(topWindow().row, 4) << c.name; // raised to fit the screen
     EXPECT_EQ(topWindow().top, c.top) << c.name;
     std::string first = "Line " + std::to_string(c.top + 1);
     EXPECT_EQ(screenText(4, 35, int(first.size())), first) << c.name;
@@ -122,7 +122,7 @@ TEST_F(HelpTest, LongSectionScrolls) {
   // Scroll marks at the top of the section.
   windows = WindowStack();
   EXPECT_THROW(showHelp(), HeadlessInputExhausted);
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   int markCol = w.col + w.width / 2;
   EXPECT_EQ(screenText(3, markCol, 1), "\xCD");
   EXPECT_EQ(screenText(24, markCol, 1), "\x19");
@@ -140,12 +140,12 @@ TEST_F(HelpTest, ClicksOnTheFramePage) {
 
 TEST_F(HelpTest, KeysThatClose) {
   writeDosFile(paths.helpFile, helpWith("TARVONIK", "#MAIN", 50));
-  for (const std::string& key : {Esc, Enter, std::string("q"), std::string(1, RightClick)}) {
+  for (const std::string &key : {Esc, Enter, std::string("q"), std::string(1, RightClick)}) {
     headlessPushKey(key);
     showHelp();
     EXPECT_EQ(windows.currentLevel, -1);
   }
-  headlessPushLeftClick(10, 40);  // inside the window, not on the frame
+  headlessPushLeftClick(10, 40); // inside the window, not on the frame
   showHelp();
   EXPECT_EQ(windows.currentLevel, -1);
 }
@@ -157,6 +157,15 @@ TEST_F(HelpTest, SectionLimits) {
   EXPECT_EQ(topWindow().count, 99);
   EXPECT_EQ(ItemList[98], "Line 99");
 
+  // An overlong line is cut so that the window stays on the screen.
+  windows = WindowStack();
+  writeDosFile(paths.helpFile, "TARVONIK\r\n#MAIN\r\n" + std::string(100, 'w') + "\r\n\tx\r\n");
+  EXPECT_THROW(showHelp(), HeadlessInputExhausted);
+  EXPECT_EQ(topWindow().width, 75);
+  EXPECT_EQ(topWindow().col, 2);
+  EXPECT_EQ(ItemList[1], "        x");
+
+  writeDosFile(paths.helpFile, fixture());
   windows = WindowStack();
   openList({"One"}, "#BLANK");
   EXPECT_THROW(showHelp(), HeadlessInputExhausted);
@@ -167,7 +176,7 @@ TEST_F(HelpTest, SectionLimits) {
 
 TEST_F(HelpTest, NothingIsShown) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string file;  // empty: the fixture
     std::string topic; // "-": no window open
   } cases[] = {
@@ -178,13 +187,13 @@ TEST_F(HelpTest, NothingIsShown) {
       {"no header word", helpWith("Corvanel help", "#MAIN", 3), "-"},
       {"an empty file", "", "-"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     writeDosFile(paths.helpFile, c.file.empty() && c.topic != "-" ? fixture() : c.file);
     if (c.topic != "-") openList({"Alpha", "Beta"}, c.topic);
     std::string before = screenDump();
     int level = windows.currentLevel;
-    showHelp();  // returns at once: no key is needed
+    showHelp(); // returns at once: no key is needed
     EXPECT_EQ(windows.currentLevel, level) << c.name;
     EXPECT_EQ(screenDump(), before) << c.name;
     if (level == 0) {
@@ -201,7 +210,7 @@ TEST_F(HelpTest, MissingHelpFile) {
   try {
     showHelp();
     FAIL() << "no error raised";
-  } catch (const ProgramError& e) {
+  } catch (const ProgramError &e) {
     EXPECT_EQ(e.code, 53);
   }
   EXPECT_EQ(lastFileName, "C:\\NOHELP.HLP");
@@ -213,15 +222,15 @@ TEST_F(HelpTest, MissingHelpFile) {
 
 TEST_F(HelpTest, OverAListTheItemsComeBack) {
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<std::string> items;
-    std::string saved;  // TZR2.TMP while help is shown
+    std::string saved; // TZR2.TMP while help is shown
   } cases[] = {
       {"three items", {"One", "Two", "Three"}, "One\r\nTwo\r\nThree\r\n\r\n"},
       {"the first four always", {"One"}, "One\r\n\r\n\r\n\r\n"},
       {"five items", {"A", "B", "C", "D", "E"}, "A\r\nB\r\nC\r\nD\r\nE\r\n\r\n"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
     openList(c.items, "#LIST");
     headlessPushKey(F1);
@@ -230,7 +239,7 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
     EXPECT_EQ(readDosFile("C:\\TZR2.TMP"), c.saved) << c.name;
     EXPECT_EQ(ItemList[0], "Pick lists: Up and Down move,") << c.name;
     // Placed over the lower right part of the list.
-    const WindowLevel& list = windows.level[0];
+    const WindowLevel &list = windows.level[0];
     EXPECT_EQ(topWindow().col, list.col + list.width - 4) << c.name;
     EXPECT_EQ(topWindow().row, list.row + list.height - 1) << c.name;
   }
@@ -274,7 +283,7 @@ TEST_F(HelpTest, FieldRestartsAfterHelpInAForm) {
   pushKeys({"X", F1, Esc});
   EXPECT_THROW(twoFieldForm("Name: ", v1, "Addr: ", v2, FieldText | FieldText << 4, 10),
                HeadlessInputExhausted);
-  EXPECT_EQ(windows.currentLevel, 0);  // help is closed, the form waits in field 1
+  EXPECT_EQ(windows.currentLevel, 0); // help is closed, the form waits in field 1
   EXPECT_EQ(screenText(9, 19, 17), "Name: Ann_       ");
   EXPECT_EQ(screenText(10, 19, 17), "Addr:            ");
   EXPECT_EQ(FieldValue, "Ann");
@@ -283,7 +292,7 @@ TEST_F(HelpTest, FieldRestartsAfterHelpInAForm) {
   v1 = "Ann";
   pushKeys({"X", F1, Esc, "B", Enter, Enter});
   twoFieldForm("Name: ", v1, "Addr: ", v2, FieldText | FieldText << 4, 10);
-  EXPECT_EQ(v1, "B");  // the restarted field still replaces on the first key
+  EXPECT_EQ(v1, "B"); // the restarted field still replaces on the first key
   EXPECT_EQ(v2, "");
 }
 

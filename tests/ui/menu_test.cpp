@@ -9,21 +9,21 @@
 
 namespace {
 
-const uint8_t highlightAttr = 0x07;  // default highlightFore on highlightBack
-const uint8_t windowAttr = 0x70;     // default windowFore on windowBack
+const uint8_t highlightAttr = 0x07; // default highlightFore on highlightBack
+const uint8_t windowAttr = 0x70;    // default windowFore on windowBack
 
 class MenuTest : public ScreenTest {
 protected:
   void SetUp() override {
     ScreenTest::SetUp();
     MenuExitKey.clear();
-    for (auto& h : menuHandlers) h = nullptr;
+    for (auto &h : menuHandlers) h = nullptr;
     messages = MessageTable();
   }
 };
 
 // ItemList = the given items; a list window at level 0 placed at column 10, line 3.
-void prepareList(const std::vector<std::string>& items, int cursor = 0) {
+void prepareList(const std::vector<std::string> &items, int cursor = 0) {
   for (size_t i = 0; i < items.size(); i++) ItemList[i] = items[i];
   ItemList[items.size()].clear();
   windows.currentLevel++;
@@ -39,8 +39,8 @@ std::vector<std::string> numberedItems(int n) {
   return items;
 }
 
-void pushKeys(const std::vector<std::string>& keys) {
-  for (const auto& k : keys) headlessPushKey(k);
+void pushKeys(const std::vector<std::string> &keys) {
+  for (const auto &k : keys) headlessPushKey(k);
 }
 
 const std::string Up = extendedKey(72), Down = extendedKey(80), PgUp = extendedKey(73),
@@ -49,7 +49,7 @@ const std::string Up = extendedKey(72), Down = extendedKey(80), PgUp = extendedK
 
 TEST_F(MenuTest, KeysChooseItems) {
   struct Case {
-    const char* name;
+    const char *name;
     int items;
     int cursor;
     std::vector<std::string> keys;
@@ -73,7 +73,7 @@ TEST_F(MenuTest, KeysChooseItems) {
       {"other keys are ignored", 5, 0, {extendedKey(59 + 30), "\t", Down, "\r"}, 2},
       {"an empty list returns item 1", 0, 0, {"\r"}, 1},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     prepareList(numberedItems(c.items), c.cursor);
     pushKeys(c.keys);
     EXPECT_EQ(pickFromList(), c.result) << c.name;
@@ -86,7 +86,7 @@ TEST_F(MenuTest, KeysChooseItems) {
 TEST_F(MenuTest, HotLetters) {
   const std::vector<std::string> menu = {"Delete", "Edit", "dump", "Print"};
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<std::string> keys;
     int result;
   } cases[] = {
@@ -96,7 +96,7 @@ TEST_F(MenuTest, HotLetters) {
       {"an upper-case letter", {"P"}, 4},
       {"no hot letter: neither moves nor closes", {Down, "K", "x", "\r"}, 2},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     prepareList(menu);
     pushKeys(c.keys);
     EXPECT_EQ(pickFromList(), c.result) << c.name;
@@ -106,13 +106,13 @@ TEST_F(MenuTest, HotLetters) {
 
 TEST_F(MenuTest, SharedHotLetterScrollsBackToTheFirstItem) {
   std::vector<std::string> items = numberedItems(30);
-  items[2] = "Zeta";   // item 3
-  items[11] = "zero";  // item 12
+  items[2] = "Zeta";  // item 3
+  items[11] = "zero"; // item 12
   prepareList(items);
   pushKeys({End, "z", "\r"});
   EXPECT_EQ(pickFromList(), 3);
   EXPECT_EQ(topWindow().top, 0);
-  EXPECT_EQ(screenText(3, 10, 7), "Item 01");  // redrawn from item 1
+  EXPECT_EQ(screenText(3, 10, 7), "Item 01"); // redrawn from item 1
   closeWindow();
 }
 
@@ -120,7 +120,7 @@ TEST_F(MenuTest, InitialCursorBelowTheWindowScrolls) {
   prepareList(numberedItems(40), 25);
   headlessPushKey("\x1b");
   EXPECT_EQ(pickFromList(), 0);
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   EXPECT_EQ(w.top, 6);
   EXPECT_EQ(w.cursor, 19);
   EXPECT_EQ(screenText(3, 10, 7), "Item 07");
@@ -128,7 +128,7 @@ TEST_F(MenuTest, InitialCursorBelowTheWindowScrolls) {
   // Esc leaves the highlight on the last line; the other lines are plain.
   EXPECT_EQ(videoAttr(21, 9), highlightAttr);
   EXPECT_EQ(videoAttr(20, 9), windowAttr);
-  EXPECT_EQ(screenText(2, 13, 1), "\x18");  // scroll marks in the frame
+  EXPECT_EQ(screenText(2, 13, 1), "\x18"); // scroll marks in the frame
   EXPECT_EQ(screenText(23, 13, 1), "\x19");
   closeWindow();
 }
@@ -136,7 +136,7 @@ TEST_F(MenuTest, InitialCursorBelowTheWindowScrolls) {
 TEST_F(MenuTest, HighlightFollowsTheCursor) {
   prepareList({"One", "Two", "Three"});
   pushKeys({Down});
-  EXPECT_THROW(pickFromList(), HeadlessInputExhausted);  // stopped while it waits
+  EXPECT_THROW(pickFromList(), HeadlessInputExhausted); // stopped while it waits
   for (int col = 10; col < 15; col++) {
     EXPECT_EQ(videoAttr(2, col - 1), windowAttr) << col;
     EXPECT_EQ(videoAttr(3, col - 1), highlightAttr) << col;
@@ -148,14 +148,14 @@ TEST_F(MenuTest, ViewListHasNoHighlight) {
   prepareList(numberedItems(30), 7);
   pushKeys({Down});
   EXPECT_THROW(viewList(), HeadlessInputExhausted);
-  WindowLevel& w = topWindow();
-  EXPECT_EQ(w.top, 1);  // Down scrolls at once: there is no bar to move
+  WindowLevel &w = topWindow();
+  EXPECT_EQ(w.top, 1); // Down scrolls at once: there is no bar to move
   EXPECT_EQ(w.cursor, 0);
   for (int line = 3; line < 23; line++) EXPECT_EQ(videoAttr(line - 1, 9), windowAttr) << line;
 }
 
 TEST_F(MenuTest, ExitKeysAtLevelZeroOnly) {
-  for (const std::string& key : {F5, Left, Right, extendedKey(60), extendedKey(68)}) {
+  for (const std::string &key : {F5, Left, Right, extendedKey(60), extendedKey(68)}) {
     prepareList({"One", "Two"});
     headlessPushKey(key);
     EXPECT_EQ(pickFromList(), 0);
@@ -176,7 +176,7 @@ TEST_F(MenuTest, Clicks) {
   // 30 items at column 10, line 3, width 7: frame lines 2 and 23 (0-based 1 and 22),
   // frame columns 9 and 17 (0-based 8 and 16).
   struct Case {
-    const char* name;
+    const char *name;
     int row0, col0;
     int result;
     int top;
@@ -189,7 +189,7 @@ TEST_F(MenuTest, Clicks) {
       {"two columns beyond closes", 6, 18, 0, 0},
       {"top frame at the top goes home", 1, 12, -1, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     prepareList(numberedItems(30));
     headlessPushLeftClick(c.row0, c.col0);
     if (c.result >= 0) {
@@ -206,7 +206,7 @@ TEST_F(MenuTest, Clicks) {
 TEST_F(MenuTest, ClickIsAKeyWithoutAMouse) {
   input.mousePresent = false;
   prepareList({"One", "Two"});
-  headlessPushKey(std::string(1, LeftClick));  // Ctrl+J: no click, no hot letter
+  headlessPushKey(std::string(1, LeftClick)); // Ctrl+J: no click, no hot letter
   headlessPushKey("\r");
   EXPECT_EQ(pickFromList(), 1);
 }
@@ -228,8 +228,8 @@ TEST_F(MenuBarTest, PlainMenusShowTheirListsAndWalk) {
   struct Case {
     int start;
     std::vector<std::string> keys;
-    int showing;  // the menu open when the keys ran out
-    const char* topic;
+    int showing; // the menu open when the keys ran out
+    const char *topic;
   } cases[] = {
       {6, {Right}, 1, "#MENU1"},
       {1, {Left}, 6, "#PROG"},
@@ -237,7 +237,7 @@ TEST_F(MenuBarTest, PlainMenusShowTheirListsAndWalk) {
       {5, {Right}, 6, "#PROG"},
       {4, {Down, Left}, 3, "#MENU3"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     pushKeys(c.keys);
     EXPECT_THROW(runMenuBar(c.start), HeadlessInputExhausted);
     EXPECT_EQ(windows.currentLevel, 0) << c.start;
@@ -285,12 +285,12 @@ TEST_F(MenuBarTest, HandlersRunAndExitKeysReachTheCaller) {
   runMenuBar(1);
   EXPECT_EQ(handled, (std::vector<int>{1, 6, 1, 2}));
   EXPECT_EQ(handledColumns, (std::vector<int>{5, 36, 5, 10}));
-  EXPECT_EQ(MenuExitKey, F5);  // handed back to the editor's loop
+  EXPECT_EQ(MenuExitKey, F5); // handed back to the editor's loop
   EXPECT_EQ(windows.currentLevel, -1);
 }
 
 TEST_F(MenuBarTest, PrepareMenuCopiesUpToTheEnd) {
-  auto& list = messages.menuTable[8];
+  auto &list = messages.menuTable[8];
   list[0] = "#PRINT";
   for (size_t i = 1; i <= 10; i++) list[i] = "Entry " + std::to_string(i);
   ItemList[10] = "leftover";
