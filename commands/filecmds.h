@@ -1,23 +1,56 @@
 #pragma once
-// Menu 1: new, load, insert, save, delete, print and quit, the save offer, and
-// reading text files into the buffer.
+// Menu 1 and its print menu: new, load, insert, save, delete, print and quit;
+// the offer to save changes; reading text files into the buffer and writing
+// the buffer to a file; printer output with margin and form feed.
 #include <string>
 
-void menuFile();  // the handler of menu 1
+void menuFile(); // the handler of menu 1
+// Clears the text after the save offer.
 void newText();
+// Lets the user pick a file and loads it as the new text (also F2).
 void loadText();
+// Reads a picked file into the text at the cursor line; the lines below move down.
 void insertTextFile();
+// Saves the text under a name the user confirms (message 17 for an empty text).
 void saveText();
+// Deletes a picked file after a question; the text is not touched.
 void deleteFile();
+// The print menu, one level above menu 1.
 void printMenu();
+// Ends the program after the save offer, writing the settings when they changed.
 void quitProgram();
-// False when the calling command must do nothing further (abandoned).
+
+// Offers to save a changed text. False when the calling command must do
+// nothing further (the user declined to overwrite a file).
 bool offerToSaveChanges();
+// Eight characters from the own address and the clock: the last two hex digits,
+// a month letter (A-L), the day, an hour letter (A-X) and the minutes.
 std::string proposeFileName();
-// Reads the opened file (handle) into the text from line firstLine on.
-void readTextFile(int handle, const std::string& path, int firstLine);
+enum class SaveResult { Saved, NotSaved, Abandoned };
+// Asks for a name and writes the text: trailing blanks dropped, the ANSI set
+// and tab compression when they are on, CR LF line ends. NotSaved when the
+// name was left empty, Abandoned when the user declined to overwrite.
+SaveResult saveTextAs(const std::string &prompt);
+// Reads the opened file (handle) into the text before line firstLine, so that
+// the lines from there on follow the read ones; converts, expands tabs and
+// wraps each line, stops at 998 lines, closes the file. Above 996 lines it shows
+// message 36 and empties the file name.
+void readTextFile(int handle, const std::string &path, int firstLine);
 // Opens the file and loads it as the new text (start-up and the mail reader use it).
-void loadTextFile(const std::string& path);
-void openPrinter(const std::string& title);
-void printLine(const std::string& line);
+void loadTextFile(const std::string &path);
+// The name of a file in the directory of path, to write a file anew there and
+// rename it over the old one, so that a failed write never destroys the old file.
+std::string siblingTempName(const std::string &path);
+
+// Print menu items 1, 2 and 4 (item 3 is printNumberList in numberlist.h).
+void printText();
+void printFile();
+void printLog();
+// Opens printerDevice, starts the page and shows the notice title + message 72.
+void openPrinter(const std::string &title);
+// One printed line: the margin, the line, CR LF.
+void printLine(const std::string &line);
+// Ends the page (form feed or an empty line), closes the device and the notice.
 void closePrinter();
+// Polls the input once: true for Esc, Ctrl+Z or a right click, which end a printout.
+bool printCancelled();

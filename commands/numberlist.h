@@ -1,12 +1,46 @@
 #pragma once
-// The address book TZR.LST: names and network numbers of correspondents.
+// The address book TZR.LST: one "name,number" line per correspondent. It is
+// read afresh and sorted each time it is shown; an entry is held as a display
+// line, the name padded to 20 columns followed by the number. New entries are
+// appended to the file; after an edit or a deletion the file is written anew,
+// and the lines beyond the first 100, which the book does not hold, are kept.
 #include <string>
+#include <vector>
 
-// Loads and sorts the book into ItemList as display lines; returns the count.
-int loadNumberList();
-// Menu 4 item 3: the management loop (new, edit, delete).
+constexpr int numberListWidth = 20;  // the name column, and both form fields
+constexpr int numberListLimit = 100; // file lines the book reads
+
+struct NumberList {
+  std::vector<std::string> entries; // sorted display lines
+  int linesRead = 0;                // file lines read (empty ones hold no entry)
+};
+
+// One entry of the book; position 0 when nothing was chosen, and a position
+// past the last entry (the empty book's only line) with empty name and number.
+struct NumberListEntry {
+  int position = 0;
+  std::string name, number;
+};
+
+// Reads the first 100 lines of TZR.LST as display lines and sorts them.
+// Raises 53 when the file is missing.
+NumberList loadNumberList();
+// The fields of a line laid out in columns of width characters: the k-th comma
+// becomes the blanks up to column width * k + 1, or one blank when the field
+// before it is too long for its column (alignFields would fail there).
+std::string layoutFields(const std::string &line, int width);
+// Name (the first 20 columns) and number (the rest), without trailing blanks.
+NumberListEntry splitDisplayLine(const std::string &line);
+// Appends "name,number" to TZR.LST, creating the file; a last line without its
+// line end gets one first.
+void appendNumberListEntry(const std::string &name, const std::string &number);
+// Writes TZR.LST anew from the display lines, followed by the file's lines
+// beyond the 100th unchanged.
+void saveNumberList(const std::vector<std::string> &entries);
+
+// Menu 4 item 3: the book with its actions new, edit and delete, until Esc.
 void manageNumberList();
-// Lets the user pick an entry; returns its number or empty. The caller closes the window.
-std::string chooseFromNumberList();
+// Shows the book one window level up for a choice; the caller closes the window.
+NumberListEntry chooseFromNumberList();
 // Print menu item 3.
 void printNumberList();

@@ -1,0 +1,210 @@
+// The address book: loading and sorting TZR.LST, the list window with its
+// action menu (new, edit, delete), the chooser for the send command, and the
+// printout. The book keeps its own copy of the entries, since every menu,
+// form and question box reuses ItemList while the book is open.
+#include "commands/numberlist.h"
+
+#include "commands/filecmds.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "platform/printer.h"
+#include "ui/boxes.h"
+#include "ui/dirsvc.h"
+#include "ui/field.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/strutil.h"
+
+namespace {
+
+constexpr size_t widestItem = 75; // the widest item a list window can frame
+
+// Opens the book's list window one level up, highlight on the first entry,
+// and returns the 1-based position chosen or 0. The window stays open.
+int pickEntry(const std::vector<std::string> &entries) {
+  windows.currentLevel++;
+  WindowLevel &w = topWindow();
+  if (windows.currentLevel == 0) {
+    w.col = 20;
+    w.row = 4;
+  }
+  size_t n = entries.size();
+  for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, widestItem);
+  ItemList[n].clear();
+  w.helpTopic = "#NUMLIST";
+  w.cursor = 0;
+  return pickFromList();
+}
+
+// The entry at a 1-based position; past the end an empty one.
+NumberListEntry entryAt(const NumberList &book, int position) {
+  NumberListEntry e;
+  if (position >= 1 && position <= int(book.entries.size()))
+    e = splitDisplayLine(book.entries[size_t(position - 1)]);
+  e.position = position;
+  return e;
+}
+
+// The form for a name and a number, cleaned (commas to semicolons, blanks
+// trimmed). True when both hold something.
+bool entryForm(std::string &name, std::string &number) {
+  twoFieldForm(msg(96), name, msg(58), number, FieldText | FieldAddress << 4, numberListWidth);
+  cleanListField(name);
+  cleanListField(number);
+  return !name.empty() && !number.empty();
+}
+
+void newEntry(const NumberList &book) {
+  // A line appended behind the 100th would never be shown.
+  if (book.linesRead >= numberListLimit) {
+    showError(msg(36));
+    return;
+  }
+  std::string name, number;
+  if (entryForm(name, number)) appendNumberListEntry(name, number);
+}
+
+void editEntry(NumberList &book, int position) {
+  NumberListEntry e = entryAt(book, position);
+  if (!entryForm(e.name, e.number)) return;
+  std::string line = padRight(e.name, numberListWidth) + e.number;
+  if (position <= int(book.entries.size()))
+    book.entries[size_t(position - 1)] = line;
+  else
+    book.entries.push_back(line);
+  saveNumberList(book.entries);
+}
+
+void deleteEntry(NumberList &book, int position) {
+  NumberListEntry e = entryAt(book, position);
+  if (!askYesNo("\"" + e.name + "\"" + msg(22), true)) return;
+  if (position <= int(book.entries.size())) book.entries.erase(book.entries.begin() + position - 1);
+  saveNumberList(book.entries);
+}
+
+// True when the file is missing, empty or ends with a line end.
+bool endsWithLineEnd(const std::string &file) {
+  if (!fileExists(file)) return true;
+  int handle = dosOpen(file, DosMode::Read);
+  long size = dosFileSize(handle);
+  char last = '\n';
+  if (size > 0) {
+    dosSeek(handle, size - 1);
+    dosRead(handle, &last, 1);
+  }
+  dosClose(handle);
+  return last == '\n' || last == '\r';
+}
+
+} // namespace
+
+NumberList loadNumberList() {
+  NumberList book;
+  lastFileName = paths.numberListFile;
+  int handle = dosOpen(paths.numberListFile, DosMode::Read);
+  int n = 0;
+  std::string line;
+  while (book.linesRead < numberListLimit && dosReadLine(handle, line)) {
+    book.linesRead++;
+    if (!line.empty()) ItemList[size_t(n++)] = layoutFields(line, numberListWidth);
+  }
+  dosClose(handle);
+  ItemList[size_t(n)].clear();
+  if (n > 0) sortStrings(n);
+  book.entries.assign(ItemList.begin(), ItemList.begin() + n);
+  return book;
+}
+
+std::string layoutFields(const std::string &line, int width) {
+  std::string out;
+  size_t column = 0;
+  for (char c : line) {
+    if (c != ',') {
+      out.push_back(c);
+      continue;
+    }
+    column += size_t(width);
+    out.resize(out.size() <= column ? column : out.size() + 1, ' ');
+  }
+  return out;
+}
+
+NumberListEntry splitDisplayLine(const std::string &line) {
+  NumberListEntry e;
+  e.name = trimRight(line.substr(0, numberListWidth));
+  if (line.size() > size_t(numberListWidth)) e.number = trimRight(line.substr(numberListWidth));
+  return e;
+}
+
+void appendNumberListEntry(const std::string &name, const std::string &number) {
+  const std::string &file = paths.numberListFile;
+  lastFileName = file;
+  std::string line = name + "," + number + "\r\n";
+  if (!endsWithLineEnd(file)) line = "\r\n" + line;
+  int handle = dosOpen(file, DosMode::Append);
+  dosWrite(handle, line);
+  dosClose(handle);
+}
+
+void saveNumberList(const std::vector<std::string> &entries) {
+  const std::string &file = paths.numberListFile;
+  lastFileName = file;
+  int in = dosOpen(file, DosMode::Read);
+  std::string temp = siblingTempName(file);
+  int out = dosOpen(temp, DosMode::Write);
+  std::string bytes;
+  for (const std::string &entry : entries) {
+    NumberListEntry e = splitDisplayLine(entry);
+    bytes += e.name + "," + e.number + "\r\n";
+  }
+  dosWrite(out, bytes);
+  // The lines the book does not hold stay in the file, behind its entries.
+  std::string line;
+  for (int i = 0; dosReadLine(in, line); i++)
+    if (i >= numberListLimit) dosWrite(out, line + "\r\n");
+  dosClose(in);
+  dosClose(out);
+  dosReplace(temp, file);
+}
+
+void manageNumberList() {
+  for (;;) {
+    NumberList book = loadNumberList();
+    int position = pickEntry(book.entries);
+    if (position == 0) {
+      closeWindow();
+      return;
+    }
+    windows.currentLevel++;
+    prepareMenu(7);
+    topWindow().cursor = position == 1 ? 0 : 1;
+    int action = pickFromList();
+    closeWindow();
+    if (action == 1) newEntry(book);
+    if (action == 2) editEntry(book, position);
+    if (action == 3) deleteEntry(book, position);
+    closeWindow();
+  }
+}
+
+NumberListEntry chooseFromNumberList() {
+  NumberList book = loadNumberList();
+  return entryAt(book, pickEntry(book.entries));
+}
+
+void printNumberList() {
+  NumberList book = loadNumberList();
+  if (book.entries.empty()) return;
+  openPrinter(msg(24));
+  printLine(msg(25));
+  printerWrite("\r\n");
+  bool cancelled = false;
+  for (const std::string &entry : book.entries) {
+    cancelled = printCancelled();
+    if (cancelled) break;
+    printLine(entry);
+  }
+  if (!cancelled) printLine("");
+  closePrinter();
+}

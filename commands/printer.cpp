@@ -1,0 +1,103 @@
+// The print menu and the printer output every print command shares: a page
+// begins with CR and an empty line, each line carries the margin, and the page
+// ends with a form feed or an empty line. Esc, Ctrl+Z or the right button end
+// a printout early.
+#include "commands/filecmds.h"
+#include "commands/numberlist.h"
+
+#include "editor/textbuffer.h"
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "platform/printer.h"
+#include "ui/boxes.h"
+#include "ui/dirsvc.h"
+#include "ui/filesel.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/strutil.h"
+
+void printMenu() {
+  static void (*const commands[])() = {printText, printFile, printNumberList, printLog};
+  windows.currentLevel++;
+  prepareMenu(8);
+  topWindow().cursor = textBuffer.lineCount == 0 ? 1 : 0;
+  int item = pickFromList();
+  if (item >= 1 && item <= 4) commands[item - 1]();
+  closeWindow();
+}
+
+void openPrinter(const std::string &title) {
+  lastFileName = config.printerDevice;
+  printerOpen(config.printerDevice);
+  printerWrite("\r\r\n");
+  showNotice(title + msg(72));
+}
+
+void printLine(const std::string &line) {
+  printerWrite(std::string(config.printMargin, ' ') + line + "\r\n");
+}
+
+void closePrinter() {
+  printerWrite(config.formFeedAfterPrint ? "\f" : "\r\n");
+  printerClose();
+  closeWindow();
+}
+
+bool printCancelled() {
+  pollInput();
+  int c = keyByte(input.KeyBuffer);
+  return c == 27 || c == RightClick; // RightClick is also Ctrl+Z (26)
+}
+
+void printText() {
+  const TextBuffer &b = textBuffer;
+  if (b.lineCount == 0) {
+    showError(msg(17));
+    return;
+  }
+  openPrinter("Text");
+  for (int i = 0; i < b.lineCount && !printCancelled(); i++) printLine(b.lines[size_t(i)]);
+  closePrinter();
+}
+
+void printFile() {
+  std::string name = selectFile(msg(23), "*." + config.defaultExtension);
+  if (name.empty()) return;
+  lastFileName = name;
+  int handle = dosOpen(name, DosMode::Read);
+  openPrinter(name);
+  std::string line;
+  while (dosReadLine(handle, line)) {
+    if (config.ansiCharset) ansiToIbm(line);
+    printLine(line);
+    if (printCancelled()) break;
+  }
+  dosClose(handle);
+  closePrinter();
+}
+
+void printLog() {
+  lastFileName = paths.logFile;
+  if (!fileExists(paths.logFile)) {
+    showError(msg(53));
+    return;
+  }
+  int handle = dosOpen(paths.logFile, DosMode::Read);
+  openPrinter(msg(26));
+  printLine(msg(27));
+  printLine(std::string(msg(27).size(), '-'));
+  printLine(layoutFields(msg(49), 14));
+  std::string line;
+  while (dosReadLine(handle, line)) {
+    printLine(layoutFields(line, 14));
+    if (printCancelled()) break;
+  }
+  dosClose(handle);
+  closePrinter();
+  if (!askYesNo(msg(28), false)) return;
+  lastFileName = paths.logFile;
+  dosDelete(paths.logFile);
+}
