@@ -1,0 +1,155 @@
+// Menu 6: the list of external programs from TZR.RUN and running one of them
+// through the host's command interpreter (platform/process.h).
+#include "commands/programs.h"
+
+#include "commands/filecmds.h"
+#include "editor/editbuffer.h"
+#include "editor/textbuffer.h"
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "platform/error.h"
+#include "platform/process.h"
+#include "ui/boxes.h"
+#include "ui/dirsvc.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+// Reads a file field by field, by the rules of the message file: blanks before
+// a field are skipped; a field that begins with a double quote runs to the next
+// one (an unbalanced quote to the end of the line), any other field to the next
+// comma or the end of its line; an empty line is an empty field.
+struct FieldReader {
+  int handle;
+  std::string line;
+  size_t pos = npos; // where the next field starts in line; npos: take a new line
+
+  // False at the end of the file.
+  bool next(std::string &field) {
+    if (pos == npos) {
+      if (!dosReadLine(handle, line)) return false;
+      pos = 0;
+    }
+    size_t p = line.find_first_not_of(' ', pos), end = npos;
+    field.clear();
+    if (p != npos && line[p] == '"') {
+      size_t close = line.find('"', p + 1);
+      field = line.substr(p + 1, close == npos ? npos : close - p - 1);
+      if (close != npos) end = line.find(',', close);
+    } else if (p != npos) {
+      end = line.find(',', p);
+      field = line.substr(p, end == npos ? npos : end - p);
+    }
+    pos = end == npos ? npos : end + 1;
+    return true;
+  }
+};
+
+// A menu text as a list item: never empty (that would end the list), never
+// wider than a window can show.
+std::string menuItem(const std::string &text) {
+  return text.empty() ? " " : text.substr(0, 76);
+}
+
+// The host path of the text's file split where its DOS name has the dot of its
+// extension (among the last four characters); ext empty when it has none.
+struct HostName {
+  std::string whole, base, ext;
+};
+
+HostName hostNameOfText() {
+  HostName h;
+  const std::string &name = textBuffer.currentFileName;
+  if (name.empty()) return h;
+  h.whole = dosHostPath(name, true);
+  size_t dot = name.size() > 4 ? name.find('.', name.size() - 4) : npos;
+  if (dot == npos) return h;
+  size_t extLength = name.size() - dot - 1;
+  if (extLength >= h.whole.size()) return h;
+  h.base = h.whole.substr(0, h.whole.size() - extLength - 1);
+  h.ext = h.whole.substr(h.whole.size() - extLength);
+  return h;
+}
+
+} // namespace
+
+std::vector<ProgramEntry> readProgramList() {
+  lastFileName = paths.programsFile;
+  FieldReader reader{dosOpen(paths.programsFile, DosMode::Read)};
+  std::vector<ProgramEntry> list;
+  while (int(list.size()) < maxProgramEntries) {
+    ProgramEntry e;
+    if (!reader.next(e.directory) || !reader.next(e.command) || !reader.next(e.menuText)) break;
+    list.push_back(e);
+  }
+  dosClose(reader.handle);
+  return list;
+}
+
+void menuPrograms() {
+  lastFileName = paths.programsFile;
+  if (findFirst(paths.programsFile, 0)) {
+    windows.currentLevel--; // the pull-down is not opened
+    raiseError(53);
+  }
+  std::vector<ProgramEntry> list = readProgramList();
+  if (list.empty()) {
+    windows.currentLevel--;
+    showError(msg(101) + paths.programsFile);
+    return;
+  }
+  for (size_t i = 0; i < list.size(); i++) ItemList[i] = menuItem(list[i].menuText);
+  ItemList[list.size()].clear();
+  topWindow().helpTopic = "#PROG";
+  topWindow().cursor = 0;
+  int k = pickFromList();
+  closeWindow();
+  if (k >= 1 && k <= int(list.size())) runProgram(list[size_t(k - 1)]);
+}
+
+std::string expandPlaceholders(const std::string &command) {
+  if (command.find('%') == npos) return command;
+  HostName name = hostNameOfText();
+  std::string out;
+  for (size_t i = 0; i < command.size(); i++) {
+    if (command[i] != '%') {
+      out += command[i];
+      continue;
+    }
+    char c = i + 1 < command.size() ? command[++i] : '\0';
+    if (c == '1' && !name.ext.empty()) out += hostShellQuote(name.base);
+    if (c == '2' && !name.whole.empty())
+      out += hostShellQuote(name.ext.empty() ? name.whole : name.ext);
+    if (c == '3' && runFlags.monochrome) out += "/M";
+    if (c == '?') out += std::to_string(hostFreeDataMemory());
+  }
+  return out;
+}
+
+void runProgram(const ProgramEntry &entry) {
+  if (hostFreeProgramMemory() < 65536) {
+    showError(msg(79));
+    return;
+  }
+  if (entry.command.find('%') != npos && !offerToSaveChanges()) return;
+  std::string command = expandPlaceholders(entry.command);
+  bool wait = !command.empty() && command[0] == '?';
+  if (wait) command.erase(0, 1);
+  setColour(7, 0);
+  clearScreen();
+  std::string saved = currentDirectory();
+  if (!entry.directory.empty()) changeDirectory(entry.directory);
+  std::string hostDir = dosHostPath(currentDirectory());
+  hostRunCommand(command, hostDir, command.empty() ? msg(94) : "", wait ? msg(91) : "");
+  changeDirectory(saved);
+  initMouse();
+  setScreenLines(25);
+  setScreenLines(config.textRows + 1);
+  drawFrame();
+}

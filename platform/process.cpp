@@ -1,0 +1,173 @@
+// External programs on the host: fork and exec of the command interpreter with
+// the terminal handed over. Corvanel ignores Ctrl+C and Ctrl+\ while it waits,
+// so that they reach the program and not the client.
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "platform/input.h"
+#include "platform/video.h"
+
+namespace {
+
+struct FreeMemory {
+  long program = 589824; // what a plain DOS machine leaves for a program
+  long data = 60000;
+};
+FreeMemory freeMemory;
+
+// Code page 437 to UTF-8 for texts written straight to the terminal.
+std::string toUtf8(const std::string &cp437) {
+  iconv_t cd = iconv_open("UTF-8", "IBM437");
+  if (cd == iconv_t(-1)) return cp437;
+  std::string out(cp437.size() * 4, '\0');
+  char *in = const_cast<char *>(cp437.data());
+  char *to = out.data();
+  size_t inLeft = cp437.size(), outLeft = out.size();
+  iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+void writeAll(int fd, const std::string &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+// Black on light grey, as the PC shows the client's notes over a program's screen.
+std::string noteOnTerminal(const std::string &text) {
+  return "\x1b[30;47m" + toUtf8(text) + "\x1b[0m";
+}
+
+// Blocks until a key arrives on the terminal, raw, and swallows the rest of an
+// escape sequence.
+void waitTerminalKey(int tty) {
+  termios saved;
+  if (tcgetattr(tty, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(tty, TCSANOW, &raw);
+  char buffer[64];
+  while (read(tty, buffer, 1) < 0 && errno == EINTR) {
+  }
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 1; // what follows within 0.1 s belongs to the same key
+  tcsetattr(tty, TCSANOW, &raw);
+  while (read(tty, buffer, sizeof buffer) > 0) {
+  }
+  tcsetattr(tty, TCSANOW, &saved);
+}
+
+// Headless: the texts go into the cell buffer and the key comes from the queue.
+void writeHeadless(const std::string &text, int line0, int col0) {
+  for (size_t i = 0; i < text.size(); i++) videoPut(line0, col0 + int(i), uint8_t(text[i]), 0x70);
+}
+
+void waitHeadlessKey() {
+  HostEvent ev;
+  for (;;) {
+    hostWait(-1);
+    if (hostNextEvent(ev) && ev.kind != HostEvent::None) return;
+  }
+}
+
+// Starts the interpreter in a child and waits for it; the exit status.
+int runChild(const std::string &command, const std::string &hostDir) {
+  struct sigaction ignore = {}, oldInt, oldQuit;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  std::string shell = hostCommandInterpreter();
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    close_range(3, ~0U, 0); // the serial port and open files stay with the client
+    if (chdir(hostDir.c_str()) != 0) {
+    } // a missing directory runs it where we are
+    if (command.empty())
+      execl(shell.c_str(), shell.c_str(), static_cast<char *>(nullptr));
+    else
+      execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0)
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (pid < 0) return -1;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+} // namespace
+
+std::string hostCommandInterpreter() {
+  for (const char *name : {"COMSPEC", "SHELL"}) {
+    const char *value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "/bin/sh";
+}
+
+int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
+                   const std::string &pauseText) {
+  bool headless = videoHeadless();
+  int tty = headless ? -1 : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  videoSuspend();
+  if (headless && !note.empty()) writeHeadless(note, 0, 0);
+  if (tty >= 0)
+    writeAll(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
+  int status = runChild(command, hostDir);
+  if (status >= 0 && !pauseText.empty()) {
+    if (headless) {
+      writeHeadless(pauseText, videoLines() - 1, 69);
+      waitHeadlessKey();
+    } else if (tty >= 0) {
+      writeAll(tty, "\x1b[999;70H" + noteOnTerminal(pauseText));
+      waitTerminalKey(tty);
+    }
+  }
+  if (tty >= 0) close(tty);
+  videoResume();
+  videoInvalidate();
+  if (status < 0) raiseError(7);
+  return status;
+}
+
+std::string hostShellQuote(const std::string &text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+long hostFreeProgramMemory() {
+  return freeMemory.program;
+}
+long hostFreeDataMemory() {
+  return freeMemory.data;
+}
+
+void hostSetFreeMemory(long program, long data) {
+  freeMemory.program = program;
+  freeMemory.data = data;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Running an external program: a command line goes to the command interpreter
+// ($COMSPEC if set, else $SHELL, else /bin/sh) with -c, or the interpreter is
+// started alone for the user to work in. The terminal is handed over while it
+// runs (videoSuspend/videoResume) and Corvanel waits for it to end. The free
+// memory that DOS would report is a pair of host values that tests can set.
+#include <string>
+
+// The command interpreter's path.
+std::string hostCommandInterpreter();
+// Runs `command` (empty: an interactive interpreter) in the host directory
+// `hostDir` (the current one when it cannot be entered) and waits for it.
+// `note`, when not empty, is shown in black on light grey on the cleared screen
+// before the program starts; `pauseText`, when not empty, is shown the same way
+// at the bottom right after it ended and a key is awaited. Both are code page
+// 437 texts. Returns the exit status (127 when the interpreter cannot be run,
+// 128 + n after signal n); raises 7 (out of memory) when no process can be made.
+int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
+                   const std::string &pauseText);
+// The text quoted for the shell as one word, whatever it holds.
+std::string hostShellQuote(const std::string &text);
+
+// Bytes free for a program to be started, and for Corvanel's own data.
+long hostFreeProgramMemory();
+long hostFreeDataMemory();
+void hostSetFreeMemory(long program, long data);
