@@ -3,7 +3,13 @@
 // at its end; the first accepted key replaces the initial value.
 #include <string>
 
-enum FieldType { FieldAny = 0, FieldFileName = 1, FieldDigits = 2, FieldAddress = 3, FieldText = 4 };
+enum FieldType {
+  FieldAny = 0,
+  FieldFileName = 1,
+  FieldDigits = 2,
+  FieldAddress = 3,
+  FieldText = 4
+};
 
 inline std::string FieldValue;
 
@@ -11,9 +17,9 @@ inline std::string FieldValue;
 // (Enter, Esc, RightClick, LeftClick, or "H" for Up and "P" for Down).
 void editField(int type, int maxLength);
 // One-line window with the prompt and a field on FieldValue.
-void promptField(const std::string& prompt, int type, int maxLength);
+void promptField(const std::string &prompt, int type, int maxLength);
 // Two labelled fields; types: field 1 in bits 0-3, field 2 in bits 4-7.
-void twoFieldForm(const std::string& label1, std::string& value1, const std::string& label2,
-                  std::string& value2, int types, int maxLength);
+void twoFieldForm(const std::string &label1, std::string &value1, const std::string &label2,
+                  std::string &value2, int types, int maxLength);
 // True when the key passes the type's filter (after upper-casing for types 1 and 3).
-bool fieldAccepts(int type, const std::string& value, unsigned char& key);
+bool fieldAccepts(int type, const std::string &value, unsigned char &key);

@@ -93,7 +93,7 @@ std::string walkedDirectory(std::string dir, const std::string &name) {
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   if (name != "..") return dir + "\\" + name;
   size_t p = dir.size() > 1 ? dir.rfind('\\', dir.size() - 2) : std::string::npos;
-  return p == std::string::npos || p == 0 ? "" : dir.substr(0, p);
+  return p == std::string::npos ? "" : dir.substr(0, p);
 }
 
 } // namespace

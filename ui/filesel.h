@@ -3,6 +3,6 @@
 #include <string>
 
 // A file name, or empty when cancelled or nothing matched.
-std::string selectFile(const std::string& prompt, const std::string& value);
+std::string selectFile(const std::string &prompt, const std::string &value);
 // The name to save under, or empty (cancelled or wildcards).
-std::string askSaveName(const std::string& prompt, const std::string& value);
+std::string askSaveName(const std::string &prompt, const std::string &value);

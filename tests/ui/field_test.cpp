@@ -211,13 +211,22 @@ TEST_F(FormTest, MovesBetweenTheFields) {
 }
 
 TEST_F(FormTest, ClickInFieldOneMovesToFieldTwo) {
-  input.mousePresent = true;
-  std::string v1 = "A", v2;
+  std::string v1 = "A", v2 = "7";
+  headlessPushText("B");
   headlessPushLeftClick(9, 30);
-  headlessPushText("5");
-  headlessPushLeftClick(9, 30);
+  EXPECT_THROW(twoFieldForm("N ", v1, "A ", v2, FieldText | FieldDigits << 4, 10),
+               HeadlessInputExhausted);
+  EXPECT_EQ(v1, "B");
+  EXPECT_EQ(FieldValue, "7");
+  EXPECT_EQ(videoCursorLine(), 9); // waiting in field 2, on the form's second line
+  EXPECT_EQ(videoCursorCol(), 21); // the end mark behind "7" (1-based column 22)
+
+  // A click in field 2 ends the form.
+  windows = WindowStack();
+  v1 = "A";
+  headlessPushText("\r5");
+  headlessPushLeftClick(2, 2);
   twoFieldForm("N ", v1, "A ", v2, FieldText | FieldDigits << 4, 10);
-  EXPECT_EQ(v1, "A");
   EXPECT_EQ(v2, "5");
   EXPECT_EQ(input.KeyBuffer, std::string(1, LeftClick));
 }

@@ -191,7 +191,8 @@ TEST_F(FileSelectorTest, AtMostAHundredEntries) {
 }
 
 TEST_F(FileSelectorTest, NoMatchShowsMessage76) {
-  for (const char *mask : {"C:\\MAIL\\*.XYZ", "Q:\\*.TXT", "C:\\NONE\\*.TXT"}) {
+  // Not even a directory: an unmapped drive, a directory that does not exist.
+  for (const char *mask : {"Q:\\*.TXT", "C:\\NONE\\*.TXT", "C:\\MAIL\\X.DOC\\*.*"}) {
     windows = WindowStack();
     pushKeys({mask, Enter});
     EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted) << mask;
@@ -199,7 +200,7 @@ TEST_F(FileSelectorTest, NoMatchShowsMessage76) {
   }
   runFlags.batchMode = true; // the box closes by itself, and the result is empty
   windows = WindowStack();
-  pushKeys({"C:\\MAIL\\*.XYZ", Enter});
+  pushKeys({"C:\\NONE\\*.TXT", Enter});
   EXPECT_EQ(selectFile("Load: ", ""), "");
   EXPECT_EQ(windows.currentLevel, -1);
 }

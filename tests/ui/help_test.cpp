@@ -31,7 +31,7 @@ std::string fixture() {
 // A help file with a header line and one section of n numbered lines.
 std::string helpWith(const std::string &header, const std::string &topic, int n) {
   std::string s = header + "\r\n" + topic + "\r\n";
-  for (int i = 1; i <= n; i++) s += "Line " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= n; i++) s += "Line " + std::to_string(i) + " of the section\r\n";
   return s;
 }
 
@@ -119,7 +119,7 @@ TEST_F(HelpTest, LongSectionScrolls) {
     std::string first = "Line " + std::to_string(c.top + 1);
     EXPECT_EQ(screenText(4, 35, int(first.size())), first) << c.name;
   }
-  // Scroll marks at the top of the section.
+  // Scroll marks at the top of the section, apart from the title at the right.
   windows = WindowStack();
   EXPECT_THROW(showHelp(), HeadlessInputExhausted);
   WindowLevel &w = topWindow();
@@ -130,12 +130,23 @@ TEST_F(HelpTest, LongSectionScrolls) {
 
 TEST_F(HelpTest, ClicksOnTheFramePage) {
   writeDosFile(paths.helpFile, helpWith("TARVONIK", "#MAIN", 50));
-  // Frame lines 3 and 24 (0-based 2 and 23).
-  headlessPushLeftClick(23, 40);
-  headlessPushLeftClick(23, 40);
-  headlessPushLeftClick(2, 40);
-  EXPECT_THROW(showHelp(), HeadlessInputExhausted);
-  EXPECT_EQ(topWindow().top, 11);
+  // Frame lines 3 and 24 (0-based 2 and 23), in any column.
+  struct Case {
+    std::vector<std::string> keys;
+    int row0, col0;
+    int top;
+  } cases[] = {
+      {{}, 23, 40, 19},
+      {{End}, 2, 70, 11},
+      {{End}, 2, 5, 11},
+  };
+  for (const Case &c : cases) {
+    windows = WindowStack();
+    pushKeys(c.keys);
+    headlessPushLeftClick(c.row0, c.col0);
+    EXPECT_THROW(showHelp(), HeadlessInputExhausted);
+    EXPECT_EQ(topWindow().top, c.top) << c.row0 << "," << c.col0;
+  }
 }
 
 TEST_F(HelpTest, KeysThatClose) {
@@ -155,7 +166,7 @@ TEST_F(HelpTest, SectionLimits) {
   writeDosFile(paths.helpFile, helpWith("TARVONIK", "#MAIN", 120));
   EXPECT_THROW(showHelp(), HeadlessInputExhausted);
   EXPECT_EQ(topWindow().count, 99);
-  EXPECT_EQ(ItemList[98], "Line 99");
+  EXPECT_EQ(ItemList[98], "Line 99 of the section");
 
   // An overlong line is cut so that the window stays on the screen.
   windows = WindowStack();

@@ -173,7 +173,7 @@ TEST_F(MenuTest, ExitKeysAtLevelZeroOnly) {
 }
 
 TEST_F(MenuTest, Clicks) {
-  // 30 items at column 10, line 3, width 7: frame lines 2 and 23 (0-based 1 and 22),
+  // 50 items at column 10, line 3, width 7: frame lines 2 and 23 (0-based 1 and 22),
   // frame columns 9 and 17 (0-based 8 and 16).
   struct Case {
     const char *name;
@@ -184,13 +184,14 @@ TEST_F(MenuTest, Clicks) {
       {"interior line chooses it", 6, 11, 5, 0},
       {"bottom frame pages down", 22, 12, -1, 19},
       {"two lines below the window closes", 24, 12, 0, 0},
-      {"left of the frame closes", 6, 6, 0, 0},
+      {"the left frame column counts", 6, 8, 5, 0},
+      {"left of the frame closes", 6, 7, 0, 0},
       {"one column beyond the right frame still counts", 6, 17, 5, 0},
       {"two columns beyond closes", 6, 18, 0, 0},
       {"top frame at the top goes home", 1, 12, -1, 0},
   };
   for (const Case &c : cases) {
-    prepareList(numberedItems(30));
+    prepareList(numberedItems(50));
     headlessPushLeftClick(c.row0, c.col0);
     if (c.result >= 0) {
       EXPECT_EQ(pickFromList(), c.result) << c.name;
