@@ -21,7 +21,11 @@ HostDateTime hostNow();
 void hostSleepMs(int ms);
 
 // Virtual clock for tests: time stands still except through hostSleepMs,
-// hostWait time-outs and hostClockAdvance.
+// hostWait time-outs and hostClockAdvance; the ticks follow it. Switching it on
+// starts it at the real local time.
 void hostClockSetVirtual(bool on);
-void hostClockSet(const HostDateTime& t);
+bool hostClockVirtual();
+// Sets the virtual local date and time (switches the virtual clock on).
+void hostClockSet(const HostDateTime &t);
+// Moves the virtual clock forward; nothing when it is off or seconds <= 0.
 void hostClockAdvance(double seconds);

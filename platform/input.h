@@ -9,14 +9,17 @@
 #include <string>
 
 struct HostEvent {
-  enum Kind { None, Key, LeftPress, RightPress } kind = None;
-  std::string key;   // Key: one byte, or "\0" + scan code
-  int row = 0;       // LeftPress: 0-based cell
+  // Pointer: a mouse report that is no press (motion, release, wheel); the
+  // terminal reader applies it and never queues it.
+  enum Kind { None, Key, LeftPress, RightPress, Pointer } kind = None;
+  std::string key; // Key: one byte, or "\0" + scan code
+  int row = 0;     // mouse events: the pointer's 0-based cell
   int col = 0;
+  int leftHeld = -1; // mouse events: left button down (1) or up (0) after it, -1 unchanged
 };
 
 // Next waiting event, without waiting. False when none is waiting.
-bool hostNextEvent(HostEvent& ev);
+bool hostNextEvent(HostEvent &ev);
 // Throws away every waiting key and click.
 void hostDiscardInput();
 
@@ -32,13 +35,13 @@ void hostWatchDescriptor(int fd);
 
 bool hostMouseAvailable();
 bool hostLeftButtonHeld();
-void hostMousePosition(int& row, int& col);
+void hostMousePosition(int &row, int &col);
 
 // Headless feeding (tests).
 struct HeadlessInputExhausted {};
-void headlessPushKey(const std::string& key);      // one key value
-void headlessPushText(const std::string& cp437);   // one key per byte
-void headlessPushExtended(int scan);                // 0 + scan code
+void headlessPushKey(const std::string &key);    // one key value
+void headlessPushText(const std::string &cp437); // one key per byte
+void headlessPushExtended(int scan);             // 0 + scan code
 void headlessPushLeftClick(int row, int col, bool held = false);
 void headlessPushRightClick();
 void headlessSetLeftHeld(bool held);
@@ -52,4 +55,10 @@ void headlessSetReadyProbe(bool (*probe)());
 // and returns true with the event, or false when more bytes are needed /
 // nothing is there. Unknown escape sequences are consumed and dropped
 // (ev.kind None).
-bool parseTerminalInput(std::string& bytes, HostEvent& ev, bool final);
+// `final`: nothing more follows soon, so an incomplete sequence ends there (a
+// lone ESC is Esc, ESC O is Alt+O, anything else is dropped).
+bool parseTerminalInput(std::string &bytes, HostEvent &ev, bool final);
+// Takes raw bytes read from the terminal: parses every complete sequence,
+// follows the mouse and queues keys and presses; `final` as above. The terminal
+// reader calls it; tests feed it directly.
+void hostTakeTerminalBytes(const std::string &raw, bool final);

@@ -49,6 +49,13 @@ void videoInvalidate();
 // Terminal bell.
 void videoBell();
 
-// Headless statistics: cells sent to the terminal by the last flushes (the
-// terminal backend counts too), so tests can check that only changes are sent.
+// Cells sent by all flushes so far (the headless backend counts what it would
+// have sent), so tests can check that only changed cells go out.
 long videoCellsFlushed();
+
+// The Unicode character the terminal shows for a code page 437 byte: the PC's
+// glyphs for 01h-1Fh and 7Fh, a blank for 00h.
+char32_t videoGlyph(uint8_t ch);
+// The code page 437 byte of a Unicode character, -1 when there is none; only
+// ASCII 20h-7Eh and the characters of 80h-FFh are mapped (typed input).
+int videoCodeOf(char32_t u);

@@ -1,0 +1,230 @@
+// The event queue shared by the terminal reader and the headless feeding, the
+// mouse state, and the program's one blocking wait: poll on the terminal, the
+// resize pipe and the serial descriptor with the caller's time-out.
+#include "platform/input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <deque>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr double escapeWait = 0.025; // how long a lone ESC waits for its sequence
+
+// A queued event; headless clicks carry the left button's state after them,
+// which applies when the event is taken (-1: leave it).
+struct Queued {
+  HostEvent ev;
+  int heldAfter = -1;
+};
+
+struct InputState {
+  std::deque<Queued> queue;
+  std::string pending;     // terminal bytes that end in an incomplete sequence
+  double pendingSince = 0; // when they arrived
+  bool leftHeld = false;
+  int mouseRow = 0, mouseCol = 0;
+  int watched = -1;
+  bool (*probe)() = nullptr;
+};
+InputState state;
+
+double monotonicSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void push(HostEvent::Kind kind, const std::string &key, int row = 0, int col = 0,
+          int heldAfter = -1) {
+  Queued q;
+  q.ev.kind = kind;
+  q.ev.key = key;
+  q.ev.row = row;
+  q.ev.col = col;
+  q.heldAfter = heldAfter;
+  state.queue.push_back(q);
+}
+
+// Applies one parsed terminal event: mouse reports move the pointer and set the
+// button state at once; keys and presses are queued.
+void takeEvent(const HostEvent &ev) {
+  if (ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress ||
+      ev.kind == HostEvent::Pointer) {
+    state.mouseRow = ev.row;
+    state.mouseCol = ev.col;
+    if (ev.leftHeld >= 0) state.leftHeld = ev.leftHeld == 1;
+  }
+  if (ev.kind == HostEvent::Key || ev.kind == HostEvent::LeftPress ||
+      ev.kind == HostEvent::RightPress)
+    state.queue.push_back({ev, -1});
+}
+
+// True when fd (if any) becomes readable within ms (-1: no limit).
+bool readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
+}
+
+// Reads what the terminal has without blocking. A terminal that has gone
+// (hang-up, read error) ends the program as SIGHUP does.
+void readTerminal() {
+  int fd = terminalInputFd();
+  if (fd < 0) return;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if (!(p.revents & POLLIN)) std::raise(SIGHUP);
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) std::raise(SIGHUP);
+    hostTakeTerminalBytes(std::string(buf, size_t(n)), false);
+    if (!state.pending.empty()) state.pendingSince = monotonicSeconds();
+  }
+}
+
+// Reads the terminal and ends an incomplete sequence that has waited long enough.
+void pumpTerminal() {
+  if (videoHeadless()) return;
+  readTerminal();
+  if (!state.pending.empty() && monotonicSeconds() - state.pendingSince >= escapeWait)
+    hostTakeTerminalBytes("", true);
+}
+
+bool headlessWait(int timeoutMs) {
+  if (!state.queue.empty()) return true;
+  if (state.probe && state.probe()) return true;
+  if (state.watched >= 0 && readable(state.watched, 0)) return true;
+  if (timeoutMs < 0) throw HeadlessInputExhausted{};
+  if (hostClockVirtual()) {
+    hostClockAdvance(timeoutMs / 1000.0);
+    return false;
+  }
+  bool ready = readable(state.watched, timeoutMs);
+  return ready || (state.probe && state.probe());
+}
+
+// Milliseconds poll may block: up to the deadline (none when unlimited), and
+// no longer than a pending ESC still waits for the rest of its sequence.
+int pollMs(double deadline, bool limited) {
+  double now = monotonicSeconds(), limit = limited ? deadline - now : INFINITY;
+  if (!state.pending.empty()) limit = std::min(limit, state.pendingSince + escapeWait - now);
+  return std::isinf(limit) ? -1 : std::max(0, int(std::ceil(limit * 1000)));
+}
+
+bool terminalWait(int timeoutMs) {
+  double deadline = monotonicSeconds() + timeoutMs / 1000.0;
+  bool held = state.leftHeld;
+  int row = state.mouseRow, col = state.mouseCol;
+  for (;;) {
+    pumpTerminal();
+    if (!state.queue.empty() || held != state.leftHeld || row != state.mouseRow ||
+        col != state.mouseCol)
+      return true;
+    pollfd fds[3] = {
+        {terminalInputFd(), POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}, {state.watched, POLLIN, 0}};
+    if (poll(fds, 3, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
+    if (fds[1].revents & POLLIN) videoFlush(); // a resize: repaint or ask to enlarge
+    if (fds[2].revents & POLLIN) return true;
+    if (timeoutMs >= 0 && monotonicSeconds() >= deadline) {
+      pumpTerminal();
+      return !state.queue.empty();
+    }
+  }
+}
+
+} // namespace
+
+void hostTakeTerminalBytes(const std::string &raw, bool final) {
+  state.pending += raw;
+  HostEvent ev;
+  while (parseTerminalInput(state.pending, ev, final)) takeEvent(ev);
+}
+
+bool hostNextEvent(HostEvent &ev) {
+  pumpTerminal();
+  if (state.queue.empty()) return false;
+  Queued q = state.queue.front();
+  state.queue.pop_front();
+  if (q.heldAfter >= 0) {
+    state.leftHeld = q.heldAfter == 1;
+    state.mouseRow = q.ev.row;
+    state.mouseCol = q.ev.col;
+  }
+  ev = q.ev;
+  return true;
+}
+
+void hostDiscardInput() {
+  pumpTerminal();
+  state.queue.clear();
+}
+
+bool hostWait(int timeoutMs) {
+  videoFlush();
+  return videoHeadless() ? headlessWait(timeoutMs) : terminalWait(timeoutMs);
+}
+
+void hostWatchDescriptor(int fd) {
+  state.watched = fd;
+}
+
+bool hostMouseAvailable() {
+  return videoHeadless() || terminalHasMouse();
+}
+
+bool hostLeftButtonHeld() {
+  pumpTerminal();
+  return state.leftHeld;
+}
+
+void hostMousePosition(int &row, int &col) {
+  pumpTerminal();
+  row = state.mouseRow;
+  col = state.mouseCol;
+}
+
+void headlessPushKey(const std::string &key) {
+  push(HostEvent::Key, key);
+}
+
+void headlessPushText(const std::string &cp437) {
+  for (char c : cp437) push(HostEvent::Key, std::string(1, c));
+}
+
+void headlessPushExtended(int scan) {
+  push(HostEvent::Key, std::string(1, '\0') + char(scan));
+}
+
+void headlessPushLeftClick(int row, int col, bool held) {
+  push(HostEvent::LeftPress, "", row, col, held ? 1 : 0);
+}
+
+void headlessPushRightClick() {
+  push(HostEvent::RightPress, "");
+}
+
+void headlessSetLeftHeld(bool held) {
+  state.leftHeld = held;
+}
+
+void headlessClearInput() {
+  state.queue.clear();
+  state.pending.clear();
+  state.leftHeld = false;
+  state.mouseRow = state.mouseCol = 0;
+}
+
+void headlessSetReadyProbe(bool (*probe)()) {
+  state.probe = probe;
+}
