@@ -73,8 +73,9 @@ DosPath parseName(const std::string &name) {
 }
 
 // DOS name -> host name for the entries of a host directory that the 8.3 view
-// can hold. When host names differ only in case, the upper-case one wins, else
-// the smallest, so that lookups and listings agree. Throws when unreadable.
+// can hold. When host names differ only in case the smallest wins (the
+// upper-case one when present), so that lookups and listings agree. Throws
+// when the directory cannot be read.
 std::map<std::string, std::string> listHostDir(const std::string &dir) {
   DIR *d = opendir(dir.c_str());
   if (!d) raiseErrno();
@@ -83,7 +84,7 @@ std::map<std::string, std::string> listHostDir(const std::string &dir) {
     std::string host = e->d_name, name = dosNameOfHost(host);
     if (name.empty()) continue;
     auto [it, fresh] = names.emplace(name, host);
-    if (!fresh && it->second != name && (host == name || host < it->second)) it->second = host;
+    if (!fresh && host < it->second) it->second = host;
   }
   closedir(d);
   return names;

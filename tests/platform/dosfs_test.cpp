@@ -1,0 +1,558 @@
+// The DOS view of the host. Each test gets a fixture tree made with host names
+// of mixed case in the test's temporary home (drive C:) and a drive E: mapped
+// to a temporary folder of its own.
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dosfs.h"
+#include "platform/error.h"
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+namespace {
+
+std::string home() {
+  return std::getenv("CORVANEL_HOME");
+}
+
+void hostWrite(const fs::path &p, const std::string &bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string hostRead(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+int errorOf(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const ProgramError &e) {
+    return e.code;
+  }
+  return 0;
+}
+
+// Sets (or with nullptr removes) an environment variable for its lifetime.
+class EnvVar {
+public:
+  EnvVar(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) had_ = true, old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~EnvVar() { had_ ? setenv(name_.c_str(), old_.c_str(), 1) : unsetenv(name_.c_str()); }
+
+private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// Runs as an unprivileged user while it lives when the tests run as root, so
+// that permission bits take effect.
+class Unprivileged {
+public:
+  Unprivileged() : was_(geteuid()) {
+    if (was_ == 0 && seteuid(65534) != 0) ADD_FAILURE() << "seteuid";
+  }
+  ~Unprivileged() {
+    if (was_ == 0 && seteuid(0) != 0) ADD_FAILURE() << "seteuid back";
+  }
+
+private:
+  uid_t was_;
+};
+
+Names found(const std::string &pattern, int attributes) {
+  DosSearch s;
+  DosEntry e;
+  Names names;
+  for (bool ok = dosFindFirst(pattern, attributes, s, e); ok; ok = dosFindNext(s, e))
+    names.push_back(e.name);
+  return names;
+}
+
+Names readLines(const std::string &name) {
+  int h = dosOpen(name, DosMode::Read);
+  Names lines;
+  for (std::string l; dosReadLine(h, l);) lines.push_back(l);
+  EXPECT_TRUE(dosAtEnd(h));
+  dosClose(h);
+  return lines;
+}
+
+class DosTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = fs::path(home()) / "Fix";
+    fs::remove_all(root);
+    hostWrite(root / "notes.txt", "n");
+    hostWrite(root / "Report.Txt", "report");
+    hostWrite(root / "NOEXT", "");
+    hostWrite(root / "data.dat", std::string(1234, 'd'));
+    hostWrite(root / "Mail" / "ReadMe.Txt", "hello\r\n");
+    fs::create_directories(root / "sub.dir");
+    // Host names the 8.3 view cannot hold.
+    for (const char *n : {"Long file name.txt", "verylongname.txt", ".hidden", "a.b.c", "trailing.",
+                          "\xC3\x9C"
+                          "ber.txt",
+                          "x.text", "semi;colon.txt", "plus+.txt"})
+      hostWrite(root / n, "invalid");
+    fs::create_directories(root / "Long directory");
+    char tmpl[] = "/tmp/corvanel-drive-e-XXXXXX";
+    eRoot = mkdtemp(tmpl);
+    fs::permissions(eRoot, fs::perms(0755));
+    setenv("CORVANEL_DRIVE_E", eRoot.c_str(), 1);
+    dosCloseAll();
+  }
+  void TearDown() override {
+    dosCloseAll();
+    dosSetDrive('C');
+    dosChangeDir("C:\\");
+    dosChangeDir("E:\\");
+    unsetenv("CORVANEL_DRIVE_E");
+    fs::remove_all(eRoot);
+    fs::remove_all(root);
+  }
+  fs::path root, eRoot;
+};
+
+TEST(DosDrives, LettersMapToHostFolders) {
+  EXPECT_EQ(dosDriveRoot('C'), home());
+  EXPECT_EQ(dosDriveRoot('c'), home());
+  {
+    EnvVar d("CORVANEL_DRIVE_D", "/tmp/elsewhere");
+    EXPECT_EQ(dosDriveRoot('D'), "/tmp/elsewhere");
+  }
+  {
+    EnvVar d("CORVANEL_DRIVE_D", nullptr), h("HOME", "/tmp/user");
+    EXPECT_EQ(dosDriveRoot('d'), "/tmp/user");
+  }
+  {
+    EnvVar g("CORVANEL_DRIVE_G", "/tmp/g");
+    EXPECT_EQ(dosDriveRoot('G'), "/tmp/g");
+  }
+  EnvVar q("CORVANEL_DRIVE_Q", nullptr);
+  EXPECT_EQ(dosDriveRoot('Q'), "");
+  EXPECT_EQ(dosDriveRoot('1'), "");
+  EXPECT_FALSE(dosSetDrive('Q'));
+  EXPECT_EQ(dosCurrentDrive(), 'C');
+  EXPECT_EQ(dosProgramPath(), "C:\\CORVANEL.EXE");
+}
+
+TEST(DosDrives, DefaultHomeIsCreatedOnFirstUse) {
+  fs::path tmp = fs::path(home()) / "default home";
+  EnvVar c("CORVANEL_HOME", nullptr);
+  {
+    EnvVar x("XDG_DATA_HOME", (tmp / "data").c_str());
+    EXPECT_EQ(dosDriveRoot('C'), (tmp / "data" / "corvanel").string());
+    EXPECT_TRUE(fs::is_directory(tmp / "data" / "corvanel"));
+  }
+  {
+    EnvVar x("XDG_DATA_HOME", ""), h("HOME", (tmp / "user").c_str());
+    EXPECT_EQ(dosDriveRoot('C'), (tmp / "user" / ".local/share/corvanel").string());
+    EXPECT_TRUE(fs::is_directory(tmp / "user" / ".local/share/corvanel"));
+  }
+  fs::remove_all(tmp);
+}
+
+TEST_F(DosTree, UnmappedDriveIsNotReady) {
+  EnvVar q("CORVANEL_DRIVE_Q", nullptr);
+  EXPECT_EQ(errorOf([] { dosOpen("Q:\\A.TXT", DosMode::Read); }), 71);
+  EXPECT_EQ(errorOf([] { dosOpen("q:A.TXT", DosMode::Write); }), 71);
+  EXPECT_EQ(errorOf([] { dosMakeDir("Q:\\NEW"); }), 71);
+  EXPECT_EQ(found("Q:\\*.*", 0x10), Names{});
+  EXPECT_FALSE(dosChangeDir("Q:\\"));
+  EnvVar missing("CORVANEL_DRIVE_Q", (root / "missing").c_str());
+  EXPECT_EQ(errorOf([] { dosOpen("Q:\\A.TXT", DosMode::Write); }), 71);
+}
+
+TEST_F(DosTree, FullNamesFoldDotsAndUpperCase) {
+  ASSERT_TRUE(dosChangeDir("c:\\fix\\mail"));
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"a.txt", "C:\\FIX\\MAIL\\A.TXT"},
+      {"..\\..\\..\\x", "C:\\X"},
+      {"\\", "C:\\"},
+      {"c:/fix/./mail/../Notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"C:", "C:\\FIX\\MAIL"},
+      {"name.", "C:\\FIX\\MAIL\\NAME"},
+      {"e:x", "E:\\X"},
+      {"C:\\\\FIX\\", "C:\\FIX"},
+      {"$tzr~1.$$$", "C:\\FIX\\MAIL\\$TZR~1.$$$"},
+      {"NUL", "C:\\FIX\\MAIL\\NUL"},
+  };
+  for (auto &c : cases) EXPECT_EQ(dosFullName(c.in), c.out) << c.in;
+  for (std::string bad : {"", "LONGFILENAME.TXT", "A.TEXT", "A.B.C", "A B.TXT", "A*.TXT", "A?.TXT",
+                          "1:\\X", "\xE4.TXT", "A;B", "...", ".TXT", "C:\\TOOLONGDIR\\A"})
+    EXPECT_EQ(errorOf([&] { dosFullName(bad); }), 64) << bad;
+}
+
+TEST(DosNames, DeviceNames) {
+  for (std::string d :
+       {"CON", "prn", "aux.txt", "C:\\MAIL\\NUL.TXT", "COM1", "com4", "LPT3.X", "A:lpt1"})
+    EXPECT_TRUE(dosIsDeviceName(d)) << d;
+  for (std::string n : {"COM5", "LPT4", "CONX", "NULL", "MAIL\\CONFIG", "CON\\A.TXT", "COM"})
+    EXPECT_FALSE(dosIsDeviceName(n)) << n;
+}
+
+TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
+  for (std::string name : {"NUL", "C:\\FIX\\con.txt", "prn", "C:\\FIX\\MAIL\\LPT1.DAT", "aux",
+                           "COM3", "C:\\NUL\\X.TXT"}) {
+    EXPECT_EQ(errorOf([&] { dosOpen(name, DosMode::Write); }), 64) << name;
+    EXPECT_EQ(errorOf([&] { dosOpen(name, DosMode::Read); }), 64) << name;
+    EXPECT_EQ(errorOf([&] { dosHostPath(name, true); }), 64) << name;
+  }
+  EXPECT_EQ(errorOf([] { dosMakeDir("C:\\FIX\\AUX"); }), 64);
+  EXPECT_EQ(errorOf([] { dosDelete("C:\\FIX\\NUL"); }), 64);
+  EXPECT_FALSE(fs::exists(root / "CON.TXT"));
+  EXPECT_FALSE(fs::exists(fs::path(home()) / "NUL"));
+  EXPECT_FALSE(fs::exists(root / "AUX"));
+}
+
+TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
+  EXPECT_EQ(readDosFile("C:\\FIX\\MAIL\\README.TXT"), "hello\r\n");
+  EXPECT_EQ(readDosFile("c:\\fix\\mail\\readme.txt"), "hello\r\n");
+  EXPECT_EQ(dosHostPath("C:\\FIX\\MAIL\\README.TXT"), (root / "Mail" / "ReadMe.Txt").string());
+
+  writeDosFile("C:\\FIX\\MAIL\\README.TXT", "new");
+  EXPECT_EQ(hostRead(root / "Mail" / "ReadMe.Txt"), "new");
+  EXPECT_FALSE(fs::exists(root / "Mail" / "README.TXT"));
+
+  writeDosFile("c:\\fix\\mail\\new.txt", "x");
+  EXPECT_EQ(hostRead(root / "Mail" / "NEW.TXT"), "x");
+  dosMakeDir("c:\\fix\\newdir");
+  EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
+  EXPECT_EQ(dosHostPath("c:\\fix\\mail\\fresh.txt", true), (root / "Mail" / "FRESH.TXT").string());
+  EXPECT_EQ(errorOf([] { dosHostPath("c:\\fix\\mail\\fresh.txt"); }), 53);
+}
+
+TEST_F(DosTree, HostNamesDifferingOnlyInCaseAreOneDosName) {
+  hostWrite(root / "dup.txt", "lower");
+  hostWrite(root / "DUP.TXT", "upper");
+  hostWrite(root / "twin.TXT", "second");
+  hostWrite(root / "Twin.txt", "first");
+  EXPECT_EQ(readDosFile("C:\\FIX\\DUP.TXT"), "upper");
+  EXPECT_EQ(readDosFile("C:\\FIX\\TWIN.TXT"), "first");
+  EXPECT_EQ(found("C:\\FIX\\?W?N.*", 0), Names{"TWIN.TXT"});
+  EXPECT_EQ(found("C:\\FIX\\DUP.*", 0), Names{"DUP.TXT"});
+}
+
+TEST_F(DosTree, CurrentDirectoryPerDrive) {
+  EXPECT_EQ(dosCurrentDrive(), 'C');
+  EXPECT_EQ(dosCurrentDir('C'), "\\");
+  ASSERT_TRUE(dosChangeDir("c:\\fix\\mail"));
+  EXPECT_EQ(dosCurrentDir('C'), "\\FIX\\MAIL");
+  EXPECT_EQ(readDosFile("README.TXT"), "hello\r\n");
+  EXPECT_EQ(readDosFile("..\\NOTES.TXT"), "n");
+  // ".." never climbs above the drive's root.
+  EXPECT_EQ(readDosFile("..\\..\\..\\..\\FIX\\NOTES.TXT"), "n");
+  EXPECT_TRUE(dosChangeDir(".."));
+  EXPECT_EQ(dosCurrentDir('C'), "\\FIX");
+  EXPECT_TRUE(dosChangeDir("..\\..\\.."));
+  EXPECT_EQ(dosCurrentDir('C'), "\\");
+  for (std::string bad : {"C:\\FIX\\NOPE", "C:\\FIX\\NOTES.TXT", "C:\\FIX\\TOOLONGDIR", "", "1:\\"})
+    EXPECT_FALSE(dosChangeDir(bad)) << bad;
+  EXPECT_EQ(dosCurrentDir('C'), "\\");
+
+  hostWrite(eRoot / "Sub" / "x.txt", "e");
+  ASSERT_TRUE(dosChangeDir("e:\\sub"));
+  EXPECT_EQ(dosCurrentDrive(), 'C');
+  EXPECT_EQ(dosCurrentDir('E'), "\\SUB");
+  EXPECT_EQ(readDosFile("E:X.TXT"), "e");
+  EXPECT_EQ(dosFullName("e:x.txt"), "E:\\SUB\\X.TXT");
+  ASSERT_TRUE(dosSetDrive('e'));
+  EXPECT_EQ(dosCurrentDrive(), 'E');
+  EXPECT_EQ(readDosFile("X.TXT"), "e");
+  EXPECT_EQ(dosFullName("\\A"), "E:\\A");
+}
+
+TEST_F(DosTree, SearchMasks) {
+  struct {
+    std::string pattern;
+    int attributes;
+    Names names;
+  } cases[] = {
+      {"C:\\FIX\\*.*", 0, {"DATA.DAT", "NOEXT", "NOTES.TXT", "REPORT.TXT"}},
+      {"C:\\FIX\\*", 0, {"DATA.DAT", "NOEXT", "NOTES.TXT", "REPORT.TXT"}},
+      {"C:\\FIX\\*.", 0, {"NOEXT"}},
+      {"c:\\fix\\*.txt", 0, {"NOTES.TXT", "REPORT.TXT"}},
+      {"C:\\FIX\\?OTES.*", 0, {"NOTES.TXT"}},
+      {"C:\\FIX\\N*", 0, {"NOEXT", "NOTES.TXT"}},
+      {"C:\\FIX\\NOTES.TXT", 0, {"NOTES.TXT"}},
+      {"C:\\FIX\\NOTES", 0, {}},
+      {"C:\\FIX\\NOTE?.TXT", 0, {"NOTES.TXT"}},
+      {"C:\\FIX\\NOTES?.TXT", 0, {"NOTES.TXT"}}, // "?" also matches the padding
+      {"C:\\FIX\\*.T?T", 0, {"NOTES.TXT", "REPORT.TXT"}},
+      {"C:\\FIX\\MAIL", 0, {}},
+      {"C:\\FIX\\*.*",
+       0x10,
+       {".", "..", "DATA.DAT", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
+      {"C:\\FIX\\*.", 0x10, {".", "..", "MAIL", "NOEXT"}},
+      {"C:\\FIX\\*.DIR", 0x10, {"SUB.DIR"}},
+      {"C:\\FIX\\MAIL", 0x10, {"MAIL"}},
+      {"C:\\FIX\\MAIL\\*.*", 0x10, {".", "..", "README.TXT"}},
+      {"C:\\FIX\\MAIL\\..", 0x10, {".."}},
+  };
+  for (auto &c : cases) EXPECT_EQ(found(c.pattern, c.attributes), c.names) << c.pattern;
+
+  Names rootDirs = found("C:\\*.*", 0x10);
+  EXPECT_NE(std::find(rootDirs.begin(), rootDirs.end(), "FIX"), rootDirs.end());
+  EXPECT_EQ(std::find(rootDirs.begin(), rootDirs.end(), ".."), rootDirs.end());
+
+  ASSERT_TRUE(dosChangeDir("C:\\FIX"));
+  EXPECT_EQ(found("*.TXT", 0), (Names{"NOTES.TXT", "REPORT.TXT"}));
+  EXPECT_EQ(found("C:MAIL\\*.*", 0), Names{"README.TXT"});
+}
+
+TEST_F(DosTree, SearchEntriesCarryAttributeTimeAndSize) {
+  auto setTime = [](const fs::path &p, int year, int mon, int day, int h, int m, int s) {
+    struct tm t = {};
+    t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day;
+    t.tm_hour = h, t.tm_min = m, t.tm_sec = s, t.tm_isdst = -1;
+    struct timespec ts[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), ts, 0), 0);
+  };
+  setTime(root / "data.dat", 2024, 3, 15, 13, 45, 31);
+  setTime(root / "notes.txt", 1975, 6, 1, 12, 0, 0);
+  setTime(root / "Mail", 2001, 12, 31, 23, 59, 58);
+
+  DosSearch s;
+  DosEntry e;
+  ASSERT_TRUE(dosFindFirst("C:\\FIX\\DATA.DAT", 0, s, e));
+  EXPECT_EQ(e.name, "DATA.DAT");
+  EXPECT_EQ(e.attribute, 0);
+  EXPECT_EQ(e.size, 1234u);
+  EXPECT_EQ(e.date, (2024 - 1980) << 9 | 3 << 5 | 15);
+  EXPECT_EQ(e.time, 13 << 11 | 45 << 5 | 15);
+  EXPECT_FALSE(dosFindNext(s, e));
+
+  ASSERT_TRUE(dosFindFirst("C:\\FIX\\NOTES.TXT", 0, s, e));
+  EXPECT_EQ(e.date, 1 << 5 | 1); // before 1980: the first day DOS can hold
+  EXPECT_EQ(e.time, 0);
+
+  ASSERT_TRUE(dosFindFirst("C:\\FIX\\MAIL", 0x10, s, e));
+  EXPECT_EQ(e.attribute, 0x10);
+  EXPECT_EQ(e.size, 0u);
+  EXPECT_EQ(e.date, (2001 - 1980) << 9 | 12 << 5 | 31);
+  EXPECT_EQ(e.time, 23 << 11 | 59 << 5 | 29);
+}
+
+TEST_F(DosTree, SearchesNeverThrow) {
+  EnvVar q("CORVANEL_DRIVE_Q", nullptr);
+  for (std::string p :
+       {"C:\\NOPE\\*.*", "Q:\\*.*", "C:\\FIX\\TOOLONGNAME.*", "C:\\FIX\\A.B.C", "C:\\FIX\\",
+        "1:\\*.*", "C:\\NUL\\*.*", "", "C:\\FIX\\NOTES.TXT\\*.*", "C:\\FIX\\LONG DIRECTORY\\*.*"})
+    EXPECT_EQ(found(p, 0x10), Names{}) << p;
+}
+
+TEST_F(DosTree, ResourceFolderStandsBehindTheRoot) {
+  fs::path res = fs::path(home()) / "resource folder";
+  hostWrite(res / "Tzr-X.msg", "installed");
+  fs::create_directories(res / "EXTRA");
+  EnvVar r("CORVANEL_RESOURCES", res.c_str());
+  EXPECT_EQ(hostResourceDir(), res.string());
+
+  EXPECT_EQ(readDosFile("C:\\TZR-X.MSG"), "installed");
+  EXPECT_EQ(found("C:\\TZR-X.*", 0x10), Names{"TZR-X.MSG"});
+  Names all = found("C:\\*.*", 0x10);
+  EXPECT_EQ(std::find(all.begin(), all.end(), "EXTRA"), all.end());
+  // Only reads and searches of the root see it; nothing can change it.
+  EXPECT_EQ(errorOf([] { dosOpen("C:\\FIX\\TZR-X.MSG", DosMode::Read); }), 53);
+  EXPECT_EQ(errorOf([] { dosOpen("C:\\TZR-X.MSG", DosMode::ReadWrite); }), 53);
+  EXPECT_EQ(errorOf([] { dosDelete("C:\\TZR-X.MSG"); }), 53);
+  EXPECT_EQ(errorOf([] { dosRename("C:\\TZR-X.MSG", "C:\\OTHER.MSG"); }), 53);
+
+  writeDosFile("C:\\TZR-X.MSG", "home copy");
+  EXPECT_EQ(hostRead(res / "Tzr-X.msg"), "installed");
+  EXPECT_EQ(readDosFile("C:\\TZR-X.MSG"), "home copy");
+  DosSearch s;
+  DosEntry e;
+  ASSERT_TRUE(dosFindFirst("C:\\TZR-X.MSG", 0, s, e));
+  EXPECT_EQ(e.size, 9u);
+  EXPECT_FALSE(dosFindNext(s, e));
+  fs::remove(fs::path(home()) / "TZR-X.MSG");
+  fs::remove_all(res);
+}
+
+TEST(HostResources, CompiledFolderWithoutTheVariable) {
+  EnvVar r("CORVANEL_RESOURCES", nullptr);
+  EXPECT_EQ(hostResourceDir(), CORVANEL_RESOURCE_DIR);
+}
+
+TEST_F(DosTree, ErrorCodes) {
+  struct {
+    const char *what;
+    std::function<void()> op;
+    int code;
+  } cases[] = {
+      {"read a missing file", [] { dosOpen("C:\\FIX\\MISSING.TXT", DosMode::Read); }, 53},
+      {"update a missing file", [] { dosOpen("C:\\FIX\\MISSING.TXT", DosMode::ReadWrite); }, 53},
+      {"read in a missing dir", [] { dosOpen("C:\\FIX\\NODIR\\A.TXT", DosMode::Read); }, 76},
+      {"write in a missing dir", [] { dosOpen("C:\\FIX\\NODIR\\A.TXT", DosMode::Write); }, 76},
+      {"a file on the way", [] { dosOpen("C:\\FIX\\NOTES.TXT\\A.TXT", DosMode::Write); }, 76},
+      {"open a directory", [] { dosOpen("C:\\FIX\\MAIL", DosMode::Read); }, 75},
+      {"write a directory", [] { dosOpen("C:\\FIX\\MAIL", DosMode::Write); }, 75},
+      {"bad name", [] { dosOpen("C:\\FIX\\TOOLONGNAME.TXT", DosMode::Write); }, 64},
+      {"delete a missing file", [] { dosDelete("C:\\FIX\\MISSING.TXT"); }, 53},
+      {"delete a directory", [] { dosDelete("C:\\FIX\\MAIL"); }, 75},
+      {"rename a missing file", [] { dosRename("C:\\FIX\\MISSING.TXT", "C:\\FIX\\B.TXT"); }, 53},
+      {"rename onto a file", [] { dosRename("C:\\FIX\\NOTES.TXT", "C:\\FIX\\REPORT.TXT"); }, 58},
+      {"rename into a missing dir", [] { dosRename("C:\\FIX\\NOTES.TXT", "C:\\NO\\A.TXT"); }, 76},
+      {"rename across drives", [] { dosRename("C:\\FIX\\NOTES.TXT", "E:\\NOTES.TXT"); }, 74},
+      {"make an existing dir", [] { dosMakeDir("C:\\FIX\\MAIL"); }, 75},
+      {"make a dir over a file", [] { dosMakeDir("C:\\FIX\\NOTES.TXT"); }, 75},
+      {"make a dir in a missing dir", [] { dosMakeDir("C:\\FIX\\NO\\NEW"); }, 76},
+      {"replace from a missing file", [] { dosReplace("C:\\FIX\\NO.$$$", "C:\\FIX\\A.TXT"); }, 53},
+      {"close an unknown handle", [] { dosClose(999); }, 52},
+      {"read an unknown handle", [] { dosAtEnd(0); }, 52},
+  };
+  for (auto &c : cases) EXPECT_EQ(errorOf(c.op), c.code) << c.what;
+  EXPECT_EQ(hostRead(root / "notes.txt"), "n");
+  EXPECT_EQ(hostRead(root / "Report.Txt"), "report");
+}
+
+TEST_F(DosTree, PermissionDenied) {
+  hostWrite(eRoot / "ro.txt", "keep");
+  fs::permissions(eRoot / "ro.txt", fs::perms(0444));
+  hostWrite(eRoot / "Locked" / "f.txt", "f");
+  fs::permissions(eRoot / "Locked", fs::perms(0555));
+  Unprivileged guard;
+  for (DosMode m : {DosMode::Write, DosMode::Append, DosMode::ReadWrite})
+    EXPECT_EQ(errorOf([&] { dosOpen("E:\\RO.TXT", m); }), 70);
+  EXPECT_EQ(errorOf([] { dosMakeDir("E:\\LOCKED\\NEW"); }), 70);
+  EXPECT_EQ(errorOf([] { dosDelete("E:\\LOCKED\\F.TXT"); }), 70);
+  EXPECT_EQ(errorOf([] { writeDosFile("E:\\LOCKED\\NEW.TXT", "x"); }), 70);
+  EXPECT_EQ(readDosFile("E:\\RO.TXT"), "keep");
+}
+
+TEST_F(DosTree, TextLinesEndAtCrLfLfOrCr) {
+  struct {
+    std::string bytes;
+    Names lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {"", {}},
+      {std::string("a\0b\r\nc", 6), {std::string("a\0b", 3), "c"}},
+  };
+  for (auto &c : cases) {
+    writeDosFile("C:\\FIX\\LINES.TXT", c.bytes);
+    EXPECT_EQ(readLines("C:\\FIX\\LINES.TXT"), c.lines) << c.bytes;
+  }
+  // Long lines, and a CR LF that host reads split between its two bytes.
+  for (size_t n : {4094, 4095, 4096, 8191, 10000}) {
+    writeDosFile("C:\\FIX\\LINES.TXT", std::string(n, 'x') + "\r\ny\r\n");
+    EXPECT_EQ(readLines("C:\\FIX\\LINES.TXT"), (Names{std::string(n, 'x'), "y"})) << n;
+  }
+}
+
+TEST_F(DosTree, ReadsAndWritesKeepTheirPlaceAfterLineReading) {
+  writeDosFile("C:\\FIX\\MIX.TXT", "line1\r\nline2\r\nrest");
+  int h = dosOpen("C:\\FIX\\MIX.TXT", DosMode::ReadWrite);
+  std::string line, raw(7, '\0');
+  ASSERT_TRUE(dosReadLine(h, line));
+  EXPECT_EQ(line, "line1");
+  ASSERT_EQ(dosRead(h, raw.data(), raw.size()), 7u);
+  EXPECT_EQ(raw, "line2\r\n");
+  dosWrite(h, "REST");
+  EXPECT_EQ(dosFileSize(h), 18);
+  dosSeek(h, 0);
+  ASSERT_TRUE(dosReadLine(h, line));
+  EXPECT_EQ(line, "line1");
+  EXPECT_FALSE(dosAtEnd(h));
+  dosClose(h);
+  EXPECT_EQ(readDosFile("C:\\FIX\\MIX.TXT"), "line1\r\nline2\r\nREST");
+}
+
+TEST_F(DosTree, AppendWriteAndTruncate) {
+  for (const char *part : {"ab", "cd"}) {
+    int h = dosOpen("C:\\FIX\\LOG.TXT", DosMode::Append);
+    dosWrite(h, part);
+    dosClose(h);
+  }
+  EXPECT_EQ(readDosFile("C:\\FIX\\LOG.TXT"), "abcd");
+  writeDosFile("C:\\FIX\\LOG.TXT", "x");
+  EXPECT_EQ(readDosFile("C:\\FIX\\LOG.TXT"), "x");
+
+  writeDosFile("C:\\FIX\\CUT.TXT", "abcdef");
+  int h = dosOpen("C:\\FIX\\CUT.TXT", DosMode::ReadWrite);
+  dosSeek(h, 2);
+  dosWrite(h, std::string()); // writing nothing truncates here
+  EXPECT_EQ(dosFileSize(h), 2);
+  dosClose(h);
+  EXPECT_EQ(readDosFile("C:\\FIX\\CUT.TXT"), "ab");
+}
+
+TEST_F(DosTree, ReplaceAndRename) {
+  hostWrite(root / "config.cfg", "old");
+  writeDosFile("C:\\FIX\\CFG.$$$", "new");
+  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\CONFIG.CFG");
+  EXPECT_EQ(hostRead(root / "config.cfg"), "new");
+  EXPECT_FALSE(fs::exists(root / "CONFIG.CFG"));
+  EXPECT_FALSE(fs::exists(root / "CFG.$$$"));
+  writeDosFile("C:\\FIX\\CFG.$$$", "first");
+  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\fresh.cfg");
+  EXPECT_EQ(hostRead(root / "FRESH.CFG"), "first");
+
+  dosRename("C:\\FIX\\NOTES.TXT", "c:\\fix\\mail\\moved.txt");
+  EXPECT_EQ(hostRead(root / "Mail" / "MOVED.TXT"), "n");
+  EXPECT_FALSE(fs::exists(root / "notes.txt"));
+  dosRename("C:\\FIX\\SUB.DIR", "C:\\FIX\\OTHER");
+  EXPECT_TRUE(fs::is_directory(root / "OTHER"));
+}
+
+TEST_F(DosTree, HandlesAreSmallAndCloseAllEndsThem) {
+  int a = dosOpen("C:\\FIX\\NOTES.TXT", DosMode::Read);
+  int b = dosOpen("C:\\FIX\\REPORT.TXT", DosMode::Read);
+  EXPECT_GE(a, 1);
+  EXPECT_NE(a, b);
+  dosClose(a);
+  EXPECT_EQ(dosOpen("C:\\FIX\\DATA.DAT", DosMode::Read), a);
+  dosCloseAll();
+  EXPECT_EQ(errorOf([&] { dosClose(a); }), 52);
+  EXPECT_EQ(errorOf([&] { dosClose(b); }), 52);
+}
+
+TEST(HostLocale, CountryCodeFromTheFirstSetVariable) {
+  struct {
+    const char *all, *messages, *lang;
+    int code;
+  } cases[] = {
+      {"de_DE.UTF-8", nullptr, nullptr, 49},
+      {"", "de_AT", "en_US", 49},
+      {"C", nullptr, "de_DE", 1},
+      {nullptr, nullptr, "de", 49},
+      {nullptr, nullptr, nullptr, 1},
+      {nullptr, nullptr, "en_GB.UTF-8", 1},
+      {nullptr, "fr_FR", "de_DE", 1},
+      {nullptr, "", "", 1},
+  };
+  for (auto &c : cases) {
+    EnvVar a("LC_ALL", c.all), m("LC_MESSAGES", c.messages), l("LANG", c.lang);
+    EXPECT_EQ(hostCountryCode(), c.code)
+        << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+  EnvVar v("CORVANEL_SOME_VALUE", "v");
+  EXPECT_EQ(hostEnv("CORVANEL_SOME_VALUE"), "v");
+  EXPECT_EQ(hostEnv("CORVANEL_NOT_SET_AT_ALL"), "");
+}
+
+} // namespace
