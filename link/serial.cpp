@@ -1,0 +1,118 @@
+// The serial port driver over the host's serial layer. The ring stands where
+// the PC's receive interrupt put its bytes: it is filled from the host port
+// when it is empty and a byte is wanted, and never overwrites unread bytes
+// (what does not fit stays in the host's buffer).
+#include "link/serial.h"
+
+#include <cmath>
+
+#include "frame/errors.h"
+#include "platform/clock.h"
+#include "platform/serialhost.h"
+
+namespace {
+
+constexpr uint16_t ringMask = 2047;
+constexpr int portBases[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr double ticksPerSecond = 1193180.0 / 65536.0;
+
+int ringCount() {
+  return (serialDriver.ringHead - serialDriver.ringTail) & ringMask;
+}
+
+// Moves waiting host bytes into the free part of the ring (at most 2047 unread).
+void fillRing() {
+  if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return;
+  size_t room = size_t(ringMask - ringCount());
+  if (room == 0) return;
+  uint8_t chunk[2048];
+  size_t n = hostSerialRead(chunk, room);
+  for (size_t i = 0; i < n; i++) {
+    serialDriver.ring[serialDriver.ringHead] = chunk[i];
+    serialDriver.ringHead = (serialDriver.ringHead + 1) & ringMask;
+  }
+}
+
+int takeFromRing() {
+  uint8_t b = serialDriver.ring[serialDriver.ringTail];
+  serialDriver.ringTail = (serialDriver.ringTail + 1) & ringMask;
+  return b;
+}
+
+// Ticks left until the deadline, as a signed 16-bit difference.
+int ticksLeft(uint16_t deadline) {
+  return int16_t(uint16_t(deadline - tickCount()));
+}
+
+// Milliseconds that cover a number of ticks.
+int ticksToMs(int ticks) {
+  return int(std::ceil(ticks * 1000.0 / ticksPerSecond));
+}
+
+} // namespace
+
+int openSerialPort(int portNumber, long baudRate) {
+  if (baudRate <= 0 || 115200 % baudRate != 0) return 0;
+  serialDriver.portBase = 0;
+  serialDriver.ringHead = serialDriver.ringTail = 0;
+  if (portNumber < 1 || portNumber > 4) return 0;
+  if (!hostSerialOpen(portNumber, baudRate)) return 0;
+  closeSerialHook = closeSerialPort;
+  serialDriver.portBase = uint16_t(portBases[portNumber]);
+  writeModemControl(0x0B); // DTR, RTS and OUT2 on
+  return serialDriver.portBase;
+}
+
+void closeSerialPort() {
+  if (serialDriver.portBase == 0) return;
+  hostSerialClose();
+}
+
+int receiveByteNow() {
+  if (ringCount() == 0) fillRing();
+  return ringCount() == 0 ? -1 : takeFromRing();
+}
+
+int receiveByteWithin(int timeoutTicks) {
+  uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
+  for (;;) {
+    int b = receiveByteNow();
+    if (b >= 0) return b;
+    int left = ticksLeft(deadline);
+    if (left <= 0 || serialDriver.portBase == 0) return -1;
+    hostSerialWait(ticksToMs(left));
+  }
+}
+
+int sendBytes(const std::string &bytes, int timeoutTicks) {
+  for (unsigned char byte : bytes) {
+    uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
+    for (;;) {
+      if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return -1;
+      if ((hostSerialModemStatus() & ctsBit) && hostSerialWrite(byte)) break;
+      // CTS off, or the device's buffer is full: look again a tick later.
+      // A device that never takes the byte ends the wait too, so a dead
+      // line cannot hang the program.
+      int left = ticksLeft(deadline);
+      if (left <= 0) return -1;
+      hostSleepMs(ticksToMs(1));
+    }
+  }
+  return 0;
+}
+
+uint16_t tickCount() {
+  return hostTicks();
+}
+
+uint8_t readModemStatus() {
+  return hostSerialModemStatus();
+}
+
+uint8_t readModemControl() {
+  return hostSerialControl();
+}
+
+void writeModemControl(uint8_t value) {
+  hostSerialSetControl(value);
+}

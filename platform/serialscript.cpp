@@ -1,0 +1,65 @@
+// The tests' scripted port: bytes come from a string, writes go to another
+// and may trigger a modem script; waits advance the virtual clock.
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/serialport.h"
+
+namespace {
+
+ScriptedPort *current = nullptr;
+
+// Wakes headless waits while the script has bytes to deliver.
+bool scriptReady() {
+  return current && !current->incoming.empty();
+}
+
+class ScriptedBackend : public SerialBackend {
+public:
+  explicit ScriptedBackend(ScriptedPort &s) : script(s) {
+    current = &script;
+    headlessSetReadyProbe(scriptReady);
+  }
+  ~ScriptedBackend() override {
+    script.controls.push_back(0);
+    script.isOpen = false;
+    headlessSetReadyProbe(nullptr);
+    current = nullptr;
+  }
+  size_t read(uint8_t *buffer, size_t capacity) override {
+    script.reads++;
+    size_t n = std::min(capacity, script.incoming.size());
+    std::copy_n(script.incoming.begin(), n, buffer);
+    script.incoming.erase(0, n);
+    return n;
+  }
+  bool write(uint8_t byte) override {
+    if (!script.writable) return false;
+    script.written.push_back(char(byte));
+    if (script.onWrite) script.onWrite(script);
+    return true;
+  }
+  bool wait(int timeoutMs) override {
+    if (!script.incoming.empty()) return true;
+    hostSleepMs(timeoutMs);
+    return !script.incoming.empty();
+  }
+  uint8_t modemStatus() override { return script.status; }
+  void setControl(uint8_t mcr) override { script.controls.push_back(mcr); }
+  int descriptor() const override { return -1; }
+
+private:
+  ScriptedPort &script;
+};
+
+} // namespace
+
+std::unique_ptr<SerialBackend> openScriptedPort(ScriptedPort &script, int port, long baud) {
+  if (!script.present) return nullptr;
+  script.openedPort = port;
+  script.openedBaud = baud;
+  script.isOpen = true;
+  script.controls.push_back(0x03);
+  return std::make_unique<ScriptedBackend>(script);
+}
