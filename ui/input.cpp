@@ -1,6 +1,5 @@
-// Keyboard and mouse input: one poll merges the host's waiting events into a
-// key value the way the PC's keyboard and mouse driver did (a left click wins
-// over a right click, which wins over a key; several presses count as one).
+// Keyboard and mouse input: the host's events become key values, a left click
+// the byte 10 with its cell, a right click the byte 26.
 #include "ui/input.h"
 
 #include "platform/input.h"
@@ -13,24 +12,23 @@ void initMouse() {
 }
 
 void pollInput() {
+  // The host delivers keys and clicks one by one in the order they happened,
+  // so each poll takes one event: nothing typed after a click is lost.
   input.KeyBuffer.clear();
   HostEvent ev;
-  bool left = false, right = false;
-  std::string key;
-  // A key ends the poll; clicks gathered before it are merged like the driver's counters.
-  while (key.empty() && hostNextEvent(ev)) {
-    if (ev.kind == HostEvent::Key) key = ev.key;
-    else if (ev.kind == HostEvent::RightPress) right = true;
-    else if (ev.kind == HostEvent::LeftPress) {
-      left = true;
+  while (input.KeyBuffer.empty() && hostNextEvent(ev)) {
+    if (ev.kind == HostEvent::Key) {
+      input.KeyBuffer = ev.key;
+    } else if (!input.mousePresent) {
+      continue;  // without a mouse only keys arrive
+    } else if (ev.kind == HostEvent::RightPress) {
+      input.KeyBuffer = std::string(1, RightClick);
+    } else if (ev.kind == HostEvent::LeftPress) {
+      input.KeyBuffer = std::string(1, LeftClick);
       input.mouseRow = ev.row;
       input.mouseCol = ev.col;
     }
   }
-  input.KeyBuffer = key;
-  if (!input.mousePresent) return;  // without a mouse only keys arrive
-  if (right) input.KeyBuffer = std::string(1, RightClick);
-  if (left) input.KeyBuffer = std::string(1, LeftClick);
 }
 
 void waitKey() {

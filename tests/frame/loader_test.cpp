@@ -11,7 +11,7 @@ namespace {
 
 // A complete small file: messages, the bar, nine lists and the marker.
 std::string smallFile(const std::string& messagesPart, const std::string& marker = "END") {
-  std::string f = messagesPart + "\r\n";
+  std::string f = messagesPart + "\r\n\r\n";
   const char* bar[] = {"16,Quit", "33,File", "18,Edit", "48,Block", "20,Transfer", "31,Setup", "25,Programs"};
   for (const char* b : bar) f += std::string(b) + "\r\n";
   for (int n = 0; n < 9; n++) f += "#L" + std::to_string(n) + "\r\nFirst\r\nSecond\r\n\r\n";

@@ -29,13 +29,15 @@ protected:
   }
   // Runs f, which must stop with an error box; returns the box's text.
   template <class F> std::string stopText(F f) {
+    runFlags = RunFlags();
     try {
       f();
     } catch (const HeadlessInputExhausted&) {
       std::string line = screenText(11);
       windows = WindowStack();
-      size_t a = line.find_first_not_of(std::string("\0 ", 2));
-      size_t b = line.find_last_not_of(std::string("\0 ", 2));
+      const std::string frame("\0 \xB3", 3);
+      size_t a = line.find_first_not_of(frame);
+      size_t b = line.find_last_not_of(frame);
       return a == std::string::npos ? "" : line.substr(a, b - a + 1);
     } catch (const ProgramEnd&) {
       return "(ended without a box)";
