@@ -259,8 +259,10 @@ std::string dosHostPath(const std::string &name, bool forCreate) {
 }
 
 bool dosIsDeviceName(const std::string &name) {
-  size_t cut = name.find_last_of("\\/:");
-  return dosIsDeviceComponent(cut == std::string::npos ? name : name.substr(cut + 1));
+  std::string n = name;
+  if (n.size() > 2 && n.back() == ':') n.pop_back(); // "LPT1:"
+  size_t cut = n.find_last_of("\\/:");
+  return dosIsDeviceComponent(cut == std::string::npos ? n : n.substr(cut + 1));
 }
 
 int dosOpen(const std::string &name, DosMode mode) {

@@ -24,7 +24,8 @@ std::string dosFullName(const std::string &name);
 // 76 otherwise). Throws 71 for an unmapped drive, 64 for a device name or a
 // bad name.
 std::string dosHostPath(const std::string &name, bool forCreate = false);
-// True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any extension).
+// True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any
+// extension, any directory, a colon after it allowed).
 bool dosIsDeviceName(const std::string &name);
 
 // Files. Handles are small positive numbers.

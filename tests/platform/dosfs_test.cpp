@@ -201,9 +201,9 @@ TEST_F(DosTree, FullNamesFoldDotsAndUpperCase) {
 
 TEST(DosNames, DeviceNames) {
   for (std::string d :
-       {"CON", "prn", "aux.txt", "C:\\MAIL\\NUL.TXT", "COM1", "com4", "LPT3.X", "A:lpt1"})
+       {"CON", "prn", "aux.txt", "C:\\MAIL\\NUL.TXT", "COM1", "com4", "LPT3.X", "A:lpt1", "PRN:"})
     EXPECT_TRUE(dosIsDeviceName(d)) << d;
-  for (std::string n : {"COM5", "LPT4", "CONX", "NULL", "MAIL\\CONFIG", "CON\\A.TXT", "COM"})
+  for (std::string n : {"COM5", "LPT4", "CONX", "NULL", "MAIL\\CONFIG", "CON\\A.TXT", "COM", "C:"})
     EXPECT_FALSE(dosIsDeviceName(n)) << n;
 }
 
