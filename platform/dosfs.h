@@ -2,7 +2,8 @@
 // DOS drives and files on the host. Drive C: is the Corvanel home
 // ($CORVANEL_HOME, default ${XDG_DATA_HOME:-~/.local/share}/corvanel, created on
 // first use); D: is $HOME unless CORVANEL_DRIVE_D says otherwise;
-// CORVANEL_DRIVE_<letter> maps any letter. An unmapped drive is not ready (71).
+// CORVANEL_DRIVE_<letter> maps any other letter. An unmapped drive is not
+// ready (71).
 // Each path component is matched case-insensitively; new files and
 // directories get their upper-case DOS names; ".." never climbs above a drive's
 // root; DOS device names are never host files (64). Failures throw ProgramError
