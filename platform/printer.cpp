@@ -1,0 +1,129 @@
+// The host printer: a printer port spools the printout to a temporary file
+// and pipes it to the print command when it is closed, so that a slow or
+// failing command never stops the program in the middle of a printout and its
+// exit status can be reported; other names are files in the DOS view.
+#include "platform/printer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/dosfs.h"
+#include "platform/error.h"
+#include "platform/video.h"
+
+extern char **environ;
+
+namespace {
+
+struct PrinterState {
+  FILE *spool = nullptr; // printer port: the printout collected so far
+  int handle = 0;        // file device: its DOS handle
+};
+PrinterState printer;
+
+// Appends a character of the Basic Multilingual Plane (every glyph is one) in UTF-8.
+void appendUtf8(std::string &out, char32_t u) {
+  if (u < 0x800) {
+    out.push_back(char(0xC0 | (u >> 6)));
+  } else {
+    out.push_back(char(0xE0 | (u >> 12)));
+    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+  }
+  out.push_back(char(0x80 | (u & 0x3F)));
+}
+
+// Drops a printout that an error left open (its file was closed by the error
+// handler's dosCloseAll, so only the spool is ours to close).
+void dropPrintout() {
+  if (printer.spool) std::fclose(printer.spool);
+  printer = PrinterState();
+}
+
+// Runs the print command with the spool on its standard input and its output
+// thrown away (it must not write over the screen). Returns the exit status,
+// or -1 when the shell could not be started.
+int runPrintCommand(FILE *spool) {
+  const char *command = std::getenv("CORVANEL_PRINT");
+  if (!command || !*command) command = "lp";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fileno(spool), 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(command),
+                  nullptr};
+  pid_t pid;
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+bool printerIsPort(const std::string &device) {
+  std::string name;
+  for (char c : device) {
+    if (c == '.' || c == ':') break;
+    name.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+  }
+  return name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3";
+}
+
+std::string printerUtf8(const std::string &cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (unsigned char c : cp437) {
+    if (c < 0x80)
+      out.push_back(char(c));
+    else
+      appendUtf8(out, videoGlyph(c));
+  }
+  return out;
+}
+
+void printerOpen(const std::string &device) {
+  dropPrintout();
+  if (!printerIsPort(device)) {
+    printer.handle = dosOpen(device, DosMode::Write);
+    return;
+  }
+  printer.spool = std::tmpfile();
+  if (!printer.spool) raiseError(errorCodeFromErrno(errno));
+}
+
+void printerWrite(const std::string &bytes) {
+  if (printer.handle) {
+    dosWrite(printer.handle, bytes);
+  } else if (printer.spool) {
+    std::string text = printerUtf8(bytes);
+    if (std::fwrite(text.data(), 1, text.size(), printer.spool) != text.size())
+      raiseError(errorCodeFromErrno(errno));
+  }
+}
+
+void printerClose() {
+  if (printer.handle) {
+    int handle = printer.handle;
+    printer.handle = 0;
+    dosClose(handle);
+    return;
+  }
+  if (!printer.spool) return;
+  FILE *spool = printer.spool;
+  printer.spool = nullptr;
+  int status = -1;
+  if (std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0)
+    status = runPrintCommand(spool);
+  std::fclose(spool);
+  // The shell says 126 and 127 for a command it cannot run or find.
+  if (status < 0 || status == 126 || status == 127) raiseError(68);
+  if (status != 0) raiseError(25);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The host printer. The printer ports LPT1-LPT3 and PRN (with or without a
+// colon or an extension) collect the printout, and closing hands it, converted
+// from code page 437 to UTF-8, to the command $CORVANEL_PRINT (default "lp")
+// run through /bin/sh with the printout on its standard input. Any other name
+// is a file in the DOS view that receives the code page 437 bytes unchanged.
+// Failures throw ProgramError: 68 when the print command cannot be started,
+// 25 when it fails, the DOS view's codes for a file.
+#include <string>
+
+// True for LPT1-LPT3 and PRN.
+bool printerIsPort(const std::string &device);
+// Starts a printout on the device; a printout left open by an error is dropped.
+void printerOpen(const std::string &device);
+void printerWrite(const std::string &bytes);
+// Ends the printout: closes the file, or runs the print command and waits for it.
+void printerClose();
+// The UTF-8 form of code page 437 text; bytes below 80h stay as they are, so
+// that line ends and form feeds reach the printer.
+std::string printerUtf8(const std::string &cp437);

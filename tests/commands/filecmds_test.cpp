@@ -1,0 +1,466 @@
+// The file commands on the headless screen: the save offer, saving and
+// reading texts in both character sets, inserting, deleting, quitting and the
+// printouts, each in a directory of its own in the test's home (drive C:).
+#include "tests/commands/filefix.h"
+
+#include <cstdlib>
+
+#include "commands/filecmds.h"
+#include "editor/editbuffer.h"
+#include "frame/configfile.h"
+#include "frame/errors.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/printer.h"
+
+namespace {
+
+class FileCommandTest : public FileFixture {};
+
+// Replaces the text by these lines, unmodified, without a file name.
+void setText(const std::vector<std::string> &lines) {
+  clearText();
+  for (size_t i = 0; i < lines.size(); i++) textBuffer.lines[i] = lines[i];
+  textBuffer.lineCount = int(lines.size());
+}
+
+std::vector<std::string> textLines() {
+  return {textBuffer.lines.begin(), textBuffer.lines.begin() + textBuffer.lineCount};
+}
+
+TEST_F(FileCommandTest, SaveOfferAsksOnlyForChangedText) {
+  struct Case {
+    const char *what;
+    bool modified;
+    std::vector<std::string> keys;
+    bool goesOn;
+    bool written;
+  };
+  writeDosFile(dir + "OLD.TXT", "old\r\n");
+  const Case cases[] = {
+      {"unchanged text: no question", false, {}, true, false},
+      {"Esc in the prompt discards the changes", true, {Esc}, true, false},
+      {"a name saves", true, {dir + "NEW.TXT", Enter}, true, true},
+      {"declining to overwrite abandons", true, {dir + "OLD.TXT", Enter, "n"}, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setText({"line"});
+    textBuffer.modified = c.modified;
+    pushKeys(c.keys);
+    EXPECT_EQ(offerToSaveChanges(), c.goesOn);
+    EXPECT_EQ(fileExists(dir + "NEW.TXT"), c.written);
+    EXPECT_EQ(readDosFile(dir + "OLD.TXT"), "old\r\n");
+    if (fileExists(dir + "NEW.TXT")) dosDelete(dir + "NEW.TXT");
+  }
+}
+
+TEST_F(FileCommandTest, NewTextClearsOnlyWhenTheOfferGoesOn) {
+  writeDosFile(dir + "OLD.TXT", "old\r\n");
+  setText({"kept"});
+  textBuffer.modified = true;
+  pushKeys({dir + "OLD.TXT", Enter, Esc}); // Esc on the overwrite question
+  newText();
+  EXPECT_EQ(textLines(), std::vector<std::string>{"kept"});
+  pushKeys({Esc});
+  newText();
+  EXPECT_EQ(textBuffer.lineCount, 0);
+}
+
+TEST_F(FileCommandTest, OverwriteQuestionOnlyForAnotherExistingFile) {
+  writeDosFile(dir + "MINE.TXT", "mine\r\n");
+  writeDosFile(dir + "OTHER.TXT", "other\r\n");
+  loadTextFile(dir + "MINE.TXT");
+  textBuffer.lines[0] = "changed";
+  // Enter takes the proposed name, the text's own: no question.
+  pushKeys({Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "MINE.TXT"), "changed\r\n");
+  EXPECT_FALSE(textBuffer.modified);
+
+  pushKeys({dir + "OTHER.TXT", Enter, "n"});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Abandoned);
+  EXPECT_EQ(readDosFile(dir + "OTHER.TXT"), "other\r\n");
+
+  pushKeys({dir + "OTHER.TXT", Enter, "j"});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "OTHER.TXT"), "changed\r\n");
+  EXPECT_EQ(textBuffer.currentFileName, dir + "OTHER.TXT");
+
+  pushKeys({dir + "FRESH.TXT", Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+}
+
+TEST_F(FileCommandTest, TheSameFileTypedWithoutItsDirectoryAsksNothing) {
+  // A text named on the command line without its directory.
+  writeDosFile("C:\\CMDLINE.TXT", "x\r\n");
+  loadTextFile("CMDLINE.TXT");
+  config.textDirectory = "C:\\";
+  pushKeys({Enter}); // proposed: C:\CMDLINE.TXT
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  dosDelete("C:\\CMDLINE.TXT");
+}
+
+TEST_F(FileCommandTest, AnUnnamedTextGetsAProposedNameInTheWorkDirectory) {
+  config.ownAddress = "0a0b0c12ab343f>ab";
+  hostClockSet({2026, 12, 21, 16, 25, 0});
+  EXPECT_EQ(proposeFileName(), "3FL21Q25");
+  EXPECT_EQ(config.ownAddress, "0a0b0c12ab343f>ab");
+  hostClockSet({2027, 1, 5, 0, 7, 0});
+  EXPECT_EQ(proposeFileName(), "3FA05A07");
+
+  config.textDirectory = "C:\\ELSEWHERE\\";
+  config.defaultExtension = "DOC";
+  setText({"hello"});
+  pushKeys({Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "3FA05A07.TXT"), "hello\r\n");
+}
+
+TEST_F(FileCommandTest, AThreeLetterExtensionBecomesTheDefault) {
+  struct Case {
+    const char *name;
+    const char *extension;
+  };
+  const Case cases[] = {{"LETTER.DOC", "DOC"}, {"REPORT.MMR", "MMR"}, {"NOTE.C", "TXT"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    config.defaultExtension = "TXT";
+    configDirty = false;
+    setText({"x"});
+    textBuffer.currentFileName = dir + "START.TXT";
+    pushKeys({Home, dir + c.name, Enter});
+    EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+    EXPECT_EQ(config.defaultExtension, c.extension);
+    EXPECT_FALSE(configDirty);
+  }
+}
+
+TEST_F(FileCommandTest, SavedLinesTakeTheirFileForm) {
+  struct Case {
+    const char *what;
+    bool ansi, tabs;
+    std::string line, bytes;
+  };
+  const Case cases[] = {
+      {"trailing blanks dropped", false, false, "text   ", "text\r\n"},
+      {"eight leading blanks to a tab", false, true, "        x", "\tx\r\n"},
+      {"two blanks before a stop stay", false, true, "abcdef  x", "abcdef  x\r\n"},
+      {"tabs off keeps blanks", false, false, "        x", "        x\r\n"},
+      {"a-umlaut to ANSI E4h", true, false, "\x84", "\xE4\r\n"},
+      {"PC set unchanged", false, false, "\x84\xCD", "\x84\xCD\r\n"},
+      {"a frame line has no ANSI form", true, false, "a\xCD", "a \r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    config.ansiCharset = c.ansi;
+    config.tabsOnSave = c.tabs;
+    setText({c.line});
+    pushKeys({dir + "FORM.TXT", Enter});
+    ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+    EXPECT_EQ(readDosFile(dir + "FORM.TXT"), c.bytes);
+    dosDelete(dir + "FORM.TXT");
+  }
+}
+
+TEST_F(FileCommandTest, ReadLinesTakeTheirMemoryForm) {
+  struct Case {
+    const char *what;
+    bool ansi;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ANSI 80h-9Fh become blanks",
+       true,
+       "a\x80\x9F"
+       "b\r\n",
+       {"a  b"}},
+      {"ANSI E4h is the a-umlaut", true, "\xE4\r\n", {"\x84"}},
+      {"PC set unchanged", false, "\xE4\x80\r\n", {"\xE4\x80"}},
+      {"tabs expanded to multiples of 8", false, "a\tb\t\tc\r\n", {"a       b               c"}},
+      {"CR, LF and CR LF line ends", false, "1\r2\n3\r\n4", {"1", "2", "3", "4"}},
+      {"NUL bytes kept", false, std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      {"empty file", false, "", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    config.ansiCharset = c.ansi;
+    writeDosFile(dir + "IN.TXT", c.bytes);
+    loadTextFile(dir + "IN.TXT");
+    EXPECT_EQ(textLines(), c.lines);
+    EXPECT_FALSE(textBuffer.modified);
+    EXPECT_EQ(textBuffer.currentFileName, dir + "IN.TXT");
+  }
+  EXPECT_TRUE(errorsShown.empty());
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(FileCommandTest, LongLinesAreWrappedAsTheyAreRead) {
+  writeDosFile(dir + "WRAP.TXT", std::string(100, 'x') + "\r\nnext\r\n");
+  loadTextFile(dir + "WRAP.TXT");
+  EXPECT_EQ(textLines(),
+            (std::vector<std::string>{std::string(79, 'x'), std::string(21, 'x'), "next"}));
+}
+
+TEST_F(FileCommandTest, ALongFileIsCutAt998LinesWithMessage36) {
+  std::string bytes;
+  for (int i = 0; i < 1200; i++) bytes += "line " + std::to_string(i) + "\r\n";
+  writeDosFile(dir + "LONG.TXT", bytes);
+  loadTextFile(dir + "LONG.TXT");
+  EXPECT_EQ(textBuffer.lineCount, 998);
+  EXPECT_EQ(textBuffer.lines[997], "line 997");
+  EXPECT_TRUE(textBuffer.lines[998].empty());
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  EXPECT_EQ(textBuffer.currentFileName, "");
+}
+
+TEST_F(FileCommandTest, AHugeSingleLineFillsTheTextWithoutOverflowing) {
+  std::string words;
+  for (int i = 0; i < 40000; i++) words += "word ";
+  for (const std::string &line : {words, std::string(300000, 'z')}) {
+    writeDosFile(dir + "HUGE.TXT", line + "\r\nafter\r\n");
+    errorsShown.clear();
+    loadTextFile(dir + "HUGE.TXT");
+    EXPECT_EQ(textBuffer.lineCount, 998);
+    EXPECT_EQ(textBuffer.lines[997], "after");
+    EXPECT_TRUE(textBuffer.lines[998].empty());
+    for (int i = 0; i < textBuffer.lineCount; i++)
+      ASSERT_LE(textBuffer.lines[size_t(i)].size(), 79u);
+    EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  }
+}
+
+TEST_F(FileCommandTest, AMissingFileLeavesTheTextAlone) {
+  setText({"mine"});
+  textBuffer.modified = true;
+  textBuffer.currentFileName = dir + "MINE.TXT";
+  try {
+    loadTextFile(dir + "NONE.TXT");
+    FAIL() << "no error raised";
+  } catch (const ProgramError &e) {
+    EXPECT_EQ(e.code, 53);
+  }
+  EXPECT_EQ(lastFileName, dir + "NONE.TXT");
+  EXPECT_EQ(textLines(), std::vector<std::string>{"mine"});
+  EXPECT_TRUE(textBuffer.modified);
+  EXPECT_EQ(textBuffer.currentFileName, dir + "MINE.TXT");
+}
+
+TEST_F(FileCommandTest, LoadTextPicksAFileThroughTheSelector) {
+  writeDosFile(dir + "PICKED.TXT", "picked\r\n");
+  setText({"old"});
+  pushKeys({Home, dir + "PICKED.TXT", Enter});
+  loadText();
+  EXPECT_EQ(textLines(), std::vector<std::string>{"picked"});
+  EXPECT_EQ(textBuffer.currentFileName, dir + "PICKED.TXT");
+  // The selector starts on the text directory and the default extension.
+  pushKeys({Esc});
+  loadText();
+  EXPECT_EQ(textLines(), std::vector<std::string>{"picked"});
+}
+
+TEST_F(FileCommandTest, InsertKeepsEveryLineAfterTheCursor) {
+  writeDosFile(dir + "INS.TXT", "x\r\ny\r\n");
+  setText({"a", "b", "c", "d"});
+  textBuffer.currentFileName = dir + "MAIN.TXT";
+  textBuffer.cursorRow = 2;
+  textBuffer.blockStartLine = 0;
+  textBuffer.blockEndLine = 1;
+  pushKeys({Home, dir + "INS.TXT", Enter});
+  insertTextFile();
+  EXPECT_EQ(textLines(), (std::vector<std::string>{"a", "b", "x", "y", "c", "d"}));
+  EXPECT_TRUE(textBuffer.modified);
+  EXPECT_EQ(textBuffer.blockStartLine, -1);
+  EXPECT_EQ(textBuffer.currentFileName, dir + "MAIN.TXT");
+}
+
+TEST_F(FileCommandTest, InsertNearTheLimitKeepsTheTextAndCutsTheFile) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 990; i++) lines.push_back("t" + std::to_string(i));
+  setText(lines);
+  std::string bytes;
+  for (int i = 0; i < 20; i++) bytes += "f" + std::to_string(i) + "\r\n";
+  writeDosFile(dir + "INS.TXT", bytes);
+  textBuffer.currentFileName = dir + "MAIN.TXT";
+  textBuffer.topLine = 480; // cursor on line 500
+  textBuffer.cursorRow = 20;
+  pushKeys({Home, dir + "INS.TXT", Enter});
+  insertTextFile();
+  std::vector<std::string> expected(lines.begin(), lines.begin() + 500);
+  for (int i = 0; i < 8; i++) expected.push_back("f" + std::to_string(i));
+  expected.insert(expected.end(), lines.begin() + 500, lines.end());
+  EXPECT_EQ(textLines(), expected);
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  EXPECT_EQ(textBuffer.currentFileName, "");
+}
+
+TEST_F(FileCommandTest, SaveRefusesAnEmptyText) {
+  setText({});
+  saveText();
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<17>"});
+}
+
+TEST_F(FileCommandTest, DeleteAsksAndLeavesTheTextAlone) {
+  writeDosFile(dir + "GONE.TXT", "x\r\n");
+  loadTextFile(dir + "GONE.TXT");
+  pushKeys({Home, dir + "GONE.TXT", Enter, "n"});
+  deleteFile();
+  EXPECT_TRUE(fileExists(dir + "GONE.TXT"));
+  pushKeys({Home, dir + "GONE.TXT", Enter, Enter}); // Yes is preselected
+  deleteFile();
+  EXPECT_FALSE(fileExists(dir + "GONE.TXT"));
+  EXPECT_EQ(textLines(), std::vector<std::string>{"x"});
+  EXPECT_EQ(textBuffer.currentFileName, dir + "GONE.TXT");
+}
+
+TEST_F(FileCommandTest, QuitWritesChangedSettingsAndEnds) {
+  paths.configFile = dir + "TZR.CFG";
+  configDirty = true;
+  setText({"unsaved"});
+  textBuffer.modified = true;
+  writeDosFile(dir + "TAKEN.TXT", "");
+  pushKeys({dir + "TAKEN.TXT", Enter, "n"});
+  quitProgram(); // abandoned: stays
+  EXPECT_FALSE(fileExists(dir + "TZR.CFG"));
+  pushKeys({Esc});
+  EXPECT_THROW(quitProgram(), ProgramEnd);
+  EXPECT_TRUE(fileExists(dir + "TZR.CFG"));
+}
+
+TEST_F(FileCommandTest, MenuItemsRunTheirCommands) {
+  setText({"one"});
+  textBuffer.modified = true;
+  pushKeys({"n", Esc}); // New, then Esc in the save offer: changes discarded
+  openMenuLevel();
+  menuFile();
+  EXPECT_EQ(textBuffer.lineCount, 0);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+// ---- printing ----
+
+class PrintTest : public FileFixture {
+protected:
+  void SetUp() override {
+    FileFixture::SetUp();
+    config.printerDevice = dir + "PRINTER.OUT";
+    config.printMargin = 2;
+  }
+  std::string printed() { return readDosFile(config.printerDevice); }
+};
+
+TEST_F(PrintTest, TheTextIsPrintedWithMarginAndPageEnd) {
+  setText({"one  ", "", "\x84"});
+  printText();
+  EXPECT_EQ(printed(), "\r\r\n  one  \r\n  \r\n  \x84\r\n\r\n");
+  config.formFeedAfterPrint = true;
+  config.printMargin = 0;
+  printText();
+  EXPECT_EQ(printed(), "\r\r\none  \r\n\r\n\x84\r\n\f");
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(PrintTest, AnEmptyTextIsNotPrinted) {
+  setText({});
+  printText();
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<17>"});
+  EXPECT_FALSE(fileExists(config.printerDevice));
+}
+
+TEST_F(PrintTest, EscEndsAPrintout) {
+  // The text stops before the next line, a file after it.
+  setText({"a", "b"});
+  pushKeys({Esc});
+  printText();
+  EXPECT_EQ(printed(), "\r\r\n\r\n");
+  writeDosFile(dir + "DOC.TXT", "1\r\n2\r\n3\r\n");
+  pushKeys({Home, dir + "DOC.TXT", Enter, Esc});
+  printFile();
+  EXPECT_EQ(printed(), "\r\r\n  1\r\n\r\n");
+}
+
+TEST_F(PrintTest, AFileIsPrintedConvertedButWithItsTabs) {
+  writeDosFile(dir + "DOC.TXT", "\xE4\tx\r\nlast");
+  pushKeys({Home, dir + "DOC.TXT", Enter});
+  printFile();
+  EXPECT_EQ(printed(), "\r\r\n  \x84\tx\r\n  last\r\n\r\n");
+}
+
+TEST_F(PrintTest, TheLogIsPrintedInColumnsAndMayBeDeleted) {
+  messages.texts[27] = "Log";
+  messages.texts[49] = "Date,Time,From,To,Size";
+  writeDosFile(paths.logFile, "31.12.93,23:59:10,0A0B0C12AB34CD>ABCD,0D0E0F56CD78EF,S 1234\r\n");
+  keysLater = {Enter}; // No is preselected: the log stays
+  printLog();
+  std::string m = "  ";
+  EXPECT_EQ(printed(), "\r\r\n" + m + "Log\r\n" + m + "---\r\n" + m +
+                           "Date          Time          From          To            Size\r\n" + m +
+                           "31.12.93      23:59:10      0A0B0C12AB34CD>ABCD 0D0E0F56CD78EF S 1234"
+                           "\r\n\r\n");
+  EXPECT_TRUE(fileExists(paths.logFile));
+  keysLater = {"j"};
+  printLog();
+  EXPECT_FALSE(fileExists(paths.logFile));
+  printLog();
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<53>"});
+}
+
+TEST_F(PrintTest, ThePrintMenuStartsOnPrintAFileForAnEmptyText) {
+  writeDosFile(dir + "DOC.TXT", "doc\r\n");
+  setText({});
+  openMenuLevel();
+  pushKeys({Enter, Home, dir + "DOC.TXT", Enter});
+  printMenu();
+  EXPECT_EQ(printed(), "\r\r\n  doc\r\n\r\n");
+  setText({"text"});
+  pushKeys({Enter});
+  printMenu();
+  EXPECT_EQ(printed(), "\r\r\n  text\r\n\r\n");
+  EXPECT_EQ(windows.currentLevel, 0);
+}
+
+TEST_F(PrintTest, APrinterPortPipesUtf8ToThePrintCommand) {
+  std::string out = dosHostPath(dir + "PIPED.OUT", true);
+  setenv("CORVANEL_PRINT", ("cat > '" + out + "'").c_str(), 1);
+  config.printerDevice = "LPT1";
+  setText({"gr\x81\x9A"
+           "e \xCD"});
+  printText();
+  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  grüÜe ═\r\n\r\n");
+  unsetenv("CORVANEL_PRINT");
+}
+
+TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {
+  struct Case {
+    const char *command;
+    int code;
+  };
+  const Case cases[] = {{"exit 3", 25}, {"corvanel-no-such-print-command", 68}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    setenv("CORVANEL_PRINT", c.command, 1);
+    config.printerDevice = "prn";
+    setText({"kept"});
+    try {
+      printText();
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError &e) {
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(lastFileName, "prn");
+    }
+    EXPECT_EQ(textLines(), std::vector<std::string>{"kept"});
+    windows = WindowStack();
+  }
+  unsetenv("CORVANEL_PRINT");
+}
+
+TEST(PrinterPort, OnlyThePrinterDeviceNamesArePorts) {
+  for (const char *port : {"LPT1", "lpt2", "LPT3:", "PRN", "PRN.TXT"})
+    EXPECT_TRUE(printerIsPort(port)) << port;
+  for (const char *file : {"LPT4", "C:\\OUT.PRN", "PRINTER", "LPT"})
+    EXPECT_FALSE(printerIsPort(file)) << file;
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The address book: the layout of file lines, loading and sorting, the
+// management loop driven by keys, the chooser, the printout, and that no line
+// of TZR.LST is lost, however long or odd the file.
+#include "tests/commands/filefix.h"
+
+#include "commands/numberlist.h"
+#include "platform/error.h"
+
+namespace {
+
+class NumberListTest : public FileFixture {
+protected:
+  std::string book() { return readDosFile(paths.numberListFile); }
+  void setBook(const std::string &bytes) { writeDosFile(paths.numberListFile, bytes); }
+};
+
+std::string blanks(int n) {
+  return std::string(size_t(n), ' ');
+}
+
+TEST(NumberListLayout, FileLinesBecomeDisplayLinesAndSplitBack) {
+  struct Case {
+    std::string line, display, name, number;
+  };
+  const Case cases[] = {
+      {"Hans,0A0B0C12AB34CD", "Hans" + blanks(16) + "0A0B0C12AB34CD", "Hans", "0A0B0C12AB34CD"},
+      {"Otto", "Otto", "Otto", ""},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRST", "UVWXY"},
+      {"a,b,c", "a" + blanks(19) + "b" + blanks(19) + "c", "a", "b" + blanks(19) + "c"},
+      {"ABCDEFGHIJKLMNOPQRST,1", "ABCDEFGHIJKLMNOPQRST1", "ABCDEFGHIJKLMNOPQRST", "1"},
+      // A name too long for its column keeps every character.
+      {"ABCDEFGHIJKLMNOPQRSTUV,12", "ABCDEFGHIJKLMNOPQRSTUV 12", "ABCDEFGHIJKLMNOPQRST", "UV 12"},
+      {",5", blanks(20) + "5", "", "5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string display = layoutFields(c.line, numberListWidth);
+    EXPECT_EQ(display, c.display);
+    NumberListEntry e = splitDisplayLine(display);
+    EXPECT_EQ(e.name, c.name);
+    EXPECT_EQ(e.number, c.number);
+  }
+  EXPECT_EQ(layoutFields("ab,cd,ef", 10), "ab" + blanks(8) + "cd" + blanks(8) + "ef");
+}
+
+TEST_F(NumberListTest, LoadingSortsByNameThenNumberIgnoringCase) {
+  setBook("berta,1\r\nAnton,2\r\n\r\nanton,1\r\nZora\r\nhans,7\r\nHANS,7\r\n");
+  NumberList list = loadNumberList();
+  EXPECT_EQ(list.linesRead, 7);
+  std::vector<std::string> names;
+  for (const std::string &entry : list.entries) {
+    NumberListEntry e = splitDisplayLine(entry);
+    names.push_back(e.name + "," + e.number);
+  }
+  // Equal lines keep the order the sort leaves them in.
+  EXPECT_EQ(names, (std::vector<std::string>{"anton,1", "Anton,2", "berta,1", "hans,7", "HANS,7",
+                                             "Zora,"}));
+}
+
+TEST_F(NumberListTest, AMissingBookIsTheFileNotFoundError) {
+  try {
+    manageNumberList();
+    FAIL() << "no error raised";
+  } catch (const ProgramError &e) {
+    EXPECT_EQ(e.code, 53);
+  }
+  EXPECT_EQ(lastFileName, paths.numberListFile);
+}
+
+TEST_F(NumberListTest, ActionsChangeTheFile) {
+  struct Case {
+    const char *what;
+    std::string before;
+    std::vector<std::string> keys;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"new entry on the empty book: Enter on the empty list, Enter on New",
+       "",
+       {Enter, Enter, "Erika, M.", Enter, "0a0b0c12ab34cd", Enter, Esc},
+       "Erika; M.,0A0B0C12AB34CD\r\n"},
+      {"a name's trailing blanks are dropped",
+       "",
+       {Enter, Enter, "Otto  ", Enter, "12", Enter, Esc},
+       "Otto,12\r\n"},
+      {"edit on the empty entry makes the only entry",
+       "",
+       {Enter, Down, Enter, "Solo", Enter, "99", Enter, Esc},
+       "Solo,99\r\n"},
+      {"delete on the empty entry leaves the file empty", "", {Enter, "d", "j", Esc}, ""},
+      {"a form left with Esc changes nothing", "Hans,1\r\n", {Enter, "n", Esc, Esc}, "Hans,1\r\n"},
+      {"a form without a number changes nothing",
+       "Hans,1\r\n",
+       {Enter, "n", "Paul", Enter, Enter, Esc},
+       "Hans,1\r\n"},
+      {"a new entry is appended behind a last line without its line end",
+       "Hans,1",
+       {Enter, "n", "Otto", Enter, "2", Enter, Esc},
+       "Hans,1\r\nOtto,2\r\n"},
+      {"edit on the second entry (the action menu starts on Edit)",
+       "Bert,2\r\nAnna,1\r\n",
+       {Down, Enter, Enter, "Bea", Enter, Enter, Esc},
+       "Anna,1\r\nBea,2\r\n"},
+      {"deleting the last remaining entry", "Hans,1\r\n", {Enter, "d", Enter, Esc}, ""},
+      {"No to the delete question", "Hans,1\r\n", {Enter, "d", "n", Esc}, "Hans,1\r\n"},
+      {"rewriting lays out a line with two commas",
+       "a,b,c\r\nz,1\r\n",
+       {"z", Enter, "y", Enter, Enter, Esc},
+       "a,b" + blanks(19) + "c\r\ny,1\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setBook(c.before);
+    pushKeys(c.keys);
+    manageNumberList();
+    EXPECT_EQ(book(), c.after);
+    EXPECT_EQ(windows.currentLevel, -1);
+    EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+  }
+}
+
+// A file of n lines "P<149 - i>,<i>", so that sorting reverses them.
+std::string numberedLines(int from, int to) {
+  std::string s;
+  for (int i = from; i < to; i++) {
+    std::string k = std::to_string(149 - i);
+    s += "P" + std::string(3 - k.size(), '0') + k + "," + std::to_string(i) + "\r\n";
+  }
+  return s;
+}
+
+TEST_F(NumberListTest, LinesBeyondTheHundredthAreKeptWhenTheBookIsWrittenAnew) {
+  setBook(numberedLines(0, 150));
+  NumberList list = loadNumberList();
+  ASSERT_EQ(list.entries.size(), 100u);
+  EXPECT_EQ(splitDisplayLine(list.entries[0]).name, "P050");
+  // Delete the first entry shown.
+  pushKeys({Enter, "d", "j", Esc});
+  manageNumberList();
+  std::string sorted;
+  for (int i = 98; i >= 0; i--) sorted += numberedLines(i, i + 1);
+  EXPECT_EQ(book(), sorted + numberedLines(100, 150));
+  // The next line of the file moves into the book.
+  list = loadNumberList();
+  EXPECT_EQ(splitDisplayLine(list.entries[0]).name, "P049");
+}
+
+TEST_F(NumberListTest, AFullBookRefusesANewEntry) {
+  setBook(numberedLines(0, 100));
+  pushKeys({Enter, Enter});
+  keysLater = {Esc};
+  manageNumberList();
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  EXPECT_EQ(book(), numberedLines(0, 100));
+}
+
+TEST_F(NumberListTest, BinaryContentIsShownInsideTheScreenAndKept) {
+  std::string odd;
+  for (int i = 0; i < 300; i++) odd.push_back(char(33 + (i * 7) % 220));
+  odd[3] = '\0';
+  for (char &c : odd)
+    if (c == ',') c = 'x';
+  setBook("Anna,1\r\n" + odd + "\r\n");
+  // Open the book, leave it; then edit Anna, which writes the file anew.
+  pushKeys({Esc});
+  manageNumberList();
+  pushKeys({"A", Enter, "Anne", Enter, Enter, Esc});
+  manageNumberList();
+  EXPECT_EQ(book(), odd.substr(0, 20) + "," + odd.substr(20) + "\r\nAnne,1\r\n");
+}
+
+TEST_F(NumberListTest, TheListWindowFitsTheScreen) {
+  setBook(std::string(300, 'W') + "\r\nAnna,1\r\n");
+  pushKeys({Esc});
+  NumberListEntry e = chooseFromNumberList();
+  EXPECT_EQ(e.position, 0);
+  ASSERT_EQ(windows.currentLevel, 0);
+  EXPECT_GE(topWindow().col, 2);
+  EXPECT_LE(topWindow().col + topWindow().width, 78);
+  closeWindow();
+}
+
+TEST_F(NumberListTest, TheChooserGivesPositionNameAndNumber) {
+  setBook("Bert,0D0E0F56CD78EF>AB\r\nAnna,0A0B0C12AB34CD\r\n");
+  pushKeys({Down, Enter});
+  NumberListEntry e = chooseFromNumberList();
+  EXPECT_EQ(e.position, 2);
+  EXPECT_EQ(e.name, "Bert");
+  EXPECT_EQ(e.number, "0D0E0F56CD78EF>AB");
+  EXPECT_EQ(windows.currentLevel, 0); // left open for the caller
+  EXPECT_EQ(topWindow().helpTopic, "#NUMLIST");
+  closeWindow();
+}
+
+TEST_F(NumberListTest, TheBookIsPrintedWithHeading) {
+  config.printerDevice = dir + "PRINTER.OUT";
+  config.printMargin = 2;
+  setBook("Bert,2\r\nAnna,1\r\n");
+  printNumberList();
+  EXPECT_EQ(readDosFile(config.printerDevice), "\r\r\n  <25>\r\n\r\n  Anna" + blanks(16) +
+                                                   "1\r\n  Bert" + blanks(16) + "2\r\n  \r\n\r\n");
+  setBook("");
+  dosDelete(config.printerDevice);
+  printNumberList();
+  EXPECT_FALSE(fileExists(config.printerDevice));
+}
+
+} // namespace
