@@ -159,8 +159,8 @@ TEST_F(EditBufferTest, NameField) {
   const Case cases[] = {
       {"C:\\LONGDIR\\MAIL\\LETTER.TXT", "...\\MAIL\\LETTER.TXT"},
       {"C:\\A.TXT", "C:\\A.TXT"},
-      {"C:\\MAIL\\LETTER.TX", "C:\\MAIL\\LETTER.TX"},          // 16: unchanged
-      {"C:\\ABCDEFGHIJKLMNOP.TXT", "...ABCDEFGHIJKLMNOP.TXT"}, // no backslash among the last 16
+      {"C:\\MAIL\\LETTR.TX", "C:\\MAIL\\LETTR.TX"},        // 16: unchanged
+      {"C:\\ABCDEFGHIJKLMNOP.TXT", "...EFGHIJKLMNOP.TXT"}, // no backslash among the last 16
       {"C:\\DIR\\SUB\\ANOTHER\\X.TXT", "...\\ANOTHER\\X.TXT"},
   };
   for (const Case &c : cases) {
