@@ -1,0 +1,255 @@
+// Menu 6: reading TZR.RUN, the placeholders, and running programs through a
+// real command interpreter in the test's home (C:).
+#include "commands/programs.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/process.h"
+#include "tests/commands/cmdsfix.h"
+
+bool operator==(const ProgramEntry &a, const ProgramEntry &b) {
+  return a.directory == b.directory && a.command == b.command && a.menuText == b.menuText;
+}
+void PrintTo(const ProgramEntry &e, std::ostream *os) {
+  *os << "{" << e.directory << "|" << e.command << "|" << e.menuText << "}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string home() {
+  return std::getenv("CORVANEL_HOME");
+}
+
+class ProgramsTest : public CommandTest {
+protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    const char *comspec = std::getenv("COMSPEC");
+    savedComspec = comspec ? comspec : "";
+    setenv("COMSPEC", "/bin/sh", 1);
+    hostSetFreeMemory(589824, 60000);
+    if (!directoryExists("C:\\WORK")) dosMakeDir("C:\\WORK");
+    if (!directoryExists("C:\\MAIL")) dosMakeDir("C:\\MAIL");
+  }
+  void TearDown() override {
+    if (savedComspec.empty())
+      unsetenv("COMSPEC");
+    else
+      setenv("COMSPEC", savedComspec.c_str(), 1);
+    changeDirectory("C:\\");
+  }
+  std::string savedComspec;
+};
+
+TEST_F(ProgramsTest, ReadingTheList) {
+  std::string many;
+  for (int i = 0; i < 10000; i++)
+    many += ",cmd" + std::to_string(i) + ",Entry " + std::to_string(i) + "\r\n";
+  struct Case {
+    const char *name;
+    std::string file;
+    std::vector<ProgramEntry> entries;
+  };
+  const Case cases[] = {
+      {"one line per entry",
+       "C:\\WORK,ls -l,List\r\n,,Shell\r\n",
+       {{"C:\\WORK", "ls -l", "List"}, {"", "", "Shell"}}},
+      {"quoted fields may hold commas",
+       "\"C:\\A,B\",\"echo a,b\",\"Echo, twice\"\r\n",
+       {{"C:\\A,B", "echo a,b", "Echo, twice"}}},
+      {"blanks before a field are skipped",
+       "  D:\\ ,   ?ls,  Look\r\n",
+       {{"D:\\ ", "?ls", "Look"}}},
+      {"fields run over lines", "C:\\\r\nls\r\nList\r\n", {{"C:\\", "ls", "List"}}},
+      {"an entry cut short at the end is ignored", "a,b,c\r\nd,e\r\n", {{"a", "b", "c"}}},
+      {"an unbalanced quote runs to the line's end",
+       ",\"echo one,two\r\n,date,Date\r\n",
+       {{"", "echo one,two", ""}}},
+      {"a last line without its line end", "x,y,z", {{"x", "y", "z"}}},
+      {"nothing at all", "", {}},
+  };
+  for (const Case &c : cases) {
+    writeDosFile("C:\\TZR.RUN", c.file);
+    EXPECT_EQ(readProgramList(), c.entries) << c.name;
+  }
+  writeDosFile("C:\\TZR.RUN", many);
+  std::vector<ProgramEntry> list = readProgramList();
+  ASSERT_EQ(list.size(), 27u);
+  EXPECT_EQ(list.back(), (ProgramEntry{"", "cmd26", "Entry 26"}));
+}
+
+TEST_F(ProgramsTest, MenuShowsTheEntriesAndRunsTheChosenOne) {
+  std::string file;
+  for (int i = 1; i <= 28; i++)
+    file += ",echo " + std::to_string(i) + " > RAN.TXT,Entry " + std::to_string(i) + "\r\n";
+  writeDosFile("C:\\TZR.RUN", file);
+  raiseMenuLevel();
+  std::string screen = screenWhenWaiting(menuPrograms);
+  EXPECT_EQ(topWindow().helpTopic, "#PROG");
+  EXPECT_EQ(topWindow().count, 27) << "a 28th entry is not shown";
+  EXPECT_NE(screen.find("Entry 1 "), std::string::npos);
+
+  windows = WindowStack();
+  raiseMenuLevel();
+  queue(key::down + key::enter);
+  menuPrograms();
+  EXPECT_EQ(readDosFile("C:\\RAN.TXT"), "2\n");
+  EXPECT_EQ(windows.currentLevel, -1);
+
+  dosDelete("C:\\RAN.TXT");
+  raiseMenuLevel();
+  queue(key::esc);
+  menuPrograms();
+  EXPECT_FALSE(fileExists("C:\\RAN.TXT")) << "Esc runs nothing";
+}
+
+TEST_F(ProgramsTest, MissingOrEmptyList) {
+  if (fileExists("C:\\TZR.RUN")) dosDelete("C:\\TZR.RUN");
+  raiseMenuLevel();
+  try {
+    menuPrograms();
+    ADD_FAILURE() << "no error for a missing TZR.RUN";
+  } catch (const ProgramError &e) {
+    EXPECT_EQ(e.code, 53);
+    EXPECT_EQ(lastFileName, "C:\\TZR.RUN");
+  }
+  EXPECT_EQ(windows.currentLevel, -1) << "the pull-down is not opened";
+
+  writeDosFile("C:\\TZR.RUN", "C:\\,ls\r\n");
+  windows = WindowStack();
+  raiseMenuLevel();
+  std::string screen = screenWhenWaiting(menuPrograms);
+  EXPECT_NE(screen.find(msg(101) + "C:\\TZR.RUN"), std::string::npos) << screen;
+  EXPECT_EQ(windows.currentLevel, 0) << "only the error box is open";
+}
+
+TEST_F(ProgramsTest, Placeholders) {
+  std::ofstream(home() + "/MAIL/note.txt") << "x";
+  std::ofstream(home() + "/MAIL/README") << "x";
+  const std::string mail = home() + "/MAIL/";
+  struct Case {
+    const char *name;
+    std::string file; // the text's file name
+    bool mono;
+    std::string command, expanded;
+  };
+  const Case cases[] = {
+      {"host names keep their case", "C:\\MAIL\\NOTE.TXT", false, "EDIT %1.%2",
+       "EDIT '" + mail + "note'.'txt'"},
+      {"the extension alone", "C:\\MAIL\\NOTE.TXT", false, "%2", "'txt'"},
+      {"no extension: %1 is empty, %2 the whole name", "C:\\MAIL\\README", false, "%1.%2",
+       ".'" + mail + "README'"},
+      {"no file name", "", false, "view %1.%2 now", "view . now"},
+      {"monochrome", "", true, "prog %3", "prog /M"},
+      {"colour", "", false, "prog %3", "prog "},
+      {"free memory", "", false, "mem %?", "mem 60000"},
+      {"any other character gives nothing", "", false, "a%xb%%1", "ab1"},
+      {"a % at the end", "", false, "50%", "50"},
+  };
+  for (const Case &c : cases) {
+    textBuffer.currentFileName = c.file;
+    runFlags.monochrome = c.mono;
+    EXPECT_EQ(expandPlaceholders(c.command), c.expanded) << c.name;
+  }
+}
+
+TEST_F(ProgramsTest, AFileNameWithShellCharactersStaysOneArgument) {
+  const std::string name = "C:\\$(X)'`&.TXT";
+  writeDosFile(name, "payload");
+  setText({"payload"});
+  textBuffer.currentFileName = name;
+  runProgram({"", "cp %1.%2 COPY.TXT; echo done > DONE.TXT", "Copy"});
+  EXPECT_EQ(readDosFile("C:\\COPY.TXT"), "payload");
+  EXPECT_TRUE(fileExists("C:\\DONE.TXT")) << "the command line itself still runs";
+}
+
+TEST_F(ProgramsTest, RunsInTheEntrysDirectoryAndComesBack) {
+  struct Case {
+    const char *name;
+    std::string directory, whereItRan;
+  };
+  const Case cases[] = {
+      {"the entry's directory", "C:\\WORK", "C:\\WORK\\HERE.TXT"},
+      {"no directory: the current one", "", "C:\\HERE.TXT"},
+      {"a missing directory: the current one", "C:\\NOWHERE", "C:\\HERE.TXT"},
+  };
+  for (const Case &c : cases) {
+    runProgram({c.directory, "pwd > HERE.TXT", "Where"});
+    EXPECT_TRUE(fileExists(c.whereItRan)) << c.name;
+    EXPECT_EQ(currentDirectory(), "C:\\") << c.name;
+    dosDelete(c.whereItRan);
+  }
+}
+
+TEST_F(ProgramsTest, TheScreenIsRebuiltAfterwards) {
+  config.textRows = 29;
+  setScreenLines(30);
+  ColourTable[mainBack] = 3;
+  runProgram({"", "true", "Nothing"});
+  EXPECT_EQ(videoLines(), 30);
+  EXPECT_EQ(screenText(1, 1, int(messages.menuBarText.size())), messages.menuBarText);
+  EXPECT_EQ(textBuffer.redrawFlags & 6, 6) << "the text rows are drawn by the key loop";
+}
+
+TEST_F(ProgramsTest, QuestionMarkWaitsForAKey) {
+  headlessPushKey("k");
+  runProgram({"", "?echo x > W.TXT", "Wait"});
+  EXPECT_TRUE(fileExists("C:\\W.TXT")) << "the ? is not part of the command";
+  HostEvent ev;
+  EXPECT_FALSE(hostNextEvent(ev)) << "the key was taken by the wait";
+
+  screenWhenWaiting([] { runProgram({"", "?true", "Wait"}); });
+  EXPECT_EQ(screenText(25, 70, int(msg(91).size())), msg(91));
+}
+
+TEST_F(ProgramsTest, AnEmptyCommandStartsTheInterpreterAfterMessage94) {
+  const std::string fake = home() + "/fakesh";
+  std::ofstream(fake) << "#!/bin/sh\necho \"$#\" > \"" << home() << "/ARGS.TXT\"\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  setenv("COMSPEC", fake.c_str(), 1);
+  // With "?" alone the command is empty too, and the wait shows the screen.
+  screenWhenWaiting([] { runProgram({"", "?", "Shell"}); });
+  EXPECT_EQ(screenText(1, 1, int(msg(94).size())), msg(94));
+  EXPECT_EQ(videoAttr(0, 0), 0x70);
+  EXPECT_EQ(readDosFile("C:\\ARGS.TXT"), "0\n") << "started without arguments";
+}
+
+TEST_F(ProgramsTest, TooLittleMemoryStartsNothing) {
+  hostSetFreeMemory(65535, 60000);
+  std::string screen = screenWhenWaiting([] { runProgram({"", "echo x > MEM.TXT", "Mem"}); });
+  EXPECT_NE(screen.find(msg(79)), std::string::npos);
+  EXPECT_FALSE(fileExists("C:\\MEM.TXT"));
+}
+
+TEST_F(ProgramsTest, UnsavedChangesAreOfferedBeforeTheTextIsNamed) {
+  writeDosFile("C:\\MAIL\\LETTER.TXT", "old\r\n");
+  setText({"new text"});
+  textBuffer.currentFileName = "C:\\MAIL\\LETTER.TXT";
+  textBuffer.modified = true;
+  queue(key::enter); // save under its own name
+  runProgram({"", "cp %1.%2 COPY.TXT", "Copy"});
+  EXPECT_EQ(readDosFile("C:\\COPY.TXT"), "new text\r\n");
+}
+
+TEST_F(ProgramsTest, CommandInterpreter) {
+  const char *shell = std::getenv("SHELL");
+  std::string savedShell = shell ? shell : "";
+  setenv("COMSPEC", "/x/comspec", 1);
+  setenv("SHELL", "/x/shell", 1);
+  EXPECT_EQ(hostCommandInterpreter(), "/x/comspec");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(hostCommandInterpreter(), "/x/shell");
+  unsetenv("SHELL");
+  EXPECT_EQ(hostCommandInterpreter(), "/bin/sh");
+  if (!savedShell.empty()) setenv("SHELL", savedShell.c_str(), 1);
+  EXPECT_EQ(hostShellQuote("it's"), "'it'\\''s'");
+}
+
+} // namespace
