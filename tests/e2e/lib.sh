@@ -9,11 +9,13 @@
 #   e2e_type NAME TEXT            TEXT literally (no key names)
 #   e2e_screen NAME               the screen as text
 #   e2e_wait_for NAME TEXT [SECONDS]
+#   e2e_wait_gone NAME TEXT [SECONDS]
 #   e2e_wait_exit NAME [SECONDS]  prints the exit status
 #   e2e_cpu_idle NAME [SECONDS]
 #   e2e_resize NAME COLS ROWS
 #   e2e_pane NAME FORMAT          a tmux format of the pane (#{alternate_on} ...)
 #   e2e_pid NAME, e2e_home NAME, e2e_stop [NAME]
+# SECONDS are whole seconds (default 10 for the waits).
 
 : "${CORVANEL_BUILD:=build}"
 : "${CORVANEL_BIN:=$CORVANEL_BUILD/corvanel}"
@@ -114,6 +116,20 @@ e2e_wait_for() {
   done
   e2e_dump "$name"
   e2e_fail "'$text' not on the screen of $name after ${secs}s"
+}
+
+# Waits until TEXT is no longer on the screen of NAME (default 10 s).
+e2e_wait_gone() {
+  local name=$1 text=$2 secs=${3:-10}
+  local until screen
+  until=$(e2e_deadline "$secs")
+  while (($(e2e_now) < until)); do
+    screen=$(e2e_screen "$name")
+    [[ $screen != *"$text"* ]] && return 0
+    sleep 0.1
+  done
+  e2e_dump "$name"
+  e2e_fail "'$text' still on the screen of $name after ${secs}s"
 }
 
 # Waits until the program of NAME has ended (default 10 s); prints its exit
