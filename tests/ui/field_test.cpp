@@ -1,5 +1,6 @@
 // The input field, the prompt and the two-field form on the headless screen.
 #include "tests/support/screenfix.h"
+#include "tests/ui/keyscript.h"
 
 #include <vector>
 
@@ -8,19 +9,6 @@
 namespace {
 
 class FieldTest : public ScreenTest {};
-
-const std::string Home = extendedKey(71), Up = extendedKey(72), Down = extendedKey(80),
-                  Left = extendedKey(75), Right = extendedKey(77), End = extendedKey(79),
-                  Esc = "\x1b", Enter = "\r";
-
-// Each entry is an extended key, or text typed one key per byte.
-void pushKeys(const std::vector<std::string> &keys) {
-  for (const auto &k : keys)
-    if (isExtended(k) && k[0] == '\0')
-      headlessPushKey(k);
-    else
-      headlessPushText(k);
-}
 
 TEST_F(FieldTest, EditingRules) {
   const std::string hex13 = "0123456789ABC", hex14 = "0123456789ABCD";

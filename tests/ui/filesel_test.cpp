@@ -2,6 +2,7 @@
 // test's home (drive C:).
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
+#include "tests/ui/keyscript.h"
 
 #include <vector>
 
@@ -14,9 +15,6 @@
 #include "ui/filesel.h"
 
 namespace {
-
-const std::string Up = extendedKey(72), Down = extendedKey(80), End = extendedKey(79), Esc = "\x1b",
-                  Enter = "\r";
 
 // C:\MAIL: A.TXT B.TXT X.DOC Q.MMR R.MMR and SUB\S.TXT; C:\A: G.TXT and B\F.TXT;
 // C:\ONLY: empty; C:\MANY: 120 text files.
@@ -46,15 +44,6 @@ protected:
     textBuffer.currentFileName.clear();
   }
 };
-
-// Each entry is an extended key, or text typed one key per byte.
-void pushKeys(const std::vector<std::string> &keys) {
-  for (const auto &k : keys)
-    if (isExtended(k) && k[0] == '\0')
-      headlessPushKey(k);
-    else
-      headlessPushText(k);
-}
 
 std::vector<std::string> shownItems() {
   std::vector<std::string> items;

@@ -2,6 +2,7 @@
 // leaving the window below (its item list, a form's fields) as it was.
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
+#include "tests/ui/keyscript.h"
 
 #include <fstream>
 #include <sstream>
@@ -16,10 +17,6 @@
 #include "ui/menu.h"
 
 namespace {
-
-const std::string Home = extendedKey(71), Up = extendedKey(72), PgUp = extendedKey(73),
-                  End = extendedKey(79), Down = extendedKey(80), PgDn = extendedKey(81),
-                  F1 = extendedKey(59), Esc = "\x1b", Enter = "\r";
 
 std::string fixture() {
   std::ifstream in(CORVANEL_FIXTURES "/ui/HELP.HLP", std::ios::binary);
@@ -50,10 +47,6 @@ protected:
     if (fileExists("C:\\TZR2.TMP")) dosDelete("C:\\TZR2.TMP");
   }
 };
-
-void pushKeys(const std::vector<std::string> &keys) {
-  for (const auto &k : keys) headlessPushKey(k);
-}
 
 // A list window at level 0 with the given items and help topic.
 void openList(const std::vector<std::string> &items, const std::string &topic) {
@@ -108,7 +101,7 @@ TEST_F(HelpTest, LongSectionScrolls) {
       {"up pages back", {PgDn, Up}, 0},
       {"home", {End, Home}, 0},
       {"f1 is ignored", {PgDn, F1}, 19},
-      {"other extended keys are ignored", {PgDn, extendedKey(77)}, 19},
+      {"other extended keys are ignored", {PgDn, Right}, 19},
   };
   for (const Case &c : cases) {
     windows = WindowStack();
@@ -259,13 +252,13 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
   windows = WindowStack();
   clearScreen();
   openList({"One", "Two", "Three"}, "#LIST");
-  pushKeys({extendedKey(80)});
+  pushKeys({Down});
   EXPECT_THROW(pickFromList(), HeadlessInputExhausted);
   std::string before = screenDump();
   windows = WindowStack();
   clearScreen();
   openList({"One", "Two", "Three"}, "#LIST");
-  pushKeys({extendedKey(80), F1, Esc});
+  pushKeys({Down, F1, Esc});
   EXPECT_THROW(pickFromList(), HeadlessInputExhausted);
   EXPECT_EQ(screenDump(), before);
   EXPECT_EQ(ItemList[2], "Three");

@@ -1,6 +1,7 @@
 // Pick lists and the menu bar on the headless screen: keys, hot letters,
 // scrolling, clicks, and walking between the pull-down menus.
 #include "tests/support/screenfix.h"
+#include "tests/ui/keyscript.h"
 
 #include <vector>
 
@@ -38,14 +39,6 @@ std::vector<std::string> numberedItems(int n) {
   for (int i = 1; i <= n; i++) items.push_back((i < 10 ? "Item 0" : "Item ") + std::to_string(i));
   return items;
 }
-
-void pushKeys(const std::vector<std::string> &keys) {
-  for (const auto &k : keys) headlessPushKey(k);
-}
-
-const std::string Up = extendedKey(72), Down = extendedKey(80), PgUp = extendedKey(73),
-                  PgDn = extendedKey(81), Home = extendedKey(71), End = extendedKey(79),
-                  Left = extendedKey(75), Right = extendedKey(77), F5 = extendedKey(63);
 
 TEST_F(MenuTest, KeysChooseItems) {
   struct Case {
