@@ -25,7 +25,9 @@ void hostDiscardInput();
 
 // Blocks until terminal input or serial data is readable or timeoutMs has
 // passed (-1: no limit, 0: just look). Flushes the video buffer first. Returns
-// true when something is readable. Headless: with nothing queued and no limit
+// true when an event waits, the mouse state changed or the serial descriptor
+// is readable; a resize repaints and the wait goes on; a lone ESC becomes Esc
+// after 25 ms without a sequence following. Headless: with nothing queued and no limit
 // it throws HeadlessInputExhausted, so a test can never hang; a limited wait
 // advances the virtual clock instead of sleeping.
 bool hostWait(int timeoutMs);
@@ -33,6 +35,8 @@ bool hostWait(int timeoutMs);
 // (-1: none). Headless tests register a callback instead (see below).
 void hostWatchDescriptor(int fd);
 
+// A mouse is there (always in headless; on a terminal that reports one). The
+// button state and position take in what the terminal has sent meanwhile.
 bool hostMouseAvailable();
 bool hostLeftButtonHeld();
 void hostMousePosition(int &row, int &col);
@@ -42,6 +46,8 @@ struct HeadlessInputExhausted {};
 void headlessPushKey(const std::string &key);    // one key value
 void headlessPushText(const std::string &cp437); // one key per byte
 void headlessPushExtended(int scan);             // 0 + scan code
+// A left press at the cell; when it is taken the pointer is there and the
+// button is `held` (or up).
 void headlessPushLeftClick(int row, int col, bool held = false);
 void headlessPushRightClick();
 void headlessSetLeftHeld(bool held);

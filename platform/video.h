@@ -9,8 +9,8 @@
 constexpr int screenColumns = 80;
 
 // Starts the backend. Headless: no terminal is touched. Terminal: ncursesw on
-// the controlling terminal, UTF-8 output, mouse reporting, short ESCDELAY.
-// Returns false when no terminal can be opened.
+// the controlling terminal, a UTF-8 character locale, raw input, mouse
+// reporting. Returns false when no terminal can be opened.
 bool videoStart(bool headless);
 bool videoHeadless();
 // Restores the terminal (cursor, colours, mouse mode, screen). Idempotent; also
@@ -23,6 +23,8 @@ void videoResume();
 // Lines of the current text mode (25 at start).
 int videoLines();
 // True when the terminal can show 80 columns by n lines (always in headless).
+// While it cannot show the current mode, a flush shows a request to enlarge
+// the window instead, and the next flush that fits repaints everything.
 bool videoLinesAvailable(int n);
 // Sets the text mode to n lines: the buffer is cleared to black blanks.
 void videoSetLines(int n);
