@@ -75,14 +75,23 @@ int connectTo(const std::string &hostAndPort) {
 class Rfc2217Port : public SerialBackend {
 public:
   explicit Rfc2217Port(int socketFd) : fd(socketFd) {}
+  // Drops DTR and RTS and closes gracefully: unread answers of the server
+  // are drained first, so that the connection ends without a reset that
+  // could cost the server the last commands.
   ~Rfc2217Port() override {
     if (fd < 0) return;
     setControl(0);
-    long end = monotonicMs() + 200;
-    while (!out.empty() && fd >= 0 && monotonicMs() < end) {
+    long end = monotonicMs() + 300;
+    while (fd >= 0 && !out.empty() && monotonicMs() < end) {
       pollfd p{fd, POLLOUT, 0};
       poll(&p, 1, 50);
       flush();
+    }
+    if (fd >= 0) shutdown(fd, SHUT_WR);
+    for (char chunk[512]; fd >= 0 && monotonicMs() < end;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, int(end - monotonicMs())) <= 0 || recv(fd, chunk, sizeof chunk, 0) <= 0)
+        break;
     }
     if (fd >= 0) close(fd);
   }
@@ -139,18 +148,13 @@ public:
     return true;
   }
 
+  // Telnet traffic without data ends the wait early too; the caller waits on.
   bool wait(int timeoutMs) override {
-    long end = monotonicMs() + timeoutMs;
-    for (;;) {
-      pump();
-      if (pendingPos < pending.size()) return true;
-      long left = end - monotonicMs();
-      if (left <= 0 || fd < 0) break;
-      // Telnet traffic without data wakes the poll too; the loop reads it and waits on.
-      waitReadable(fd, int(left));
-    }
-    if (fd < 0) hostSleepMs(int(std::max(0L, end - monotonicMs())));
-    return false;
+    pump();
+    if (pendingPos < pending.size()) return true;
+    waitReadable(fd, timeoutMs);
+    pump();
+    return pendingPos < pending.size();
   }
 
   uint8_t modemStatus() override {

@@ -38,12 +38,10 @@ std::string deviceOf(int n) {
 } // namespace
 
 bool waitReadable(int fd, int timeoutMs) {
-  if (fd < 0) {
-    hostSleepMs(timeoutMs);
-    return false;
-  }
   pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, timeoutMs) > 0;
+  if (fd >= 0 && poll(&p, 1, hostClockVirtual() ? 0 : timeoutMs) > 0) return true;
+  if (fd < 0 || hostClockVirtual()) hostSleepMs(timeoutMs); // the virtual clock advances
+  return false;
 }
 
 bool hostSerialOpen(int n, long baud) {

@@ -51,6 +51,8 @@ struct ScriptedPort {
   long reads = 0; // read calls: a spinning wait shows as thousands
   // Called after each byte written, to answer like a modem.
   std::function<void(ScriptedPort &)> onWrite;
+  // Called before the modem status is read, to change the lines as time passes.
+  std::function<void(ScriptedPort &)> onStatus;
 };
 // Installs the scripted port (nullptr: real devices again).
 void hostSerialUseScripted(ScriptedPort *script);

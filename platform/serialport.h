@@ -32,4 +32,5 @@ std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, l
 std::unique_ptr<SerialBackend> openScriptedPort(ScriptedPort &script, int port, long baud);
 
 // Blocks until fd is readable or timeoutMs has passed (fd -1: just sleeps).
+// Under the virtual clock it only looks, and the clock advances.
 bool waitReadable(int fd, int timeoutMs);

@@ -45,7 +45,10 @@ public:
     hostSleepMs(timeoutMs);
     return !script.incoming.empty();
   }
-  uint8_t modemStatus() override { return script.status; }
+  uint8_t modemStatus() override {
+    if (script.onStatus) script.onStatus(script);
+    return script.status;
+  }
   void setControl(uint8_t mcr) override { script.controls.push_back(mcr); }
   int descriptor() const override { return -1; }
 

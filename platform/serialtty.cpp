@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -109,7 +110,8 @@ public:
     if (fd < 0) return 0;
     ssize_t n = ::read(fd, buffer, capacity);
     if (n > 0) return size_t(n);
-    if (n < 0 && errno != EAGAIN && errno != EINTR) lose();
+    // A raw tty reads 0 both when empty and after a hang-up; poll tells which.
+    if ((n < 0 && errno != EAGAIN && errno != EINTR) || hungUp()) lose();
     return 0;
   }
 
@@ -121,6 +123,7 @@ public:
     return false;
   }
 
+  // A hang-up wakes the wait too; the read that follows notices it.
   bool wait(int timeoutMs) override { return waitReadable(fd, timeoutMs); }
 
   uint8_t modemStatus() override {
@@ -143,6 +146,12 @@ public:
   int descriptor() const override { return fd; }
 
 private:
+  // True when the other side has hung up.
+  bool hungUp() {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
+  }
+
   // The device went away (a pseudo-terminal whose other side closed): stop
   // using it, so that waits do not wake for its hang-up over and over.
   void lose() {

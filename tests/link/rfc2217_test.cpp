@@ -1,0 +1,242 @@
+// The RFC 2217 client against a server this project did not write: the
+// PortManager of Debian's python3-serial in front of a scripted port
+// (tests/link/rfc2217_peer.py).
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/serialhost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The peer script as a child process, spoken to through its standard input
+// and output.
+class Peer {
+public:
+  bool start() {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      close(toChild[1]);
+      close(fromChild[0]);
+      std::string script = std::string(CORVANEL_FIXTURES) + "/../link/rfc2217_peer.py";
+      execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in = toChild[1];
+    out = fromChild[0];
+    return pid > 0;
+  }
+  ~Peer() {
+    if (pid <= 0) return;
+    ask("quit", 0);
+    close(in);
+    close(out);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  // One line of output, or "" after the time-out.
+  std::string readLine(int timeoutMs = 5000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t nl = buffer.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer.substr(0, nl);
+        buffer.erase(0, nl + 1);
+        return line;
+      }
+      int left =
+          int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+      pollfd p{out, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, left) <= 0) return "";
+      char chunk[512];
+      ssize_t n = read(out, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer.append(chunk, size_t(n));
+    }
+  }
+  std::string ask(const std::string &command, int timeoutMs = 5000) {
+    std::string line = command + "\n";
+    if (write(in, line.data(), line.size()) != ssize_t(line.size())) return "";
+    return timeoutMs > 0 ? readLine(timeoutMs) : "";
+  }
+  // Asks for the state until it contains `part` (the client's bytes and
+  // switches travel while we ask).
+  std::string stateWith(const std::string &part) {
+    std::string state;
+    for (int i = 0; i < 50; i++) {
+      state = ask("state");
+      if (state.find(part) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return state;
+  }
+
+private:
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string buffer;
+};
+
+// Reads from the open port until `count` bytes came or 3 s passed.
+std::string readBytes(size_t count) {
+  std::string got;
+  auto end = Clock::now() + std::chrono::seconds(3);
+  while (got.size() < count && Clock::now() < end) {
+    uint8_t chunk[256];
+    size_t n = hostSerialRead(chunk, sizeof chunk);
+    got.append(reinterpret_cast<char *>(chunk), n);
+    if (n == 0) hostSerialWait(100);
+  }
+  return got;
+}
+
+// Reads the modem status until it has the value or 3 s passed.
+uint8_t statusBecomes(uint8_t wanted) {
+  uint8_t status = hostSerialModemStatus();
+  for (auto end = Clock::now() + std::chrono::seconds(3); status != wanted && Clock::now() < end;) {
+    hostSerialWait(50);
+    status = hostSerialModemStatus();
+  }
+  return status;
+}
+
+std::string hex(const std::string &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// A port on 127.0.0.1 where nothing listens (bound once, then closed).
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+class Rfc2217Test : public ::testing::Test {
+protected:
+  Peer peer;
+  void SetUp() override {
+    hostClockSetVirtual(false); // a real server on the other side
+    ASSERT_TRUE(peer.start());
+    std::string port = peer.readLine();
+    ASSERT_FALSE(port.empty()) << "the peer did not start (python3-serial missing?)";
+    setenv("CORVANEL_COM2", ("rfc2217://127.0.0.1:" + port).c_str(), 1);
+  }
+  void TearDown() override {
+    hostSerialClose();
+    hostClockSetVirtual(true);
+  }
+};
+
+} // namespace
+
+TEST_F(Rfc2217Test, NegotiatesTheLineAndRaisesDtrAndRts) {
+  ASSERT_TRUE(hostSerialOpen(2, 4800));
+  std::string state = peer.stateWith("dtr=1 rts=1");
+  EXPECT_NE(state.find("baud=4800 size=8 parity=N stop=1 dtr=1 rts=1"), std::string::npos) << state;
+  EXPECT_EQ(hostSerialModemStatus(), 0xB0); // CTS, DSR, DCD as the scripted port has them
+}
+
+TEST_F(Rfc2217Test, DataTravelsBothWaysWithFFBytes) {
+  ASSERT_TRUE(hostSerialOpen(2, 4800));
+  const std::string toServer("A\xFF"
+                             "B\xFF\xFF\x00\r",
+                             7);
+  for (unsigned char b : toServer) ASSERT_TRUE(hostSerialWrite(b));
+  std::string state = peer.stateWith("data=" + hex(toServer));
+  EXPECT_NE(state.find("data=" + hex(toServer)), std::string::npos) << state;
+
+  const std::string toClient("\x00\xFF\x01\xFF\xFF\r\n", 7);
+  EXPECT_EQ(peer.ask("send " + hex(toClient)), "ok");
+  EXPECT_EQ(hex(readBytes(toClient.size())), hex(toClient));
+}
+
+TEST_F(Rfc2217Test, LineChangesOfTheServerReachTheClient) {
+  ASSERT_TRUE(hostSerialOpen(2, 4800));
+  EXPECT_EQ(peer.ask("lines cts=0"), "ok");
+  EXPECT_EQ(statusBecomes(0xA0), 0xA0);
+  EXPECT_EQ(peer.ask("lines cd=0"), "ok");
+  EXPECT_EQ(statusBecomes(0x20), 0x20);
+  EXPECT_EQ(peer.ask("lines cts=1 cd=1"), "ok");
+  EXPECT_EQ(statusBecomes(0xB0), 0xB0);
+}
+
+TEST_F(Rfc2217Test, DtrDropAndCloseAreSeenByTheServer) {
+  ASSERT_TRUE(hostSerialOpen(2, 4800));
+  hostSerialSetControl(0x02); // DTR off, RTS on
+  EXPECT_NE(peer.stateWith("dtr=0 rts=1").find("dtr=0 rts=1"), std::string::npos);
+  EXPECT_EQ(hostSerialControl(), 0x02);
+  hostSerialSetControl(0x03);
+  EXPECT_NE(peer.stateWith("dtr=1 rts=1").find("dtr=1 rts=1"), std::string::npos);
+  hostSerialClose();
+  EXPECT_NE(peer.stateWith("dtr=0 rts=0").find("dtr=0 rts=0"), std::string::npos);
+}
+
+TEST_F(Rfc2217Test, ServerClosingMidExchangeLeavesADeadLineThatDoesNotSpin) {
+  ASSERT_TRUE(hostSerialOpen(2, 4800));
+  EXPECT_EQ(peer.ask("close"), "ok");
+  EXPECT_EQ(statusBecomes(0), 0); // CTS and DCD gone
+  uint8_t b = 0;
+  EXPECT_EQ(hostSerialRead(&b, 1), 0u);
+  EXPECT_FALSE(hostSerialWrite('A'));
+  auto start = Clock::now();
+  std::clock_t cpu = std::clock();
+  EXPECT_FALSE(hostSerialWait(300));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250)); // it blocked
+  EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.1);
+}
+
+TEST(Rfc2217OpenTest, NothingListeningFailsTheOpen) {
+  setenv("CORVANEL_COM4", ("rfc2217://127.0.0.1:" + std::to_string(freePort())).c_str(), 1);
+  EXPECT_FALSE(hostSerialOpen(4, 4800));
+  setenv("CORVANEL_COM4", "rfc2217://no-port-given", 1);
+  EXPECT_FALSE(hostSerialOpen(4, 4800));
+  EXPECT_FALSE(hostSerialIsOpen());
+}
+
+TEST(Rfc2217OpenTest, ServerThatNeverAnswersFailsTheOpen) {
+  hostClockSetVirtual(false);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  setenv("CORVANEL_COM4", ("rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str(), 1);
+  auto start = Clock::now();
+  EXPECT_FALSE(hostSerialOpen(4, 4800)); // a plain TCP port, no Telnet
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  close(fd);
+  hostClockSetVirtual(true);
+}

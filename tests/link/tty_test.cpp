@@ -1,0 +1,192 @@
+// The tty path on a real pseudo-terminal pair: the line settings, raw bytes
+// both ways, the UUCP lock, devices that cannot be used, and the driver's
+// waits on a real descriptor.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/serial.h"
+#include "platform/clock.h"
+#include "platform/serialhost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string fileText(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TtyTest : public ::testing::Test {
+protected:
+  int master = -1;
+  std::string slave, lockDir, lockFile;
+
+  void SetUp() override {
+    hostClockSetVirtual(false);
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slave = ptsname(master);
+    char dir[] = "/tmp/corvanel-lock-XXXXXX";
+    lockDir = mkdtemp(dir);
+    setenv("CORVANEL_LOCK_DIR", lockDir.c_str(), 1);
+    setenv("CORVANEL_COM3", slave.c_str(), 1);
+    lockFile = lockDir + "/LCK.." + slave.substr(5); // /dev/pts/N gives LCK..pts_N
+    lockFile[lockDir.size() + 9] = '_';
+  }
+  void TearDown() override {
+    hostSerialClose();
+    if (master >= 0) close(master);
+    std::system(("rm -rf '" + lockDir + "'").c_str());
+    hostClockSetVirtual(true);
+  }
+
+  void writeLock(const std::string &text) { std::ofstream(lockFile) << text; }
+
+  // Reads what the master side gets within 2 s, up to `count` bytes.
+  std::string masterReads(size_t count) {
+    std::string got;
+    for (auto end = Clock::now() + std::chrono::seconds(2);
+         got.size() < count && Clock::now() < end;) {
+      pollfd p{master, POLLIN, 0};
+      poll(&p, 1, 100);
+      char chunk[512];
+      ssize_t n = read(master, chunk, sizeof chunk);
+      if (n > 0) got.append(chunk, size_t(n));
+    }
+    return got;
+  }
+
+  std::string portReads(size_t count) {
+    std::string got;
+    for (auto end = Clock::now() + std::chrono::seconds(2);
+         got.size() < count && Clock::now() < end;) {
+      uint8_t chunk[512];
+      size_t n = hostSerialRead(chunk, sizeof chunk);
+      got.append(reinterpret_cast<char *>(chunk), n);
+      if (n == 0) hostSerialWait(100);
+    }
+    return got;
+  }
+};
+
+} // namespace
+
+TEST_F(TtyTest, OpenSetsARawLineAndTakesTheLock) {
+  ASSERT_TRUE(hostSerialOpen(3, 4800));
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%10ld\n", long(getpid()));
+  EXPECT_EQ(fileText(lockFile), expected);
+  EXPECT_EQ(hostSerialModemStatus(), 0x90); // no modem lines: CTS and DCD on
+
+  // A second open of the device: refused by TIOCEXCL, except for root, who
+  // can then read the settings.
+  int other = open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (other < 0) {
+    EXPECT_EQ(errno, EBUSY);
+  } else {
+    termios t{};
+    ASSERT_EQ(tcgetattr(other, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B4800);
+    EXPECT_EQ(cfgetispeed(&t), B4800);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    close(other);
+  }
+  hostSerialClose();
+  EXPECT_NE(access(lockFile.c_str(), F_OK), 0); // the lock is gone
+}
+
+TEST_F(TtyTest, EveryByteValuePassesUnchangedBothWays) {
+  ASSERT_TRUE(hostSerialOpen(3, 4800));
+  std::string all;
+  for (int i = 0; i < 256; i++) all += char(i);
+  ASSERT_EQ(write(master, all.data(), all.size()), 256);
+  EXPECT_EQ(portReads(256), all);
+  for (unsigned char b : all) ASSERT_TRUE(hostSerialWrite(b));
+  EXPECT_EQ(masterReads(256), all);
+}
+
+TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
+  writeLock("         1\n"); // init never ends
+  EXPECT_FALSE(hostSerialOpen(3, 4800));
+  EXPECT_EQ(fileText(lockFile), "         1\n");
+}
+
+TEST_F(TtyTest, StaleOrDamagedLocksAreRemoved) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0); // its PID now names no process
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%10ld\n", long(getpid()));
+  for (std::string lock : {std::to_string(child) + " extra text\n", std::string("garbage\n")}) {
+    writeLock(lock);
+    EXPECT_TRUE(hostSerialOpen(3, 4800)) << lock;
+    EXPECT_EQ(fileText(lockFile), expected);
+    hostSerialClose();
+  }
+}
+
+TEST_F(TtyTest, DevicesThatCannotBeUsedFailAndLeaveNoLock) {
+  std::string plainFile = lockDir + "/not-a-tty";
+  std::ofstream(plainFile) << "x";
+  for (const std::string &device : {plainFile, lockDir + "/missing", std::string("/dev/null")}) {
+    setenv("CORVANEL_COM3", device.c_str(), 1);
+    EXPECT_FALSE(hostSerialOpen(3, 4800)) << device;
+    EXPECT_FALSE(hostSerialIsOpen());
+  }
+  // Only the file itself is left in the lock directory.
+  EXPECT_NE(access((lockDir + "/LCK..null").c_str(), F_OK), 0);
+  EXPECT_NE(access((lockDir + "/LCK..not-a-tty").c_str(), F_OK), 0);
+  setenv("CORVANEL_COM3", slave.c_str(), 1);
+  EXPECT_FALSE(hostSerialOpen(3, 7200)); // no such line speed
+}
+
+TEST_F(TtyTest, OtherSideClosingLeavesADeadLineThatDoesNotSpin) {
+  ASSERT_TRUE(hostSerialOpen(3, 4800));
+  close(master);
+  master = -1;
+  uint8_t b;
+  EXPECT_EQ(hostSerialRead(&b, 1), 0u);
+  EXPECT_EQ(hostSerialModemStatus(), 0);
+  auto start = Clock::now();
+  std::clock_t cpu = std::clock();
+  EXPECT_FALSE(hostSerialWait(300));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.1);
+}
+
+TEST_F(TtyTest, DriverWaitsBlockOnTheDescriptor) {
+  ASSERT_EQ(openSerialPort(3, 4800), 0x3E8);
+  ASSERT_EQ(write(master, "Z", 1), 1);
+  EXPECT_EQ(receiveByteWithin(18), 'Z');
+  auto start = Clock::now();
+  std::clock_t cpu = std::clock();
+  EXPECT_EQ(receiveByteWithin(9), -1); // about half a second of nothing
+  auto taken = Clock::now() - start;
+  EXPECT_GE(taken, std::chrono::milliseconds(440));
+  EXPECT_LT(taken, std::chrono::milliseconds(700));
+  EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.05);
+  EXPECT_EQ(sendBytes("ATI7\r", 18), 0);
+  EXPECT_EQ(masterReads(5), "ATI7\r");
+  closeSerialPort();
+}
