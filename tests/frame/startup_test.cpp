@@ -73,7 +73,7 @@ TEST_F(StartupTest, CommandTail) {
 
 TEST_F(StartupTest, UnknownOptionsStopWithMessage9) {
   EXPECT_EQ(stopText([] { parseCommandTail("/X"); }), "m9X");
-  EXPECT_EQ(stopText([] { parseCommandTail("FILE /B /"); }), "m9");
+  EXPECT_EQ(stopText([] { parseCommandTail("FILE /C /"); }), "m9");
   EXPECT_EQ(stopText([] { parseCommandTail("////"); }), "m9/");
 }
 
