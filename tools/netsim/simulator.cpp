@@ -228,6 +228,7 @@ bool switchValue(const std::string &word, bool &on) {
 } // namespace
 
 bool startSimulator(Simulator &sim, const SimOptions &options, std::string &error) {
+  sim.stopping = false;
   if (pipe2(sim.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     error = "cannot create a pipe";
     return false;

@@ -1,0 +1,213 @@
+// Corvanel's driver and modem exchange against the running simulator: its
+// loop runs in a thread, Corvanel reaches station A over RFC 2217, and the
+// test plays station B on a pseudo-terminal.
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "link/modem.h"
+#include "link/serial.h"
+#include "platform/clock.h"
+#include "platform/serialhost.h"
+#include "tests/support/screenfix.h"
+#include "tools/netsim/simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string A = "0A0B0C12AB34CD", B = "0D0E0F56CD78EF";
+
+std::string packet(const std::string &from, const std::string &to, const std::string &body,
+                   char terminator) {
+  return from + "/" + to + "\r" + std::string("\0\0\x12\x31\x93\x23\x59", 7) + "\r" + body +
+         terminator;
+}
+
+class SimulatorTest : public ScreenTest {
+protected:
+  Simulator sim;
+  std::thread loop;
+  bool running = false;
+  std::string logPath = testing::TempDir() + "netsim-test.log";
+  std::string ptyPath = testing::TempDir() + "netsim-test-pty";
+
+  void SetUp() override {
+    ScreenTest::SetUp();
+    hostClockSetVirtual(false);
+    config = ConfigRecord{};
+    config.comPort = 1;
+    config.ownAddress = A;
+    runFlags = RunFlags{};
+    modem = ModemExchange{};
+    for (int k : {2, 3, 59, 95}) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
+    std::remove(logPath.c_str());
+  }
+  void TearDown() override {
+    closeSerialPort();
+    stop();
+    hostClockSetVirtual(true);
+  }
+
+  // Starts the simulator with station A (port) and the given options.
+  void start(const std::string &stationA, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--modem", stationA, "--control", "0", "--log", logPath};
+    args.insert(args.end(), more.begin(), more.end());
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(parseSimArgs(args, options, error)) << error;
+    ASSERT_TRUE(startSimulator(sim, options, error)) << error;
+    setenv("CORVANEL_COM1", ("rfc2217://127.0.0.1:" + std::to_string(sim.lines[0].port)).c_str(),
+           1);
+    loop = std::thread([this] {
+      while (runSimulatorOnce(sim, -1)) {
+      }
+    });
+    running = true;
+  }
+  void stop() {
+    if (!running) return;
+    wakeSimulator(sim);
+    loop.join();
+    stopSimulator(sim);
+    running = false;
+  }
+
+  // One control command; the answer up to its "ok" or "error" line.
+  std::string control(const std::string &command) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(sim.controlPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+      std::string line = command + "\n";
+      if (send(fd, line.data(), line.size(), 0) == ssize_t(line.size())) {
+        char chunk[512];
+        for (ssize_t n; answer.find("ok\n") == std::string::npos &&
+                        answer.find("error") == std::string::npos &&
+                        (n = recv(fd, chunk, sizeof chunk, 0)) > 0;)
+          answer.append(chunk, size_t(n));
+      }
+    }
+    close(fd);
+    return answer;
+  }
+
+  std::string logText() {
+    std::ifstream in(logPath);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+// Reads from a descriptor until `count` bytes came or 3 s passed.
+std::string readFd(int fd, size_t count) {
+  std::string got;
+  for (auto end = Clock::now() + std::chrono::seconds(3);
+       got.size() < count && Clock::now() < end;) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 100);
+    char chunk[1024];
+    ssize_t n = read(fd, chunk, std::min(sizeof chunk, count - got.size()));
+    if (n > 0) got.append(chunk, size_t(n));
+  }
+  return got;
+}
+
+} // namespace
+
+TEST_F(SimulatorTest, ModemCheckAgainstSimulatedModems) {
+  struct Case {
+    std::string stationA, ownAddress, message, setupEntry;
+  } cases[] = {
+      {A + ",port=0", A, "", "S69=97"},
+      {A + ",port=0,identity-by-i8", A + ">PR", "", "S69=11"},
+      {A + ",port=0", "0A0B0C12AB34CE", "<3>", "S69=97"},
+      {A + ",port=0,cts=off", A, "<2>", ""},
+  };
+  for (const Case &c : cases) {
+    start(c.stationA);
+    config.ownAddress = c.ownAddress;
+    ModemSetupList[0].clear();
+    EXPECT_EQ(checkModem(), c.message) << c.stationA;
+    EXPECT_EQ(ModemSetupList[0], c.setupEntry) << c.stationA;
+    closeSerialPort();
+    stop();
+  }
+  EXPECT_NE(logText().find("12AB34CD < ATI8"), std::string::npos);
+}
+
+TEST_F(SimulatorTest, NothingListeningGivesMessage95) {
+  start(A + ",port=0");
+  stop(); // the port is closed again: nothing listens there
+  EXPECT_EQ(checkModem(), "<95>");
+}
+
+TEST_F(SimulatorTest, SimulatorGoingAwayMidExchange) {
+  start(A + ",port=0");
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(modemCommand("S44?"), resultOk);
+  stop();
+  EXPECT_EQ(modemCommand("S44?"), resultNone);
+  EXPECT_EQ(readModemStatus(), 0);
+  EXPECT_EQ(sendBytes("AT\r", 9), -1);
+}
+
+TEST_F(SimulatorTest, SignalAndLinesFollowTheControlPort) {
+  start(A + ",port=0");
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(control("signal 12AB34CD 200"), "ok\n");
+  EXPECT_EQ(modemCommand("S44?"), resultOk);
+  EXPECT_EQ(modem.responseLines[1], "200");
+  EXPECT_EQ(control("carrier " + A + " off"), "ok\n");
+  EXPECT_EQ(control("cts " + A + " off"), "ok\n");
+  for (auto end = Clock::now() + std::chrono::seconds(2);
+       readModemStatus() != 0x20 && Clock::now() < end;)
+    hostSerialWait(50);
+  EXPECT_EQ(readModemStatus(), 0x20); // DSR only
+  EXPECT_EQ(control("carrier " + A + " on"), "ok\n");
+  EXPECT_EQ(control("cts " + A + " on"), "ok\n");
+  for (auto end = Clock::now() + std::chrono::seconds(2);
+       readModemStatus() != 0xB0 && Clock::now() < end;)
+    hostSerialWait(50);
+  EXPECT_EQ(readModemStatus(), 0xB0);
+  EXPECT_EQ(control("signal nobody 1"), "error: no station nobody\n");
+}
+
+TEST_F(SimulatorTest, PacketsTravelBetweenCorvanelAndAPtyStation) {
+  start(A + ",port=0", {"--modem", B + ",pty=" + ptyPath});
+  int b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(b, 0);
+  // Station B goes on line by hand.
+  ASSERT_EQ(write(b, "ATO\r", 4), 4);
+  EXPECT_EQ(readFd(b, 15), "ATO\r\r\nCONNECT\r\n");
+  // Corvanel's station A.
+  ASSERT_EQ(checkModem(), "");
+  EXPECT_EQ(modemCommand("O"), resultConnect);
+  std::string toB = packet(A, B, std::string("\x02\\HELLO.TXT\r\xFF\x10\x23", 15), '\x03');
+  EXPECT_EQ(sendBytes(toB, 180), 0);
+  EXPECT_EQ(readFd(b, toB.size()), toB);
+  std::string toA = packet(B, A, "\x02\\ANSWER.TXT\rthanks", '\x03');
+  ASSERT_EQ(write(b, toA.data(), toA.size()), ssize_t(toA.size()));
+  // The LF of "CONNECT" CR LF is still waiting in front of it.
+  std::string got;
+  for (int c; got.size() < toA.size() + 1 && (c = receiveByteWithin(18)) >= 0;) got += char(c);
+  EXPECT_EQ(got, "\n" + toA);
+  // Dropping DTR hangs the simulated modem up.
+  EXPECT_NE(control("status").find(A + " attached=1 online=1"), std::string::npos);
+  hangUp();
+  EXPECT_NE(control("status").find(A + " attached=1 online=0"), std::string::npos);
+  close(b);
+}
