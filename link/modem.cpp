@@ -196,11 +196,16 @@ void showModemInfo() {
     closeWindow();
     return;
   }
-  ItemList[4] = "Signal:  " + std::string(size_t(barWidth), ' ');
+  // The fifth line is as wide as the longest message the check can give, so
+  // that a failure is shown whole inside the box.
+  size_t width = 9 + barWidth;
+  for (int k : {2, 3, 59, 95}) width = std::max(width, msg(k).size());
+  ItemList[4] = "Signal:  " + std::string(std::min<size_t>(width, 74) - 9, ' ');
   ItemList[5].clear();
   openInfoWindow();
   std::string failure = checkModem();
   if (!failure.empty()) {
+    failure.resize(std::max(failure.size(), ItemList[4].size()), ' ');
     writeInWindow(failure, 5, 1);
     waitKey();
     closeWindow();

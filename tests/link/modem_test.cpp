@@ -297,17 +297,27 @@ TEST_F(ModemInfoTest, WithoutAModemPortOnlyTheDataIsShown) {
   EXPECT_EQ(windows.currentLevel, -1);
 }
 
-TEST_F(ModemInfoTest, FailedCheckShowsItsMessageOnTheFifthLine) {
-  port.status = 0; // CTS off
-  std::string shown;
-  // The box waits for a key; the screen is read when the wait finds none.
-  try {
-    showModemInfo();
-  } catch (const HeadlessInputExhausted &) {
-    const WindowLevel &w = topWindow();
-    shown = screenText(w.row + 4, w.col, 3);
-    closeWindow();
+TEST_F(ModemInfoTest, FailedCheckShowsItsWholeMessageOnTheFifthLine) {
+  messages.texts[95] = "Modem port not available (Setup menu, Modem on COM)";
+  struct Case {
+    bool present;
+    uint8_t status;
+    std::string message;
+  } cases[] = {{true, 0, "<2>"}, {false, 0x90, messages.texts[95]}};
+  for (const Case &c : cases) {
+    port.present = c.present;
+    port.status = c.status;
+    std::string shown;
+    // The box waits for a key; the screen is read when the wait finds none.
+    try {
+      showModemInfo();
+    } catch (const HeadlessInputExhausted &) {
+      const WindowLevel &w = topWindow();
+      shown = trimRight(screenText(w.row + 4, w.col, w.width));
+      EXPECT_GE(w.width, int(c.message.size()));
+      closeWindow();
+    }
+    EXPECT_EQ(shown, c.message);
+    EXPECT_FALSE(port.isOpen);
   }
-  EXPECT_EQ(shown, "<2>");
-  EXPECT_FALSE(port.isOpen);
 }

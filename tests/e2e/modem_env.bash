@@ -1,0 +1,59 @@
+# Sourced by the modem_*.sh end-to-end tests (after lib.sh): the simulator in
+# the background and a Corvanel home that uses it.
+#
+#   netsim_start [ARGS...]          starts corvanel-netsim with a control port;
+#                                   sets NETSIM_LOG and NETSIM_URL_<ADDRESS>
+#   netsim_control COMMAND          one control command; fails unless it says ok
+#   modem_home HOME NAME ADDRESS    a home with that identity on COM1
+#   free_port                       a port on 127.0.0.1 where nothing listens
+
+: "${CORVANEL_SRC:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+NETSIM_BIN="$CORVANEL_BUILD/corvanel-netsim"
+NETSIM_PIDS=()
+
+netsim_cleanup() {
+  local pid
+  for pid in "${NETSIM_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  e2e_cleanup
+}
+trap netsim_cleanup EXIT
+
+netsim_start() {
+  local ready="$E2E_TMP/netsim.ready.$RANDOM"
+  NETSIM_LOG="$E2E_TMP/netsim.log"
+  [[ -x $NETSIM_BIN ]] || e2e_fail "no simulator at $NETSIM_BIN" || return 1
+  "$NETSIM_BIN" --control 0 --log "$NETSIM_LOG" "$@" >"$ready" &
+  NETSIM_PIDS+=($!)
+  local i
+  for i in $(seq 50); do
+    grep -q '^ready' "$ready" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^ready' "$ready" || e2e_fail "the simulator did not start: $(cat "$ready")" || return 1
+  local word address url
+  while read -r word address url _; do
+    [[ $word == station && $url == rfc2217://* ]] && printf -v "NETSIM_URL_$address" '%s' "$url"
+    [[ $word == control ]] && NETSIM_CONTROL=${address#*:}
+  done <"$ready"
+  return 0
+}
+
+netsim_control() {
+  local reply
+  exec 7<>"/dev/tcp/127.0.0.1/$NETSIM_CONTROL"
+  printf '%s\n' "$1" >&7
+  read -r -t 5 reply <&7 || true
+  exec 7>&-
+  [[ $reply == ok ]] || e2e_fail "control '$1' answered '$reply'"
+}
+
+modem_home() {
+  bash "$CORVANEL_SRC/tools/demo.sh" --write-config "$1" "$2" "$3" 1
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}

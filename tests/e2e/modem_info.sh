@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The modem information box (Mail > Modem info) against the simulator: the
+# user's data, a signal bar that follows the simulator's signal value, the
+# port released when the box closes; the same over a pseudo-terminal; and no
+# CPU used while Corvanel waits for a modem that does not answer.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/modem_env.bash"
+
+A=0A0B0C12AB34CD
+full=█ light=░
+bar() { printf "%${1}s" "" | sed "s/ /$full/g"; printf "%$((24 - $1))s" "" | sed "s/ /$light/g"; }
+
+netsim_start --modem "$A,port=0,signal=96" --modem "0D0E0F56CD78EF,port=0,mute=1"
+home="$E2E_TMP/home"
+modem_home "$home" "Erika Muster" "$A"
+
+# Over RFC 2217.
+e2e_start m 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD"
+e2e_wait_for m "Quit File Edit"
+e2e_keys m M-m
+e2e_wait_for m "Modem info"
+e2e_keys m m
+e2e_wait_for m "Name:      Erika Muster"
+e2e_wait_for m "Address:   $A"
+e2e_wait_for m "Corvanel (DOS/PD) 1.10"
+e2e_wait_for m "Signal:  $(bar 12)"
+netsim_control "signal $A 255"
+e2e_wait_for m "Signal:  $(bar 24)"
+netsim_control "signal $A 0"
+e2e_wait_for m "Signal:  $(bar 0)"
+netsim_control "signal $A 40"
+e2e_wait_for m "Signal:  $(bar 5)"
+e2e_keys m Escape
+e2e_wait_gone m "Signal:"
+sleep 0.5
+[[ $(grep -c "12AB34CD line released" "$NETSIM_LOG") -ge 1 ]] || e2e_fail "the port was not closed"
+grep -q "12AB34CD < ATS44?" "$NETSIM_LOG" || e2e_fail "no signal query in the log"
+e2e_cpu_idle m
+e2e_keys m M-q
+[[ $(e2e_wait_exit m) == 0 ]] || e2e_fail "quit did not end with 0"
+
+# Over a pseudo-terminal of the simulator: no modem lines, so CTS and DCD
+# read as on; the lock is gone when the box closes.
+netsim_start --modem "$A,pty=$E2E_TMP/com1,signal=64"
+mkdir -p "$E2E_TMP/lock"
+e2e_start p 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$E2E_TMP/com1" \
+  CORVANEL_LOCK_DIR="$E2E_TMP/lock"
+e2e_wait_for p "Quit File Edit"
+e2e_keys p M-m
+e2e_wait_for p "Modem info"
+e2e_keys p m
+e2e_wait_for p "Signal:  $(bar 8)"
+ls "$E2E_TMP/lock" | grep -q '^LCK\.\.pts_' || e2e_fail "no lock while the port is open"
+e2e_keys p Escape
+e2e_wait_gone p "Signal:"
+[[ -z $(ls "$E2E_TMP/lock") ]] || e2e_fail "the lock was left: $(ls "$E2E_TMP/lock")"
+e2e_stop p
+
+# A modem that never answers: Corvanel waits without using the CPU, then
+# shows message 59 where the bar would be.
+e2e_start q 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF"
+e2e_wait_for q "Quit File Edit"
+e2e_keys q M-m
+e2e_wait_for q "Modem info"
+e2e_keys q m
+e2e_wait_for q "Signal:"
+e2e_cpu_idle q 3
+e2e_wait_for q "The modem reports an error" 15
+e2e_keys q Enter
+e2e_wait_gone q "The modem reports an error"
+e2e_stop q
+echo "modem_info: ok"
