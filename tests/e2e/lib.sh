@@ -14,6 +14,7 @@
 #   e2e_cpu_idle NAME [SECONDS]
 #   e2e_resize NAME COLS ROWS
 #   e2e_pane NAME FORMAT          a tmux format of the pane (#{alternate_on} ...)
+#   e2e_status NAME               exit status, empty while running
 #   e2e_pid NAME, e2e_home NAME, e2e_stop [NAME]
 # SECONDS are whole seconds (default 10 for the waits).
 
@@ -65,9 +66,12 @@ e2e_start() {
   fi
   echo "$home" >"$E2E_TMP/home-of-$name"
   [[ -x $CORVANEL_BIN ]] || e2e_fail "no program at $CORVANEL_BIN" || return 1
-  local cmd
-  cmd=$(printf '%q ' exec env "${envs[@]}" "$CORVANEL_BIN" "$@")
-  e2e_tmux new-session -d -s "$name" -x "$cols" -y "$rows" "$cmd"
+  # A shell records the exit status: tmux does not always reap a pane's
+  # process in time to report it.
+  local status="$E2E_TMP/status-$name" cmd
+  rm -f "$status"
+  cmd=$(printf '%q ' env "${envs[@]}" "$CORVANEL_BIN" "$@")
+  e2e_tmux new-session -d -s "$name" -x "$cols" -y "$rows" "$cmd; echo \$? >$(printf %q "$status")"
 }
 
 e2e_keys() {
@@ -82,7 +86,27 @@ e2e_screen() { e2e_tmux capture-pane -p -t "$1"; }
 
 e2e_pane() { e2e_tmux display-message -p -t "$1" "$2"; }
 
-e2e_pid() { e2e_pane "$1" '#{pane_pid}'; }
+# PID of the program of NAME (the child of the pane's shell).
+e2e_pid() {
+  local shell pid="" i
+  shell=$(e2e_pane "$1" '#{pane_pid}')
+  for i in $(seq 50); do
+    read -r pid _ <"/proc/$shell/task/$shell/children" 2>/dev/null || true
+    [[ -n $pid ]] && break
+    sleep 0.05
+  done
+  [[ -n $pid ]] || e2e_fail "no program runs in $1" || return 1
+  echo "$pid"
+}
+
+# Exit status of the program of NAME ("signal N" for a signal), or nothing while
+# it runs.
+e2e_status() {
+  local file="$E2E_TMP/status-$1" code
+  [[ -s $file ]] || return 0
+  code=$(<"$file")
+  if ((code > 128)); then echo "signal $((code - 128))"; else echo "$code"; fi
+}
 
 e2e_home() { cat "$E2E_TMP/home-of-$1"; }
 
@@ -107,7 +131,7 @@ e2e_wait_for() {
   while (($(e2e_now) < until)); do
     screen=$(e2e_screen "$name")
     [[ $screen == *"$text"* ]] && return 0
-    if [[ $(e2e_pane "$name" '#{pane_dead}') == 1 ]]; then
+    if [[ -n $(e2e_status "$name") ]]; then
       e2e_dump "$name"
       e2e_fail "waiting for '$text': $name has ended"
       return 1
@@ -136,11 +160,12 @@ e2e_wait_gone() {
 # status, or "signal N" when a signal ended it.
 e2e_wait_exit() {
   local name=$1 secs=${2:-10}
-  local until
+  local until status
   until=$(e2e_deadline "$secs")
   while (($(e2e_now) < until)); do
-    if [[ $(e2e_pane "$name" '#{pane_dead}') == 1 ]]; then
-      e2e_pane "$name" '#{?pane_dead_signal,signal #{pane_dead_signal},#{pane_dead_status}}'
+    status=$(e2e_status "$name")
+    if [[ -n $status ]]; then
+      echo "$status"
       return 0
     fi
     sleep 0.1
