@@ -190,10 +190,16 @@ bool terminalStart() {
     std::fclose(file);
     return false;
   }
+  set_term(screen);
+  if (capability("cup").empty()) { // cannot place the cursor: a full screen is impossible
+    endwin();
+    delscreen(screen);
+    std::fclose(file);
+    return false;
+  }
   term.fd = signalFd = fd;
   term.file = file;
   term.screen = screen;
-  set_term(screen);
   raw();
   noecho();
   nonl();
