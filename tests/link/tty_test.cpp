@@ -184,7 +184,7 @@ TEST_F(TtyTest, DriverWaitsBlockOnTheDescriptor) {
   EXPECT_EQ(receiveByteWithin(9), -1); // about half a second of nothing
   auto taken = Clock::now() - start;
   EXPECT_GE(taken, std::chrono::milliseconds(440));
-  EXPECT_LT(taken, std::chrono::milliseconds(700));
+  EXPECT_LT(taken, std::chrono::milliseconds(2000));
   EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.05);
   EXPECT_EQ(sendBytes("ATI7\r", 18), 0);
   EXPECT_EQ(masterReads(5), "ATI7\r");

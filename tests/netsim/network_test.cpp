@@ -20,15 +20,15 @@ protected:
   std::vector<std::string> log;
   double now = 100;
 
-  void build(std::vector<StationSpec> specs) {
+  void build(std::vector<StationSetup> setups) {
     SimOptions o;
-    o.stations = std::move(specs);
+    o.stations = std::move(setups);
     buildNetwork(net, o);
     net.log = [this](const std::string &line) { log.push_back(line); };
-    for (Station &s : net.stations) stationAttach(net, s, !s.spec.echo, now);
+    for (Station &s : net.stations) stationAttach(net, s, !s.setup.echo, now);
   }
-  StationSpec modem(const std::string &address) {
-    StationSpec s;
+  StationSetup modem(const std::string &address) {
+    StationSetup s;
     s.address = address;
     s.port = 0;
     return s;
@@ -56,7 +56,7 @@ protected:
 } // namespace
 
 TEST_F(NetworkTest, CommandsCorvanelUses) {
-  StationSpec old = modem(B);
+  StationSetup old = modem(B);
   old.identityByI8 = true;
   old.signal = 150;
   build({modem(A), old});
@@ -170,7 +170,7 @@ TEST_F(NetworkTest, PacketsWaitUntilTheRecipientIsOnLine) {
 }
 
 TEST_F(NetworkTest, EchoStationSendsTheWholeFileBack) {
-  StationSpec echo;
+  StationSetup echo;
   echo.address = E;
   echo.echo = true;
   build({modem(A), echo});
@@ -191,7 +191,7 @@ TEST_F(NetworkTest, EchoStationSendsTheWholeFileBack) {
 }
 
 TEST_F(NetworkTest, DeliveryFaults) {
-  StationSpec b = modem(B);
+  StationSetup b = modem(B);
   b.dropPacket = 2;
   b.corruptByte = 3; // in the first packet delivered
   build({modem(A), b});
@@ -207,7 +207,7 @@ TEST_F(NetworkTest, DeliveryFaults) {
 }
 
 TEST_F(NetworkTest, DelayedDeliveryComesWithTheTick) {
-  StationSpec b = modem(B);
+  StationSetup b = modem(B);
   b.delayMs = 500;
   build({modem(A), b});
   goOnline(A);
@@ -223,7 +223,7 @@ TEST_F(NetworkTest, DelayedDeliveryComesWithTheTick) {
 }
 
 TEST_F(NetworkTest, CarrierLostAfterBytesAndBackLater) {
-  StationSpec a = modem(A);
+  StationSetup a = modem(A);
   a.dropCarrierAfter = 30;
   a.carrierBack = 2;
   build({a, modem(B)});
@@ -244,7 +244,7 @@ TEST_F(NetworkTest, CarrierLostAfterBytesAndBackLater) {
 }
 
 TEST_F(NetworkTest, CarrierLostOnTime) {
-  StationSpec a = modem(A);
+  StationSetup a = modem(A);
   a.dropCarrierAt = 5;
   build({a});
   goOnline(A);
@@ -256,7 +256,7 @@ TEST_F(NetworkTest, CarrierLostOnTime) {
 }
 
 TEST_F(NetworkTest, LineNoiseCannotStartAPacketOrANoCarrier) {
-  StationSpec a = modem(A);
+  StationSetup a = modem(A);
   a.noiseEvery = 1;
   build({a});
   goOnline(A);
@@ -273,9 +273,9 @@ TEST_F(NetworkTest, LineNoiseCannotStartAPacketOrANoCarrier) {
 }
 
 TEST_F(NetworkTest, CtsHeldOffAndAMuteModem) {
-  StationSpec a = modem(A);
+  StationSetup a = modem(A);
   a.ctsOff = true;
-  StationSpec b = modem(B);
+  StationSetup b = modem(B);
   b.mute = true;
   build({a, b});
   EXPECT_EQ(stationModemState(at(A)), 0xA0);

@@ -5,7 +5,7 @@
 
 #include "tools/netsim/simconfig.h"
 
-TEST(SimConfigTest, ModemSpecsSetTheirKeys) {
+TEST(SimConfigTest, ModemOptionsSetTheirKeys) {
   SimOptions o;
   std::string error;
   ASSERT_TRUE(parseSimArgs({"--modem", "0a0b0c12ab34cd,port=7001,signal=120,cts=off,configured",
@@ -14,13 +14,13 @@ TEST(SimConfigTest, ModemSpecsSetTheirKeys) {
                            o, error))
       << error;
   ASSERT_EQ(o.stations.size(), 3u);
-  const StationSpec &a = o.stations[0];
+  const StationSetup &a = o.stations[0];
   EXPECT_EQ(a.address, "0A0B0C12AB34CD"); // upper-cased
   EXPECT_EQ(a.port, 7001);
   EXPECT_EQ(a.signal, 120);
   EXPECT_TRUE(a.ctsOff);
   EXPECT_TRUE(a.configured);
-  const StationSpec &b = o.stations[1];
+  const StationSetup &b = o.stations[1];
   EXPECT_EQ(b.port, -1);
   EXPECT_EQ(b.ptyLink, "/tmp/com1");
   EXPECT_TRUE(b.identityByI8);
@@ -31,11 +31,11 @@ TEST(SimConfigTest, ModemSpecsSetTheirKeys) {
 }
 
 TEST(SimConfigTest, FaultKeys) {
-  StationSpec s;
+  StationSetup s;
   std::string error;
-  ASSERT_TRUE(parseStationSpec("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
-                               "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5",
-                               s, error))
+  ASSERT_TRUE(parseStationSetup("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
+                                "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5",
+                                s, error))
       << error;
   EXPECT_EQ(s.dropCarrierAfter, 500);
   EXPECT_DOUBLE_EQ(s.dropCarrierAt, 2.5);

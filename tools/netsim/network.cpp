@@ -14,7 +14,7 @@ constexpr size_t longestCommand = 256;
 constexpr size_t echoLimit = 10000; // packets an echo keeps per sender
 
 void say(Network &net, const Station &s, const std::string &text) {
-  if (net.log) net.log((s.identity.empty() ? s.spec.address : s.identity) + " " + text);
+  if (net.log) net.log((s.identity.empty() ? s.setup.address : s.identity) + " " + text);
 }
 
 bool isHexDigit(uint8_t b) {
@@ -70,7 +70,7 @@ void hangUp(Network &net, Station &s, const std::string &reason, bool restorePro
 
 void carrierLost(Network &net, Station &s, double now) {
   s.carrier = false;
-  s.carrierBackAt = now + s.spec.carrierBack;
+  s.carrierBackAt = now + s.setup.carrierBack;
   say(net, s, "carrier lost");
   if (s.online) {
     s.online = false;
@@ -94,7 +94,7 @@ void echoReceive(Network &net, Station &echo, const Packet &p, double now) {
   say(net, echo, "echo: " + std::to_string(file.size()) + " packet(s) back to " + p.sender);
   for (const Packet &part : file) {
     Packet back;
-    back.sender = echo.spec.address;
+    back.sender = echo.setup.address;
     back.recipient = part.sender;
     back.body = part.body;
     back.startsMessage = part.startsMessage;
@@ -107,7 +107,7 @@ void echoReceive(Network &net, Station &echo, const Packet &p, double now) {
 
 // Hands a packet to the station's line, with its delivery faults.
 void deliver(Network &net, Station &s, const Packet &p, double now) {
-  if (s.spec.echo) {
+  if (s.setup.echo) {
     echoReceive(net, s, p, now);
     return;
   }
@@ -117,22 +117,22 @@ void deliver(Network &net, Station &s, const Packet &p, double now) {
     return;
   }
   s.packetsDelivered++;
-  if (s.packetsDelivered == s.spec.dropPacket) {
+  if (s.packetsDelivered == s.setup.dropPacket) {
     say(net, s, "fault: packet " + std::to_string(s.packetsDelivered) + " dropped");
     return;
   }
   std::string bytes = p.bytes;
   long first = s.bytesDelivered + 1, last = s.bytesDelivered + long(bytes.size());
-  if (s.spec.corruptByte >= first && s.spec.corruptByte <= last) {
-    bytes[size_t(s.spec.corruptByte - first)] ^= 0x01;
-    say(net, s, "fault: byte " + std::to_string(s.spec.corruptByte) + " corrupted");
+  if (s.setup.corruptByte >= first && s.setup.corruptByte <= last) {
+    bytes[size_t(s.setup.corruptByte - first)] ^= 0x01;
+    say(net, s, "fault: byte " + std::to_string(s.setup.corruptByte) + " corrupted");
   }
   s.bytesDelivered = last;
   say(net, s,
       "receives " + std::to_string(bytes.size()) + " bytes from " + p.sender +
           (p.terminator == ETX ? " (ETX)" : " (SOH)"));
-  if (s.spec.delayMs > 0 || !s.timed.empty()) {
-    double at = now + s.spec.delayMs / 1000.0;
+  if (s.setup.delayMs > 0 || !s.timed.empty()) {
+    double at = now + s.setup.delayMs / 1000.0;
     if (!s.timed.empty()) at = std::max(at, s.timed.back().at);
     s.timed.push_back({at, bytes});
   } else {
@@ -153,7 +153,7 @@ void route(Network &net, const Packet &p, double now) {
 void goOnline(Network &net, Station &s, double now) {
   s.online = true;
   s.connectedAt = now;
-  s.nextNoiseAt = now + s.spec.noiseEvery;
+  s.nextNoiseAt = now + s.setup.noiseEvery;
   resetReader(s);
   std::deque<Packet> waiting = std::move(s.held);
   s.held.clear();
@@ -161,7 +161,7 @@ void goOnline(Network &net, Station &s, double now) {
 }
 
 std::string registerValue(const Station &s, int reg) {
-  if (reg == 44) return std::to_string(s.spec.signal);
+  if (reg == 44) return std::to_string(s.setup.signal);
   auto it = s.registers.find(reg);
   return it == s.registers.end() || it->second.empty() ? "0" : it->second;
 }
@@ -179,7 +179,7 @@ void execute(Network &net, Station &s, const std::string &line, double now) {
   size_t from = u.find_first_not_of(' ');
   if (from == std::string::npos || u.compare(from, 2, "AT") != 0) return;
   say(net, s, "< " + printable(line));
-  if (s.spec.mute) return;
+  if (s.setup.mute) return;
   std::string body = u.substr(from + 2);
   std::vector<std::string> answers;
   bool error = false, wantsOnline = false;
@@ -188,7 +188,7 @@ void execute(Network &net, Station &s, const std::string &line, double now) {
     if (c == ' ') continue;
     if (c == 'I') {
       int k = number(body, i);
-      if ((k == 7 && !s.spec.identityByI8) || k == 8)
+      if ((k == 7 && !s.setup.identityByI8) || k == 8)
         answers.push_back(s.identity);
       else
         error = true;
@@ -239,7 +239,7 @@ void execute(Network &net, Station &s, const std::string &line, double now) {
 }
 
 void commandByte(Network &net, Station &s, uint8_t b, double now) {
-  if (!s.spec.mute) s.output += char(b); // the modem echoes what it is sent
+  if (!s.setup.mute) s.output += char(b); // the modem echoes what it is sent
   if (b == CR) {
     std::string line = std::move(s.commandLine);
     s.commandLine.clear();
@@ -271,18 +271,18 @@ std::string noise(Network &net) {
 void buildNetwork(Network &net, const SimOptions &options) {
   net.stations.clear();
   net.noiseState = options.seed;
-  for (const StationSpec &spec : options.stations) {
+  for (const StationSetup &setup : options.stations) {
     Station s;
-    s.spec = spec;
-    s.identity = spec.address.substr(spec.address.size() - 8);
-    s.registers[50] = spec.configured ? "RM" : "0";
+    s.setup = setup;
+    s.identity = setup.address.substr(setup.address.size() - 8);
+    s.registers[50] = setup.configured ? "RM" : "0";
     s.stored = s.registers;
     net.stations.push_back(std::move(s));
   }
 }
 
 void stationInput(Network &net, Station &s, const std::string &bytes, double now) {
-  if (s.spec.echo || !s.dtr) return;
+  if (s.setup.echo || !s.dtr) return;
   for (unsigned char b : bytes) {
     if (!s.online) {
       commandByte(net, s, b, now);
@@ -294,8 +294,8 @@ void stationInput(Network &net, Station &s, const std::string &bytes, double now
       say(net, s, "sent " + std::to_string(p.bytes.size()) + " bytes to " + p.recipient);
       route(net, p, now);
     }
-    if (s.spec.dropCarrierAfter > 0 && !s.carrierFaultDone &&
-        s.onlineBytes >= s.spec.dropCarrierAfter) {
+    if (s.setup.dropCarrierAfter > 0 && !s.carrierFaultDone &&
+        s.onlineBytes >= s.setup.dropCarrierAfter) {
       s.carrierFaultDone = true;
       say(net, s, "fault: carrier drops after " + std::to_string(s.onlineBytes) + " bytes");
       carrierLost(net, s, now);
@@ -324,7 +324,7 @@ void stationAttach(Network &net, Station &s, bool attached, double now) {
 
 uint8_t stationModemState(const Station &s) {
   uint8_t state = s.carrier ? 0x80 : 0;
-  if (s.attached) state |= s.spec.ctsOff ? 0x20 : 0x30;
+  if (s.attached) state |= s.setup.ctsOff ? 0x20 : 0x30;
   return state;
 }
 
@@ -350,18 +350,18 @@ void networkTick(Network &net, double now) {
       s.carrier = true;
       say(net, s, "carrier back");
     }
-    if (s.online && s.spec.dropCarrierAt > 0 && !s.carrierFaultDone &&
-        now - s.connectedAt >= s.spec.dropCarrierAt) {
+    if (s.online && s.setup.dropCarrierAt > 0 && !s.carrierFaultDone &&
+        now - s.connectedAt >= s.setup.dropCarrierAt) {
       s.carrierFaultDone = true;
       say(net, s, "fault: carrier drops on time");
       carrierLost(net, s, now);
     }
-    if (s.online && s.spec.noiseEvery > 0 && now >= s.nextNoiseAt) {
+    if (s.online && s.setup.noiseEvery > 0 && now >= s.nextNoiseAt) {
       if (s.timed.empty()) {
         s.output += noise(net);
         say(net, s, "fault: line noise");
       }
-      s.nextNoiseAt = now + s.spec.noiseEvery;
+      s.nextNoiseAt = now + s.setup.noiseEvery;
     }
   }
 }
@@ -375,9 +375,9 @@ double networkNextEvent(const Network &net, double now) {
   for (const Station &s : net.stations) {
     if (!s.timed.empty()) consider(s.timed.front().at);
     if (!s.carrier && !s.carrierForcedOff) consider(s.carrierBackAt);
-    if (s.online && s.spec.dropCarrierAt > 0 && !s.carrierFaultDone)
-      consider(s.connectedAt + s.spec.dropCarrierAt);
-    if (s.online && s.spec.noiseEvery > 0) consider(s.nextNoiseAt);
+    if (s.online && s.setup.dropCarrierAt > 0 && !s.carrierFaultDone)
+      consider(s.connectedAt + s.setup.dropCarrierAt);
+    if (s.online && s.setup.noiseEvery > 0) consider(s.nextNoiseAt);
   }
   return next;
 }
@@ -385,7 +385,7 @@ double networkNextEvent(const Network &net, double now) {
 Station *findStation(Network &net, const std::string &name) {
   std::string n = upper(name);
   for (Station &s : net.stations)
-    if (s.spec.address == n || s.identity == n) return &s;
+    if (s.setup.address == n || s.identity == n) return &s;
   return nullptr;
 }
 

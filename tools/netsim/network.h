@@ -38,7 +38,7 @@ struct Delivery {
 };
 
 struct Station {
-  StationSpec spec;
+  StationSetup setup;
   std::string identity;  // last 8 digits of the address
   bool attached = false; // a program holds the line
   bool dtr = true;

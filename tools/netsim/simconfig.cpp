@@ -48,7 +48,7 @@ bool parseAddress(const std::string &text, std::string &address) {
 }
 
 // One key=value of a station.
-bool applyKey(const std::string &key, const std::string &value, StationSpec &s) {
+bool applyKey(const std::string &key, const std::string &value, StationSetup &s) {
   long n = 0;
   if (key == "port") {
     if (!parseLong(value, 0, 65535, n)) return false;
@@ -109,7 +109,7 @@ std::vector<std::string> splitParts(const std::string &text) {
 }
 
 bool addEcho(const std::string &text, SimOptions &options, std::string &error) {
-  StationSpec s;
+  StationSetup s;
   s.echo = true;
   if (!parseAddress(text, s.address)) {
     error = "not a 14-digit hex address: " + text;
@@ -120,8 +120,8 @@ bool addEcho(const std::string &text, SimOptions &options, std::string &error) {
 }
 
 bool addModem(const std::string &text, SimOptions &options, std::string &error) {
-  StationSpec s;
-  if (!parseStationSpec(text, s, error)) return false;
+  StationSetup s;
+  if (!parseStationSetup(text, s, error)) return false;
   options.stations.push_back(s);
   return true;
 }
@@ -148,9 +148,9 @@ bool setSeed(const std::string &text, unsigned &seed, std::string &error) {
 
 } // namespace
 
-bool parseStationSpec(const std::string &text, StationSpec &spec, std::string &error) {
+bool parseStationSetup(const std::string &text, StationSetup &setup, std::string &error) {
   std::vector<std::string> parts = splitParts(text);
-  if (parts.empty() || !parseAddress(parts[0], spec.address)) {
+  if (parts.empty() || !parseAddress(parts[0], setup.address)) {
     error = "a modem needs a 14-digit hex address first: " + text;
     return false;
   }
@@ -158,7 +158,7 @@ bool parseStationSpec(const std::string &text, StationSpec &spec, std::string &e
     size_t eq = parts[i].find('=');
     std::string key = parts[i].substr(0, eq);
     std::string value = eq == std::string::npos ? "1" : parts[i].substr(eq + 1);
-    if (!applyKey(key, value, spec)) {
+    if (!applyKey(key, value, setup)) {
       error = "bad modem option: " + parts[i];
       return false;
     }
@@ -246,10 +246,10 @@ Simulates a packet-radio data network and its modems, so that Corvanel can be
 run and tested without a radio.
 
 Options:
-  --modem SPEC     a simulated modem: ADDRESS[,key=value...] (see below)
+  --modem STATION  a simulated modem: ADDRESS[,key=value...] (see below)
   --echo ADDRESS   a scripted echo station: every file that reaches it is
                    sent back to its sender
-  --config FILE    read stations and options from FILE: one "modem SPEC",
+  --config FILE    read stations and options from FILE: one "modem STATION",
                    "echo ADDRESS", "control PORT", "log FILE" or "seed N"
                    per line, "#" starts a comment
   --control PORT   line commands on 127.0.0.1:PORT (0: any free port):

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct StationSpec {
+struct StationSetup {
   std::string address;       // 14 hex digits, upper case
   bool echo = false;         // scripted echo station: no line, sends every file back
   int port = -1;             // RFC 2217 port on 127.0.0.1 (0: any free, -1: none)
@@ -26,7 +26,7 @@ struct StationSpec {
 };
 
 struct SimOptions {
-  std::vector<StationSpec> stations;
+  std::vector<StationSetup> stations;
   int controlPort = -1; // control port on 127.0.0.1 (0: any free, -1: none)
   std::string logFile;  // empty: standard error
   unsigned seed = 1;    // line noise
@@ -36,10 +36,10 @@ struct SimOptions {
 // Parses the command line (without the program name). False with a message
 // in `error` for a bad option, value or address.
 bool parseSimArgs(const std::vector<std::string> &args, SimOptions &options, std::string &error);
-// Reads a configuration file: lines "modem SPEC", "echo ADDRESS",
+// Reads a configuration file: lines "modem STATION", "echo ADDRESS",
 // "control PORT", "log FILE", "seed N"; "#" starts a comment.
 bool readSimConfig(const std::string &path, SimOptions &options, std::string &error);
 // Parses "ADDRESS[,key=value...]" (commas or blanks between the parts).
-bool parseStationSpec(const std::string &text, StationSpec &spec, std::string &error);
+bool parseStationSetup(const std::string &text, StationSetup &setup, std::string &error);
 // The --help text.
 std::string simUsage();

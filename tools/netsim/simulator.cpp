@@ -247,15 +247,15 @@ bool startSimulator(Simulator &sim, const SimOptions &options, std::string &erro
   sim.lines.assign(sim.net.stations.size(), StationLine{});
   double now = monotonicNow();
   for (size_t i = 0; i < sim.lines.size(); i++) {
-    const StationSpec &spec = sim.net.stations[i].spec;
+    const StationSetup &setup = sim.net.stations[i].setup;
     StationLine &line = sim.lines[i];
-    if (spec.echo) continue;
-    if (spec.port >= 0 && (line.listenFd = listenOn(spec.port, line.port)) < 0) {
-      error = "cannot listen on 127.0.0.1:" + std::to_string(spec.port);
+    if (setup.echo) continue;
+    if (setup.port >= 0 && (line.listenFd = listenOn(setup.port, line.port)) < 0) {
+      error = "cannot listen on 127.0.0.1:" + std::to_string(setup.port);
       return false;
     }
-    if (!spec.ptyLink.empty()) {
-      if (!openPty(line, spec.ptyLink, error)) return false;
+    if (!setup.ptyLink.empty()) {
+      if (!openPty(line, setup.ptyLink, error)) return false;
       stationAttach(sim.net, sim.net.stations[i], true, now);
     }
   }
@@ -272,8 +272,8 @@ std::string simulatorReadyText(const Simulator &sim) {
   std::string text;
   for (size_t i = 0; i < sim.lines.size(); i++) {
     const Station &s = sim.net.stations[i];
-    text += "station " + s.spec.address;
-    if (s.spec.echo) text += " echo";
+    text += "station " + s.setup.address;
+    if (s.setup.echo) text += " echo";
     if (sim.lines[i].listenFd >= 0)
       text += " rfc2217://127.0.0.1:" + std::to_string(sim.lines[i].port);
     if (!sim.lines[i].ptyLink.empty()) text += " pty " + sim.lines[i].ptyLink;
@@ -370,10 +370,10 @@ std::string simulatorControl(Simulator &sim, const std::string &line) {
   if (command == "status") {
     std::string text;
     for (const Station &s : sim.net.stations)
-      text += s.spec.address + " attached=" + std::to_string(s.attached) +
+      text += s.setup.address + " attached=" + std::to_string(s.attached) +
               " online=" + std::to_string(s.online) + " carrier=" + std::to_string(s.carrier) +
-              " cts=" + std::to_string(!s.spec.ctsOff) +
-              " signal=" + std::to_string(s.spec.signal) +
+              " cts=" + std::to_string(!s.setup.ctsOff) +
+              " signal=" + std::to_string(s.setup.signal) +
               " held=" + std::to_string(s.held.size()) + "\n";
     return text + "ok\n";
   }
@@ -389,9 +389,9 @@ std::string simulatorControl(Simulator &sim, const std::string &line) {
     char *end = nullptr;
     long v = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end || v < 0 || v > 255) return "error: signal 0-255\n";
-    s->spec.signal = int(v);
+    s->setup.signal = int(v);
   } else if (command == "cts" && switchValue(value, on)) {
-    s->spec.ctsOff = !on;
+    s->setup.ctsOff = !on;
   } else if (command == "carrier" && switchValue(value, on)) {
     stationForceCarrier(sim.net, *s, on, now);
   } else {
