@@ -87,8 +87,24 @@ void waitHeadlessKey() {
   }
 }
 
-// Starts the interpreter in a child and waits for it; the exit status.
-int runChild(const std::string &command, const std::string &hostDir) {
+// Makes process group pgrp the terminal's foreground group (SIGTTOU would
+// stop a background caller).
+void giveTerminal(int tty, pid_t pgrp) {
+  if (tty < 0) return;
+  struct sigaction ignore = {}, old;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &old);
+  tcsetpgrp(tty, pgrp);
+  sigaction(SIGTTOU, &old, nullptr);
+}
+
+// Starts the interpreter in a child and waits for it; the exit status. On a
+// terminal the child runs as the foreground process group, so that Ctrl+C,
+// Ctrl+\ and the job control of a shell concern it alone; the terminal is
+// taken back afterwards, whatever the child left behind. A child that stops
+// is continued: nobody else could.
+int runChild(const std::string &command, const std::string &hostDir, int tty) {
   struct sigaction ignore = {}, oldInt, oldQuit;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -97,11 +113,11 @@ int runChild(const std::string &command, const std::string &hostDir) {
   std::string shell = hostCommandInterpreter();
   pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
+    if (tty >= 0) setpgid(0, 0);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
     close_range(3, ~0U, 0); // the serial port and open files stay with the client
-    if (chdir(hostDir.c_str()) != 0) {
-    } // a missing directory runs it where we are
+    // A directory that cannot be entered leaves the program where Corvanel is.
+    [[maybe_unused]] int entered = chdir(hostDir.c_str());
     if (command.empty())
       execl(shell.c_str(), shell.c_str(), static_cast<char *>(nullptr));
     else
@@ -109,9 +125,22 @@ int runChild(const std::string &command, const std::string &hostDir) {
     _exit(127);
   }
   int status = 0;
-  if (pid > 0)
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (pid > 0) {
+    if (tty >= 0) {
+      setpgid(pid, pid);
+      giveTerminal(tty, pid);
     }
+    for (;;) {
+      pid_t done = waitpid(pid, &status, WUNTRACED);
+      if (done < 0 && errno == EINTR) continue;
+      if (done == pid && WIFSTOPPED(status)) {
+        kill(-pid, SIGCONT);
+        continue;
+      }
+      break;
+    }
+    giveTerminal(tty, getpgrp());
+  }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   if (pid < 0) return -1;
@@ -137,7 +166,7 @@ int hostRunCommand(const std::string &command, const std::string &hostDir, const
   if (headless && !note.empty()) writeHeadless(note, 0, 0);
   if (tty >= 0)
     writeAll(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
-  int status = runChild(command, hostDir);
+  int status = runChild(command, hostDir, tty);
   if (status >= 0 && !pauseText.empty()) {
     if (headless) {
       writeHeadless(pauseText, videoLines() - 1, 69);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Menu 6 from TZR.RUN: a listing of the text's directory with "?" in front,
+# an interactive shell left with exit (Ctrl+C in it does not end Corvanel),
+# and a file name received from another station that holds shell characters:
+# it reaches the program as one argument and runs nothing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/commands_start.bash"
+
+home="$E2E_TMP/home"
+mkdir -p "$home"
+printf 'Dear Anna,\r\nsee you.\r\n' >"$home/LETTER.TXT"
+printf 'payload\r\n' >"$home/\$(TOUCH).TXT"
+printf 'C:\\,?ls,Listing\r\n,,"Shell, for a while"\r\n,?wc -c %%1.%%2,Count\r\n' >"$home/TZR.RUN"
+
+# The menu in the pull-down of Programs; without TZR.RUN first: not found.
+mv "$home/TZR.RUN" "$home/RUN.SAV"
+cmds_start p "$home" letter.txt
+e2e_wait_for p "see you."
+e2e_keys p M-p
+e2e_wait_for p "TZR.RUN not found"
+e2e_keys p Enter
+e2e_wait_gone p "not found"
+mv "$home/RUN.SAV" "$home/TZR.RUN"
+e2e_keys p M-p
+e2e_wait_for p "Shell, for a while"
+
+# The listing, the wait for a key, and back to an intact screen.
+e2e_keys p Enter
+e2e_wait_for p "LETTER.TXT"
+e2e_wait_for p " - any key"
+e2e_keys p x
+e2e_wait_for p "Quit File Edit"
+e2e_wait_for p "Dear Anna,"
+[[ $(e2e_screen p | head -1) == *"LETTER.TXT"* ]] || { e2e_dump p; e2e_fail "the name field is not back"; }
+[[ $(e2e_screen p | sed -n 25p) == *"▼" ]] || { e2e_dump p; e2e_fail "the scroll bar is not back"; }
+
+# The shell: message 94, Ctrl+C reaches the shell only, exit comes back.
+e2e_keys p M-p
+e2e_wait_for p "Shell, for a while"
+e2e_keys p Down Enter
+e2e_wait_for p "type exit to return"
+e2e_type p "sleep 30"
+e2e_keys p Enter
+sleep 0.3
+e2e_keys p C-c
+e2e_type p "exit"
+e2e_keys p Enter
+e2e_wait_for p "Quit File Edit"
+e2e_wait_for p "see you."
+
+# A received name with shell characters, loaded and counted: one argument.
+e2e_keys p F2
+e2e_wait_for p "Load"
+e2e_keys p Home
+e2e_type p 'C:\$(TOUCH).TXT'
+e2e_keys p Enter
+e2e_wait_for p "payload"
+e2e_keys p M-p
+e2e_wait_for p "Count"
+e2e_keys p End Enter
+e2e_wait_for p "9 $home/\$(TOUCH).TXT"
+e2e_keys p x
+e2e_wait_for p "payload"
+[[ ! -e $home/TOUCH && ! -e $home/touch ]] || e2e_fail "a name ran as a command"
+
+e2e_keys p M-q
+[[ $(e2e_wait_exit p) == 0 ]] || e2e_fail "quit did not end with 0"
