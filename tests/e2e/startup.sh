@@ -5,18 +5,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-# The exit status of NAME's program; tmux may mark the pane dead a moment
-# before it records the status.
-exit_status() {
-  local s i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    s=$(e2e_wait_exit "$1" "${2:-10}")
-    [[ -n $s ]] && break
-    sleep 0.1
-  done
-  echo "$s"
-}
-
 # English: the title notice, then the bar of TZR-E.MSG on line 1 and the form.
 e2e_start en 80 25 LANG=C
 e2e_wait_for en "Corvanel 1.10" 5
@@ -31,7 +19,7 @@ e2e_type en "0A0B0C12AB34CD"
 e2e_keys en Enter
 e2e_wait_for en "A name of 3 to 20 characters"
 e2e_keys en Enter
-status=$(exit_status en)
+status=$(e2e_wait_exit en)
 [[ $status == 0 ]] || e2e_fail "exit status not 0: $status"
 [[ ! -e "$(e2e_home en)/TZR.CFG" ]] || e2e_fail "a refused identity was stored"
 
@@ -46,7 +34,7 @@ e2e_type ok "0a0b0c12ab34cd"
 e2e_keys ok Enter
 sleep 0.3
 e2e_keys ok M-q
-[[ $(exit_status ok) == 0 ]] || e2e_fail "quit did not end with 0"
+[[ $(e2e_wait_exit ok) == 0 ]] || e2e_fail "quit did not end with 0"
 cfg=$(od -An -c -j 78 -N 40 "$home/TZR.CFG" | tr -d ' \n')
 [[ $cfg == *AnnaBerg*0A0B0C12AB34CD* ]] || e2e_fail "TZR.CFG lacks the identity: $cfg"
 e2e_start again 80 25 LANG=C CORVANEL_HOME="$home"
@@ -70,7 +58,7 @@ printf 'garbage' >"$home/TZR.CFG"
 e2e_start bad 80 25 LANG=C CORVANEL_HOME="$home"
 e2e_wait_for bad "TZR.CFG: damaged"
 e2e_keys bad Enter
-[[ $(exit_status bad) == 0 ]] || e2e_fail "damaged record: exit status"
+[[ $(e2e_wait_exit bad) == 0 ]] || e2e_fail "damaged record: exit status"
 
 # TZR of five characters: message 14 in an error box, then a cleared screen.
 e2e_start tzr 80 25 LANG=C TZR=FIVEC
@@ -93,7 +81,7 @@ cp "$E2E_TMP/good.cfg" "$home2/TZR.CFG"
 e2e_start batch 80 25 LANG=C CORVANEL_HOME="$home2" -- NOFILE /B
 e2e_wait_for batch "not found" 5
 start=$(e2e_now)
-[[ $(exit_status batch 6) == 0 ]] || e2e_fail "batch: exit status"
+[[ $(e2e_wait_exit batch 6) == 0 ]] || e2e_fail "batch: exit status"
 elapsed=$((($(e2e_now) - start) / 100000))
 ((elapsed >= 15)) || e2e_fail "batch error box closed after only ${elapsed}/10 s"
 echo "startup: ok"
