@@ -54,7 +54,7 @@ struct FieldReader {
 // A menu text as a list item: never empty (that would end the list), never
 // wider than a window can show.
 std::string menuItem(const std::string &text) {
-  return text.empty() ? " " : text.substr(0, 76);
+  return text.empty() ? " " : text.substr(0, 75);
 }
 
 // The host path of the text's file split where its DOS name has the dot of its

@@ -110,6 +110,19 @@ TEST_F(ProgramsTest, MenuShowsTheEntriesAndRunsTheChosenOne) {
   EXPECT_FALSE(fileExists("C:\\RAN.TXT")) << "Esc runs nothing";
 }
 
+TEST_F(ProgramsTest, BinaryOrOverlongEntriesStillGiveAMenuOnTheScreen) {
+  std::string junk;
+  for (int i = 0; i < 4000; i++) junk += char((i * 37 + 11) % 256);
+  writeDosFile("C:\\TZR.RUN", ",true," + std::string(300, 'M') + "\r\n,true,\r\n" + junk);
+  raiseMenuLevel();
+  screenWhenWaiting(menuPrograms);
+  const WindowLevel &w = topWindow();
+  EXPECT_GE(w.count, 2) << "an empty menu text does not end the list";
+  EXPECT_LE(w.count, maxProgramEntries);
+  EXPECT_GE(w.col, 2);
+  EXPECT_LE(w.col + w.width, 77);
+}
+
 TEST_F(ProgramsTest, MissingOrEmptyList) {
   if (fileExists("C:\\TZR.RUN")) dosDelete("C:\\TZR.RUN");
   raiseMenuLevel();
