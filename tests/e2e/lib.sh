@@ -1,5 +1,5 @@
 # Helpers for the end-to-end tests: the real program runs in a detached tmux
-# session on a private tmux server; a test types keys, reads the screen and
+# session on a private tmux server (its own socket); a test types keys, reads the screen and
 # waits for text or the program's end. Source it from a test script; it works
 # under `set -euo pipefail`, and a trap removes the server and the temporary
 # files when the script ends.
@@ -21,8 +21,8 @@
 : "${CORVANEL_BUILD:=build}"
 : "${CORVANEL_BIN:=$CORVANEL_BUILD/corvanel}"
 
-E2E_SOCKET="corvanel-e2e-$$"
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/corvanel-e2e.XXXXXX")
+E2E_SOCKET="$E2E_TMP/tmux.socket" # a private server, removed with the folder
 E2E_TERM=tmux-256color
 infocmp "$E2E_TERM" >/dev/null 2>&1 || E2E_TERM=screen
 cat >"$E2E_TMP/tmux.conf" <<EOF
@@ -33,7 +33,7 @@ set -g escape-time 0
 set -g history-limit 100
 EOF
 
-e2e_tmux() { tmux -L "$E2E_SOCKET" -f "$E2E_TMP/tmux.conf" "$@"; }
+e2e_tmux() { tmux -S "$E2E_SOCKET" -f "$E2E_TMP/tmux.conf" "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
