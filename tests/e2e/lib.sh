@@ -1,8 +1,8 @@
 # Helpers for the end-to-end tests: the real program runs in a detached tmux
-# session on a private tmux server (its own socket); a test types keys, reads the screen and
-# waits for text or the program's end. Source it from a test script; it works
-# under `set -euo pipefail`, and a trap removes the server and the temporary
-# files when the script ends.
+# session on a private tmux server (its own socket); a test types keys, reads
+# the screen and waits for text or the program's end. Source it from a test
+# script; it works under `set -euo pipefail`, and a trap removes the server and
+# the temporary files when the script ends.
 #
 #   e2e_start NAME COLS ROWS [VAR=VALUE...] [-- ARGS...]
 #   e2e_keys NAME KEY...          tmux key names: Enter Escape F1 C-x "text"
@@ -15,7 +15,8 @@
 #   e2e_resize NAME COLS ROWS
 #   e2e_pane NAME FORMAT          a tmux format of the pane (#{alternate_on} ...)
 #   e2e_status NAME               exit status, empty while running
-#   e2e_pid NAME, e2e_home NAME, e2e_stop [NAME]
+#   e2e_pid NAME                  PID of the program (for kill, /proc)
+#   e2e_home NAME, e2e_stop [NAME]
 # SECONDS are whole seconds (default 10 for the waits).
 
 : "${CORVANEL_BUILD:=build}"
