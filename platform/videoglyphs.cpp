@@ -50,5 +50,9 @@ int videoCodeOf(char32_t u) {
   if (u >= 0x20 && u <= 0x7E) return int(u);
   for (int b = 0x80; b <= 0xFF; b++)
     if (glyphs[b] == u) return b;
+  // The pilcrow and the section sign are text characters shown by 14h and 15h;
+  // the other glyphs below 20h stay control codes.
+  if (u == U'\u00B6') return 0x14;
+  if (u == U'\u00A7') return 0x15;
   return -1;
 }

@@ -95,6 +95,7 @@ const ParseCase parseCases[] = {
     {"Ctrl+Left/Right/End/Home rxvt", "\x1bOd\x1bOc\x1b[8^\x1b[7^", "k115 k116 k117 k119"},
     {"umlauts and sharp s", "äöüÄÖÜß", "#84 #94 #81 #8e #99 #9a #e1"},
     {"frame and block characters", "═╔█░", "#cd #c9 #db #b0"},
+    {"pilcrow and section sign", "¶§", "#14 #15"},
     {"characters without a code page 437 byte", "€a😀b☺", "a b"},
     {"invalid UTF-8 bytes",
      "\xff\x80"
