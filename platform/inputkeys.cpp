@@ -178,7 +178,7 @@ size_t parseUtf8(const std::string &b, HostEvent &ev, bool final) {
   }
   const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
   int code = u >= least[len] ? videoCodeOf(u) : -1;
-  if (code >= 0x80) setKey(ev, char(code));
+  if (code >= 0x80 || code == 0x14 || code == 0x15) setKey(ev, char(code));
   return len;
 }
 
