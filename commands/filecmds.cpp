@@ -63,6 +63,7 @@ void writeText(const std::string &name) {
     bytes += line + "\r\n";
   }
   lastFileName = name;
+  dosHostPath(name, true); // a name that cannot be written fails before the old file is touched
   std::string temp = siblingTempName(name);
   int handle = dosOpen(temp, DosMode::Write);
   b.currentFileName = name;

@@ -232,6 +232,46 @@ TEST_F(FileCommandTest, AHugeSingleLineFillsTheTextWithoutOverflowing) {
   }
 }
 
+TEST_F(FileCommandTest, BinaryContentLoadsIntoShortLines) {
+  std::string bytes;
+  for (int round = 0; round < 40; round++)
+    for (int b = 0; b < 256; b++) bytes.push_back(char((b * 37 + round) & 255));
+  writeDosFile(dir + "BIN.DAT", bytes);
+  loadTextFile(dir + "BIN.DAT");
+  EXPECT_GT(textBuffer.lineCount, 0);
+  for (int i = 0; i < textBuffer.lineCount; i++) ASSERT_LE(textBuffer.lines[size_t(i)].size(), 79u);
+  EXPECT_TRUE(textBuffer.lines[999].empty());
+}
+
+TEST_F(FileCommandTest, ANameThatCannotBeWrittenLeavesTextAndFilesAlone) {
+  struct Case {
+    std::string name;
+    int code;
+  };
+  const Case cases[] = {{dir + "TOOLONGNAME.TXT", 64},
+                        {dir + "PRN.TXT", 64},
+                        {dir + "NODIR\\A.TXT", 76},
+                        {"Q:\\A.TXT", 71}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    setText({"precious"});
+    textBuffer.modified = true;
+    textBuffer.currentFileName = dir + "MINE.TXT";
+    pushKeys({c.name, Enter});
+    try {
+      saveTextAs("Save: ");
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError &e) {
+      EXPECT_EQ(e.code, c.code);
+    }
+    windows = WindowStack();
+    EXPECT_EQ(textLines(), std::vector<std::string>{"precious"});
+    EXPECT_TRUE(textBuffer.modified);
+    EXPECT_EQ(textBuffer.currentFileName, dir + "MINE.TXT");
+    EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+  }
+}
+
 TEST_F(FileCommandTest, AMissingFileLeavesTheTextAlone) {
   setText({"mine"});
   textBuffer.modified = true;
