@@ -302,7 +302,7 @@ TEST_F(FileCommandTest, LoadTextPicksAFileThroughTheSelector) {
 }
 
 TEST_F(FileCommandTest, InsertKeepsEveryLineAfterTheCursor) {
-  writeDosFile(dir + "INS.TXT", "x\r\ny\r\n");
+  writeDosFile(dir + "INS.TXT", "x\r\n" + std::string(100, 'y') + "\r\n");
   setText({"a", "b", "c", "d"});
   textBuffer.currentFileName = dir + "MAIN.TXT";
   textBuffer.cursorRow = 2;
@@ -310,7 +310,8 @@ TEST_F(FileCommandTest, InsertKeepsEveryLineAfterTheCursor) {
   textBuffer.blockEndLine = 1;
   pushKeys({Home, dir + "INS.TXT", Enter});
   insertTextFile();
-  EXPECT_EQ(textLines(), (std::vector<std::string>{"a", "b", "x", "y", "c", "d"}));
+  EXPECT_EQ(textLines(), (std::vector<std::string>{"a", "b", "x", std::string(79, 'y'),
+                                                   std::string(21, 'y'), "c", "d"}));
   EXPECT_TRUE(textBuffer.modified);
   EXPECT_EQ(textBuffer.blockStartLine, -1);
   EXPECT_EQ(textBuffer.currentFileName, dir + "MAIN.TXT");
