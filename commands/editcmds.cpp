@@ -74,6 +74,7 @@ void showReplaceCount(int count) {
              attributeOf(windowBack, windowFore), w.row - 1, w.col - 1 + 7);
 }
 
+// Whether the table offers a code: the ANSI set only what may be typed in it.
 bool offeredCharacter(int code) {
   if (!config.ansiCharset) return code != 9 && code != 10 && code != 13 && code != 26;
   return (code >= 32 && code <= 126) || std::find(std::begin(specialChars), std::end(specialChars),

@@ -134,7 +134,7 @@ int runChild(const std::string &command, const std::string &hostDir, int tty) {
       pid_t done = waitpid(pid, &status, WUNTRACED);
       if (done < 0 && errno == EINTR) continue;
       if (done == pid && WIFSTOPPED(status)) {
-        kill(-pid, SIGCONT);
+        kill(tty >= 0 ? -pid : pid, SIGCONT);
         continue;
       }
       break;
