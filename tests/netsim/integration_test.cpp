@@ -145,8 +145,10 @@ TEST_F(SimulatorTest, ModemCheckAgainstSimulatedModems) {
     EXPECT_EQ(ModemSetupList[0], c.setupEntry) << c.stationA;
     closeSerialPort();
     stop();
+    // The log of this run (the next start begins a new one) shows the I8 question.
+    if (c.setupEntry == "S69=11")
+      EXPECT_NE(logText().find("12AB34CD < ATI8"), std::string::npos);
   }
-  EXPECT_NE(logText().find("12AB34CD < ATI8"), std::string::npos);
 }
 
 TEST_F(SimulatorTest, NothingListeningGivesMessage95) {
