@@ -100,7 +100,7 @@ void rightClick() {
   textBuffer.cursorCol = input.mouseCol;
   textBuffer.cursorRow = input.mouseRow - 1;
   normaliseCursor();
-  if (editorCommands.blockCommand) editorCommands.blockCommand(1);
+  if (editorCommands.markBlock) editorCommands.markBlock();
 }
 
 void oneByteKey(unsigned char c) {

@@ -20,4 +20,5 @@ void wireCommands() {
   editorCommands.searchAgain = searchAgain;
   editorCommands.chooseSpecialCharacter = chooseSpecialCharacter;
   editorCommands.blockCommand = blockCommand;
+  editorCommands.markBlock = markBlock;
 }

@@ -114,6 +114,10 @@ protected:
     editorCommands.searchAgain = [] { calls.push_back("search again"); };
     editorCommands.chooseSpecialCharacter = [] { calls.push_back("special"); };
     editorCommands.blockCommand = [](int n) { calls.push_back("block " + std::to_string(n)); };
+    editorCommands.markBlock = [] {
+      calls.push_back("mark");
+      return true;
+    };
     editorCommands.sendFiles = [] { calls.push_back("send"); };
     editorCommands.restoreSwappedText = [] {
       calls.push_back("restore");

@@ -323,7 +323,7 @@ TEST_F(KeyLoopTest, RightClickMarksAtThePointer) {
   press({std::string(1, RightClick)});
   EXPECT_EQ(textBuffer.cursorRow, 7);
   EXPECT_EQ(textBuffer.cursorCol, 3);
-  EXPECT_EQ(calls, std::vector<std::string>{"block 1"});
+  EXPECT_EQ(calls, std::vector<std::string>{"mark"}); // marking alone, not the dispatcher
   // On the scroll bar nothing happens.
   calls.clear();
   headlessPushLeftClick(8, 79);
