@@ -58,7 +58,7 @@ bool entryForm(std::string &name, std::string &number) {
 void newEntry(const NumberList &book) {
   // A line appended behind the 100th would never be shown.
   if (book.linesRead >= numberListLimit) {
-    showError(msg(36));
+    showError(msg(105));
     return;
   }
   std::string name, number;

@@ -150,7 +150,7 @@ TEST_F(NumberListTest, AFullBookRefusesANewEntry) {
   pushKeys({Enter, Enter});
   keysLater = {Esc};
   manageNumberList();
-  EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<105>"});
   EXPECT_EQ(book(), numberedLines(0, 100));
 }
 
