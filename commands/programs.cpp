@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
+#include "ui/fieldreader.h"
 #include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -20,36 +21,6 @@
 namespace {
 
 constexpr size_t npos = std::string::npos;
-
-// Reads a file field by field, by the rules of the message file: blanks before
-// a field are skipped; a field that begins with a double quote runs to the next
-// one (an unbalanced quote to the end of the line), any other field to the next
-// comma or the end of its line; an empty line is an empty field.
-struct FieldReader {
-  int handle;
-  std::string line;
-  size_t pos = npos; // where the next field starts in line; npos: take a new line
-
-  // False at the end of the file.
-  bool next(std::string &field) {
-    if (pos == npos) {
-      if (!dosReadLine(handle, line)) return false;
-      pos = 0;
-    }
-    size_t p = line.find_first_not_of(' ', pos), end = npos;
-    field.clear();
-    if (p != npos && line[p] == '"') {
-      size_t close = line.find('"', p + 1);
-      field = line.substr(p + 1, close == npos ? npos : close - p - 1);
-      if (close != npos) end = line.find(',', close);
-    } else if (p != npos) {
-      end = line.find(',', p);
-      field = line.substr(p, end == npos ? npos : end - p);
-    }
-    pos = end == npos ? npos : end + 1;
-    return true;
-  }
-};
 
 // A menu text as a list item: never empty (that would end the list), never
 // wider than a window can show.
