@@ -18,7 +18,7 @@ struct EditorCommands {
   void (*searchAgain)() = nullptr;
   void (*chooseSpecialCharacter)() = nullptr;
   void (*blockCommand)(int n) = nullptr;
-  bool (*markBlock)() = nullptr;  // the right button: marking alone, without the dispatcher
+  bool (*markBlock)() = nullptr; // the right button: marking alone, without the dispatcher
   void (*sendFiles)() = nullptr;
   void (*restoreSwappedText)() = nullptr;
 };

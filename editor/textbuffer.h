@@ -17,7 +17,7 @@ struct TextBuffer {
   bool modified = false;
   int blockStartLine = -1, blockStartColumn = 0;
   int blockEndLine = -1, blockEndColumn = 0;
-  int redrawFlags = 0;  // 1 cursor row, 2 every text row, 4 name and insert mark
+  int redrawFlags = 0; // 1 cursor row, 2 every text row, 4 name and insert mark
   bool swappedOut = false;
   std::string currentFileName;
   int thumbRow = 10;

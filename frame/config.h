@@ -11,20 +11,20 @@ struct ConfigRecord {
   bool formFeedAfterPrint = false;
   bool tabsOnSave = true;
   uint8_t printMargin = 5;
-  uint8_t comPort = 0;  // 1-4; 0 = gateway directory, no modem
+  uint8_t comPort = 0; // 1-4; 0 = gateway directory, no modem
   bool soundOn = true;
   bool ansiCharset = true;
-  std::string printerDevice = "LPT1";  // at most 12
-  std::string defaultExtension = "TXT";  // at most 3
-  std::string textDirectory;             // at most 32; start-up sets workDir
-  uint8_t textRows = 24;                 // screen lines - 1
-  uint8_t reserved = 0;                  // byte 78, kept as read
-  std::string userName;                  // at most 20
-  std::string ownAddress;                // at most 20: 14 hex digits [+ ">" profile]
-  int32_t newestFileTime = 0;            // DOS packed date << 16 | time
+  std::string printerDevice = "LPT1";   // at most 12
+  std::string defaultExtension = "TXT"; // at most 3
+  std::string textDirectory;            // at most 32; start-up sets workDir
+  uint8_t textRows = 24;                // screen lines - 1
+  uint8_t reserved = 0;                 // byte 78, kept as read
+  std::string userName;                 // at most 20
+  std::string ownAddress;               // at most 20: 14 hex digits [+ ">" profile]
+  int32_t newestFileTime = 0;           // DOS packed date << 16 | time
 };
 
 inline ConfigRecord config;
 // Not in the record: insertMode lives in the text buffer.
-inline bool configDirty = false;     // the record must be written at quit
-inline int32_t newestFileSeen = 0;   // newest gateway file time of this run
+inline bool configDirty = false;   // the record must be written at quit
+inline int32_t newestFileSeen = 0; // newest gateway file time of this run

@@ -19,25 +19,29 @@ namespace {
 constexpr size_t recordSize = 122;
 constexpr unsigned char checkTarget = 85;
 
-void putWord(std::string& r, int v) {
+void putWord(std::string &r, int v) {
   r.push_back(char(v & 0xFF));
   r.push_back(char((v >> 8) & 0xFF));
 }
 
-void putFlag(std::string& r, bool f) { putWord(r, f ? -1 : 0); }
+void putFlag(std::string &r, bool f) {
+  putWord(r, f ? -1 : 0);
+}
 
-int word(const std::string& r, size_t pos) {
+int word(const std::string &r, size_t pos) {
   return int16_t(uint8_t(r[pos - 1]) | uint8_t(r[pos]) << 8);
 }
 
-bool flag(const std::string& r, size_t pos) { return word(r, pos) != 0; }
+bool flag(const std::string &r, size_t pos) {
+  return word(r, pos) != 0;
+}
 
 // The field's characters up to the first blank.
-std::string untilBlank(const std::string& r, size_t pos, size_t width) {
+std::string untilBlank(const std::string &r, size_t pos, size_t width) {
   return firstWord(r.substr(pos - 1, width));
 }
 
-unsigned char xorOf(const std::string& r) {
+unsigned char xorOf(const std::string &r) {
   unsigned char x = 0;
   for (char c : r) x ^= uint8_t(c);
   return x;
@@ -71,7 +75,7 @@ std::string buildConfigRecord() {
   return r;
 }
 
-bool parseConfigRecord(const std::string& r) {
+bool parseConfigRecord(const std::string &r) {
   if (r.size() != recordSize || xorOf(r) != checkTarget) return false;
   config.searchIgnoresCase = flag(r, 8);
   config.formFeedAfterPrint = flag(r, 10);
@@ -92,7 +96,8 @@ bool parseConfigRecord(const std::string& r) {
   config.reserved = uint8_t(r[77]);
   config.userName = trimRight(r.substr(78, 20));
   config.ownAddress = trimRight(r.substr(98, 20));
-  config.newestFileTime = int32_t(uint32_t(uint16_t(word(r, 119))) | uint32_t(uint16_t(word(r, 121))) << 16);
+  config.newestFileTime =
+      int32_t(uint32_t(uint16_t(word(r, 119))) | uint32_t(uint16_t(word(r, 121))) << 16);
   return true;
 }
 

@@ -11,4 +11,4 @@ void writeConfig();
 // The record's 122 bytes for the current settings (raises 5 for a text too
 // long for its field), and the parse of a record (false when the check fails).
 std::string buildConfigRecord();
-bool parseConfigRecord(const std::string& bytes);
+bool parseConfigRecord(const std::string &bytes);

@@ -44,8 +44,7 @@ bool onRuntimeError(int code) {
   if (clearSendListHook) clearSendListHook();
   if (windows.currentLevel > 2) closeWindow();
   std::string text = errorTextFor(code);
-  if (msg(91).empty() || text.empty())
-    text = missingMessageFile;
+  if (msg(91).empty() || text.empty()) text = missingMessageFile;
   if (code == 5 || code == 9) failAndTerminate(text);
   discardKeys();
   showError(text + msg(91));
@@ -65,7 +64,7 @@ void terminate() {
   throw ProgramEnd{};
 }
 
-void failAndTerminate(const std::string& text) {
+void failAndTerminate(const std::string &text) {
   showError(text);
   terminate();
 }

@@ -11,7 +11,7 @@ std::string errorTextFor(int code);
 // after the terminal is restored; tests catch it.
 struct ProgramEnd {};
 [[noreturn]] void terminate();
-[[noreturn]] void failAndTerminate(const std::string& text);
+[[noreturn]] void failAndTerminate(const std::string &text);
 // Hooks filled by the program: close the serial port, empty the send list.
 inline void (*closeSerialHook)() = nullptr;
 inline void (*clearSendListHook)() = nullptr;

@@ -6,23 +6,23 @@
 #include <string>
 
 struct MenuBarEntry {
-  int keyCode = 0;  // scan code of the extended key that selects the entry
+  int keyCode = 0; // scan code of the extended key that selects the entry
   std::string title;
 };
 
 struct MessageTable {
-  std::array<std::string, 106> texts;           // 1..105 used
+  std::array<std::string, 106> texts; // 1..105 used
   std::array<MenuBarEntry, 7> menuBar;
-  std::string menuBarText;                      // " " + title, for entries 0..6
-  std::array<int, 7> menuEndColumn{};          // 1-based column after entry r
-  std::string menuHotKeys;                      // 7 characters: the key codes
-  std::array<std::array<std::string, 12>, 9> menuTable;  // slot 0 topic, items, ""
+  std::string menuBarText;                              // " " + title, for entries 0..6
+  std::array<int, 7> menuEndColumn{};                   // 1-based column after entry r
+  std::string menuHotKeys;                              // 7 characters: the key codes
+  std::array<std::array<std::string, 12>, 9> menuTable; // slot 0 topic, items, ""
 };
 
 inline MessageTable messages;
 
 // Message k (1..105); empty for any other k.
-inline const std::string& msg(int k) {
+inline const std::string &msg(int k) {
   static const std::string none;
   return k >= 1 && k <= 105 ? messages.texts[k] : none;
 }

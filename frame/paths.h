@@ -11,7 +11,7 @@ struct Paths {
   std::string configFile, jobFile, logFile, idsFile;
   std::string numberListFile, programsFile, traceFile;
   std::string mailboxExtension = "MMR";
-  bool gatewayMode = false;  // TZR named a VEXA gateway directory
+  bool gatewayMode = false; // TZR named a VEXA gateway directory
 };
 
 struct RunFlags {

@@ -11,19 +11,19 @@
 namespace {
 
 // The next field, or the next whole line; the file ending first raises 62.
-std::string field(FieldReader& r) {
+std::string field(FieldReader &r) {
   std::string f;
   if (!r.next(f)) raiseError(62);
   return f;
 }
 
-std::string wholeLine(FieldReader& r) {
+std::string wholeLine(FieldReader &r) {
   std::string l;
   if (!r.nextLine(l)) raiseError(62);
   return l;
 }
 
-int toInt(const std::string& s) {
+int toInt(const std::string &s) {
   int v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') break;
@@ -45,7 +45,7 @@ bool loadResourceFile() {
     if (k <= 105) messages.texts[size_t(k)] = l;
   }
   for (int e = 0; e < 7; e++) {
-    MenuBarEntry& entry = messages.menuBar[size_t(e)];
+    MenuBarEntry &entry = messages.menuBar[size_t(e)];
     entry.keyCode = toInt(field(r));
     entry.title = field(r);
     messages.menuBarText += " " + entry.title;
@@ -55,13 +55,15 @@ bool loadResourceFile() {
   // A list holds at most 10 items (slot 11 stays the empty end); a longer
   // block counts as a damaged file, like a wrong end marker.
   bool fits = true;
-  for (auto& list : messages.menuTable) {
+  for (auto &list : messages.menuTable) {
     list[0] = field(r);
     for (size_t u = 1;; u++) {
       std::string item = field(r);
       if (item.empty()) break;
-      if (u < list.size() - 1) list[u] = item;
-      else fits = false;
+      if (u < list.size() - 1)
+        list[u] = item;
+      else
+        fits = false;
     }
   }
   std::string marker = wholeLine(r);

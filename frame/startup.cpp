@@ -76,9 +76,9 @@ void askIdentity() {
 
 } // namespace
 
-void setWorkFiles(const std::string& tzr) {
+void setWorkFiles(const std::string &tzr) {
   paths.profileName = upper(tzr);
-  std::string& p = paths.profileName;
+  std::string &p = paths.profileName;
   if (p.size() >= 3 && p[1] == ':' && p[2] == '\\' && p.find("VEXA") != std::string::npos) {
     paths.logFile = p + "\\VEXA.LOG";
     paths.jobFile = p + "\\VEXA.JOB";
@@ -106,14 +106,17 @@ void setWorkFiles(const std::string& tzr) {
   paths.traceFile = base + "TZR.RXD";
 }
 
-std::string parseCommandTail(const std::string& rawTail) {
+std::string parseCommandTail(const std::string &rawTail) {
   std::string tail = rawTail.substr(std::min(rawTail.size(), rawTail.find_first_not_of(' ')));
   upperCaseInPlace(tail);
   size_t b = tail.find(' '), s = tail.find('/');
-  size_t e;  // 0-based end of the file part
-  if (b == std::string::npos && s == std::string::npos) e = 59;
-  else if (s != std::string::npos && (b == std::string::npos || s < b)) e = s;
-  else e = b;
+  size_t e; // 0-based end of the file part
+  if (b == std::string::npos && s == std::string::npos)
+    e = 59;
+  else if (s != std::string::npos && (b == std::string::npos || s < b))
+    e = s;
+  else
+    e = b;
   for (size_t at = s; at != std::string::npos; at = tail.find('/', at + 1)) {
     char option = at + 1 < tail.size() ? tail[at + 1] : '\0';
     switch (option) {
@@ -128,7 +131,7 @@ std::string parseCommandTail(const std::string& rawTail) {
   return tail.substr(0, e);
 }
 
-void startProgram(const std::string& tail) {
+void startProgram(const std::string &tail) {
   wireCommands();
   startBasics();
   setWorkFiles(hostEnv("TZR"));

@@ -6,12 +6,12 @@
 #include <string>
 
 // Runs every start-up step; the tail is the DOS command tail.
-void startProgram(const std::string& tail);
+void startProgram(const std::string &tail);
 // The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.
 [[noreturn]] void mainLoopEntry();
 
 // The command tail's file part and options (sets the run flags). Returns the
 // file part; an unknown option stops with message 9 and the character.
-std::string parseCommandTail(const std::string& tail);
+std::string parseCommandTail(const std::string &tail);
 // Steps 9 to 13: TZR's profile or gateway directory and the file names.
-void setWorkFiles(const std::string& tzr);
+void setWorkFiles(const std::string &tzr);

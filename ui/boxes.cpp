@@ -14,9 +14,9 @@
 namespace {
 
 // Opens a one-line box for the text at the given line and writes the text.
-void openTextBox(const std::string& text, int row, ColourRole fore) {
+void openTextBox(const std::string &text, int row, ColourRole fore) {
   windows.currentLevel++;
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   w.col = 41 - int(text.size()) / 2;
   w.row = row;
   w.width = int(text.size());
@@ -33,16 +33,16 @@ void paintButton(int column, ColourRole back, ColourRole fore) {
 } // namespace
 
 void beep(int frequency) {
-  (void)frequency;  // a terminal has one bell; the PC's tones differ only in pitch
+  (void)frequency; // a terminal has one bell; the PC's tones differ only in pitch
   if (config.soundOn) videoBell();
 }
 
-void showNotice(const std::string& text) {
+void showNotice(const std::string &text) {
   openTextBox(text, 12, windowFore);
   videoFlush();
 }
 
-void showError(const std::string& text) {
+void showError(const std::string &text) {
   openTextBox(text, 11, errorFore);
   beep(1500);
   beep(1200);
@@ -56,7 +56,7 @@ void showError(const std::string& text) {
   closeWindow();
 }
 
-bool askYesNo(const std::string& question, bool yesFocused) {
+bool askYesNo(const std::string &question, bool yesFocused) {
   if (config.soundOn && yesFocused) beep(1500);
   int len = int(question.size());
   int pad = len > 18 ? (len - 18) / 2 : 0;
@@ -72,7 +72,7 @@ bool askYesNo(const std::string& question, bool yesFocused) {
     topWindow().row = 8;
   }
   openListWindow();
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   w.helpTopic = "#BOX";
   int d = w.col + pad;
   bool yes = yesFocused;
@@ -81,7 +81,7 @@ bool askYesNo(const std::string& question, bool yesFocused) {
     paintButton(focusColumn(), highlightBack, highlightFore);
     waitKey();
     paintButton(focusColumn(), windowBack, windowFore);
-    const std::string& k = input.KeyBuffer;
+    const std::string &k = input.KeyBuffer;
     if (isExtended(k)) {
       int s = scanCode(k);
       if (s == 59) {
@@ -116,7 +116,8 @@ bool askYesNo(const std::string& question, bool yesFocused) {
     } else if (c == LeftClick) {
       int line = input.mouseRow + 1, col = input.mouseCol + 1;
       if (line >= w.row + 1 && line <= w.row + 3) {
-        if (col >= d && col <= d + 7) yes = answered = true;
+        if (col >= d && col <= d + 7)
+          yes = answered = true;
         else if (col >= d + 10 && col <= d + 17) {
           yes = false;
           answered = true;

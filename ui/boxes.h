@@ -9,10 +9,10 @@ struct BoxAnswer {
 inline BoxAnswer boxAnswer;
 
 // Opens a one-line notice at line 12; the caller closes it with closeWindow().
-void showNotice(const std::string& text);
+void showNotice(const std::string &text);
 // Error box at line 11 in the error colour: beeps, waits for a key (2 s in batch mode), closes.
-void showError(const std::string& text);
+void showError(const std::string &text);
 // Question with Yes/No buttons; sets boxAnswer and returns answerYes.
-bool askYesNo(const std::string& question, bool yesFocused);
+bool askYesNo(const std::string &question, bool yesFocused);
 // A tone of the given frequency for one tick while sound is on (a terminal bell).
 void beep(int frequency);

@@ -5,8 +5,16 @@
 #include <cstdint>
 
 enum ColourRole {
-  mainBack, mainFore, barBack, barFore, windowBack, windowFore,
-  highlightBack, highlightFore, fieldFore, errorFore
+  mainBack,
+  mainFore,
+  barBack,
+  barFore,
+  windowBack,
+  windowFore,
+  highlightBack,
+  highlightFore,
+  fieldFore,
+  errorFore
 };
 
 inline constexpr std::array<uint8_t, 10> defaultColours = {1, 7, 2, 0, 7, 0, 0, 7, 0, 0};

@@ -2,7 +2,7 @@
 
 #include "platform/dosfs.h"
 
-bool FieldReader::next(std::string& field) {
+bool FieldReader::next(std::string &field) {
   constexpr size_t npos = std::string::npos;
   if (pos == npos) {
     if (!dosReadLine(handle, line)) return false;
@@ -22,7 +22,7 @@ bool FieldReader::next(std::string& field) {
   return true;
 }
 
-bool FieldReader::nextLine(std::string& whole) {
+bool FieldReader::nextLine(std::string &whole) {
   pos = std::string::npos;
   return dosReadLine(handle, whole);
 }

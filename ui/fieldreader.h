@@ -10,10 +10,10 @@
 struct FieldReader {
   int handle;
   std::string line;
-  size_t pos = std::string::npos;  // where the next field starts; npos: a new line
+  size_t pos = std::string::npos; // where the next field starts; npos: a new line
 
   // The next field; false at the end of the file.
-  bool next(std::string& field);
+  bool next(std::string &field);
   // The next whole line, dropping what is left of the current one; false at the end.
-  bool nextLine(std::string& whole);
+  bool nextLine(std::string &whole);
 };

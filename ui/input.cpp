@@ -20,7 +20,7 @@ void pollInput() {
     if (ev.kind == HostEvent::Key) {
       input.KeyBuffer = ev.key;
     } else if (!input.mousePresent) {
-      continue;  // without a mouse only keys arrive
+      continue; // without a mouse only keys arrive
     } else if (ev.kind == HostEvent::RightPress) {
       input.KeyBuffer = std::string(1, RightClick);
     } else if (ev.kind == HostEvent::LeftPress) {
@@ -53,8 +53,14 @@ void readMousePosition() {
   if (input.mousePresent) hostMousePosition(input.mouseRow, input.mouseCol);
 }
 
-bool leftButtonHeld() { return input.mousePresent && hostLeftButtonHeld(); }
+bool leftButtonHeld() {
+  return input.mousePresent && hostLeftButtonHeld();
+}
 
-bool altPressed() { return false; }
+bool altPressed() {
+  return false;
+}
 
-void discardKeys() { hostDiscardInput(); }
+void discardKeys() {
+  hostDiscardInput();
+}

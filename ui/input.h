@@ -16,10 +16,18 @@ struct InputState {
 inline InputState input;
 
 // Key value helpers.
-inline std::string extendedKey(int scan) { return std::string(1, '\0') + char(scan); }
-inline bool isExtended(const std::string& k) { return k.size() == 2; }
-inline int scanCode(const std::string& k) { return k.size() == 2 ? (unsigned char)k[1] : -1; }
-inline int keyByte(const std::string& k) { return k.size() == 1 ? (unsigned char)k[0] : -1; }
+inline std::string extendedKey(int scan) {
+  return std::string(1, '\0') + char(scan);
+}
+inline bool isExtended(const std::string &k) {
+  return k.size() == 2;
+}
+inline int scanCode(const std::string &k) {
+  return k.size() == 2 ? (unsigned char)k[1] : -1;
+}
+inline int keyByte(const std::string &k) {
+  return k.size() == 1 ? (unsigned char)k[0] : -1;
+}
 
 void initMouse();
 // One poll without waiting; a left click wins over a right click, which wins over a key.

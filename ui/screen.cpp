@@ -18,7 +18,9 @@ struct CursorState {
 };
 CursorState cursorOut;
 
-uint8_t currentAttribute() { return uint8_t((cursorOut.back & 15) * 16 + (cursorOut.fore & 15)); }
+uint8_t currentAttribute() {
+  return uint8_t((cursorOut.back & 15) * 16 + (cursorOut.fore & 15));
+}
 
 // Writes one frame line: left corner, width fill characters, right corner.
 void frameLine(int line, int col, int width, char left, char fill, char right, uint8_t attr) {
@@ -40,10 +42,12 @@ int detectVideo() {
 
 void applyMonoColours() {
   if (!runFlags.monochrome) return;
-  for (auto& c : ColourTable) c = c > 1 ? 7 : 0;
+  for (auto &c : ColourTable) c = c > 1 ? 7 : 0;
 }
 
-int screenLines() { return videoLines(); }
+int screenLines() {
+  return videoLines();
+}
 
 void setScreenLines(int n) {
   // The text modes of the PC: anything else is an illegal function call.
@@ -65,30 +69,36 @@ void setCursor(int line, int column) {
   videoSetCursor(line - 1, column - 1);
 }
 
-void showCursor(bool on) { videoShowCursor(on); }
+void showCursor(bool on) {
+  videoShowCursor(on);
+}
 
 void setColour(int fore, int back) {
   cursorOut.fore = fore;
   cursorOut.back = back;
 }
 
-void setColour(int fore) { cursorOut.fore = fore; }
+void setColour(int fore) {
+  cursorOut.fore = fore;
+}
 
-void putText(const std::string& text) {
+void putText(const std::string &text) {
   int pos = (cursorOut.line - 1) * screenColumns + cursorOut.column - 1;
   writeCells(text, currentAttribute(), 0, pos);
   pos += int(text.size());
   setCursor(pos / screenColumns + 1, pos % screenColumns + 1);
 }
 
-void putLine(const std::string& text) {
+void putLine(const std::string &text) {
   putText(text);
   setCursor(cursorOut.line + (cursorOut.column > 1 ? 1 : 0), 1);
 }
 
-uint8_t readCell(int line, int column) { return videoChar(line - 1, column - 1); }
+uint8_t readCell(int line, int column) {
+  return videoChar(line - 1, column - 1);
+}
 
-void writeCells(const std::string& text, uint8_t attribute, int line0, int column0) {
+void writeCells(const std::string &text, uint8_t attribute, int line0, int column0) {
   int pos = line0 * screenColumns + column0;
   for (unsigned char ch : text) {
     videoPut(pos / screenColumns, pos % screenColumns, ch, attribute);
@@ -96,7 +106,7 @@ void writeCells(const std::string& text, uint8_t attribute, int line0, int colum
   }
 }
 
-void swapCells(std::string& buffer, int line, int column) {
+void swapCells(std::string &buffer, int line, int column) {
   int pos = (line - 1) * screenColumns + column - 1;
   for (size_t i = 0; i + 1 < buffer.size(); i += 2, pos++) {
     int l = pos / screenColumns, c = pos % screenColumns;
@@ -114,7 +124,7 @@ void recolourCells(int line, int column, int count, uint8_t attribute) {
 }
 
 void openWindowFrame() {
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   w.saved.clear();
   for (int line = w.row - 1; line <= w.row + w.height; line++) {
     std::string cells(size_t(w.width + 2) * 2, '\0');
@@ -134,21 +144,21 @@ void openWindowFrame() {
 
 void closeWindow() {
   if (windows.currentLevel < 0) return;
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   int line = w.row - 1;
-  for (std::string& cells : w.saved) swapCells(cells, line++, w.col - 1);
+  for (std::string &cells : w.saved) swapCells(cells, line++, w.col - 1);
   w.saved.clear();
   setColour(ColourTable[mainFore], ColourTable[mainBack]);
   windows.currentLevel--;
 }
 
 void openListWindow() {
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   w.width = 0;
   w.height = 0;
   w.hotKeys.clear();
   if (windows.currentLevel > 0) {
-    const WindowLevel& below = windows.level[windows.currentLevel - 1];
+    const WindowLevel &below = windows.level[windows.currentLevel - 1];
     w.col = below.col + below.width - 4;
     w.row = below.row + below.height - 1;
   }
@@ -170,7 +180,7 @@ void openListWindow() {
 }
 
 void drawList() {
-  WindowLevel& w = topWindow();
+  WindowLevel &w = topWindow();
   uint8_t attr = attributeOf(windowBack, windowFore);
   for (int b = 0; b < w.height; b++) {
     std::string item = w.top + b < int(ItemList.size()) ? ItemList[w.top + b] : std::string();

@@ -16,20 +16,22 @@ struct WindowLevel {
   int count = 0;             // items of the list
   int cursor = 0;            // highlighted interior line
   std::string helpTopic;
-  std::string hotKeys;       // first character of each item, upper-cased
-  std::vector<std::string> saved;  // per framed line: width + 2 cells, char/attr pairs
+  std::string hotKeys;            // first character of each item, upper-cased
+  std::vector<std::string> saved; // per framed line: width + 2 cells, char/attr pairs
 };
 
 struct WindowStack {
   int currentLevel = -1;
-  std::array<WindowLevel, 5> level;  // levels 0-3; a fifth request still gets a record
+  std::array<WindowLevel, 5> level; // levels 0-3; a fifth request still gets a record
 };
 inline WindowStack windows;
 // The shared list of items; the first empty item ends it.
 inline std::array<std::string, 101> ItemList;
 
 // The topmost window (currentLevel must be >= 0).
-inline WindowLevel& topWindow() { return windows.level[windows.currentLevel]; }
+inline WindowLevel &topWindow() {
+  return windows.level[windows.currentLevel];
+}
 
 // Video detection: returns the video mode (7 on a terminal without colours, else 3).
 int detectVideo();
@@ -45,14 +47,14 @@ void setCursor(int line, int column);
 void showCursor(bool on);
 void setColour(int fore, int back);
 void setColour(int fore);
-void putText(const std::string& text);
-void putLine(const std::string& text);
+void putText(const std::string &text);
+void putLine(const std::string &text);
 uint8_t readCell(int line, int column);
 
 // 0-based direct write; runs on into the next line at column 80.
-void writeCells(const std::string& text, uint8_t attribute, int line0, int column0);
+void writeCells(const std::string &text, uint8_t attribute, int line0, int column0);
 // Exchanges buffer cells (char/attr pairs) with the screen from 1-based line/column.
-void swapCells(std::string& buffer, int line, int column);
+void swapCells(std::string &buffer, int line, int column);
 // Rewrites the characters shown at a run of cells in another attribute.
 void recolourCells(int line, int column, int count, uint8_t attribute);
 

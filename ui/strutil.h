@@ -3,29 +3,29 @@
 // page 437; "in place" routines change the caller's string.
 #include <string>
 
-void upperCaseInPlace(std::string& s);
-void ansiToIbm(std::string& s);
-void ibmToAnsi(std::string& s);
+void upperCaseInPlace(std::string &s);
+void ansiToIbm(std::string &s);
+void ibmToAnsi(std::string &s);
 
-int lengthWithoutTrailingBlanks(const std::string& s);
+int lengthWithoutTrailingBlanks(const std::string &s);
 // Raises error 5 when n is below the length of s.
-std::string padRight(const std::string& s, int n);
-std::string removeBlanks(const std::string& s);
-void cleanListField(std::string& s);
-std::string expandTabs(const std::string& s);
-std::string compressTabs(const std::string& s);
+std::string padRight(const std::string &s, int n);
+std::string removeBlanks(const std::string &s);
+void cleanListField(std::string &s);
+std::string expandTabs(const std::string &s);
+std::string compressTabs(const std::string &s);
 // Raises error 5 when a field before the last does not fit its column.
-std::string alignFields(const std::string& s, int width);
+std::string alignFields(const std::string &s, int width);
 std::string onOffMark(bool flag);
 
-std::string cutAtNul(const std::string& s);
-std::string firstWord(const std::string& s);
-std::string fileNamePart(const std::string& path);
-std::string subAddress(const std::string& s);
+std::string cutAtNul(const std::string &s);
+std::string firstWord(const std::string &s);
+std::string fileNamePart(const std::string &path);
+std::string subAddress(const std::string &s);
 // Upper-cases s in place and returns its hex digits before the first ">".
-std::string hexDigitsOnly(std::string& s);
-std::string hexDigitsOnly(const std::string& s);
-std::string trimRight(const std::string& s);
+std::string hexDigitsOnly(std::string &s);
+std::string hexDigitsOnly(const std::string &s);
+std::string trimRight(const std::string &s);
 
 // Shell sort of the first n entries of ItemList, case-insensitive (a-z only).
 void sortStrings(int n);

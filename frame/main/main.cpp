@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* usageText =
+const char *usageText =
     "Usage: corvanel [file] [/B] [/C] [/M] [/O] [/T]\n"
     "  file  a text to open (a mask such as *.TXT opens the file selector)\n"
     "  /B    batch: one transfer at start-up, then end\n"
@@ -36,18 +36,18 @@ const char* usageText =
 template <class Phase> void guarded(Phase phase) {
   try {
     phase();
-  } catch (const ProgramError& e) {
+  } catch (const ProgramError &e) {
     onRuntimeError(e.code);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     onRuntimeError(7);
-  } catch (const std::out_of_range&) {
-    onRuntimeError(9);  // an index outside an array: the fatal end with message 78
+  } catch (const std::out_of_range &) {
+    onRuntimeError(9); // an index outside an array: the fatal end with message 78
   }
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   std::string tail;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     guarded([&] { startProgram(tail); });
     // 2. The main-loop entry, also the resume point after every trapped error.
     for (;;) guarded([] { mainLoopEntry(); });
-  } catch (const ProgramEnd&) {
+  } catch (const ProgramEnd &) {
   }
   videoStop();
   return 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-unsigned char xorOf(const std::string& r) {
+unsigned char xorOf(const std::string &r) {
   unsigned char x = 0;
   for (char c : r) x ^= uint8_t(c);
   return x;
@@ -31,7 +31,7 @@ protected:
     paths.configFile = "C:\\TZR.CFG";
     messages = MessageTable();
     messages.texts[62] = "record damaged";
-    runFlags.batchMode = true;  // error boxes close by themselves
+    runFlags.batchMode = true; // error boxes close by themselves
     windows = WindowStack();
     if (fileExists(paths.configFile)) dosDelete(paths.configFile);
   }
@@ -43,9 +43,10 @@ TEST_F(ConfigTest, DefaultRecordLayout) {
   ASSERT_EQ(r.size(), 122u);
   EXPECT_EQ(xorOf(r), 85);
   EXPECT_EQ(r.substr(0, 6), "V1.10\x1a");
-  EXPECT_EQ(r.substr(7, 6), std::string("\xff\xff\0\0\xff\xff", 6));  // ignore case, no form feed, tabs
-  EXPECT_EQ(uint8_t(r[13]), 5);   // margin
-  EXPECT_EQ(uint8_t(r[14]), 0);   // no port
+  EXPECT_EQ(r.substr(7, 6),
+            std::string("\xff\xff\0\0\xff\xff", 6)); // ignore case, no form feed, tabs
+  EXPECT_EQ(uint8_t(r[13]), 5);                      // margin
+  EXPECT_EQ(uint8_t(r[14]), 0);                      // no port
   EXPECT_EQ(r.substr(19, 12), "LPT1        ");
   EXPECT_EQ(r.substr(31, 3), "TXT");
   EXPECT_EQ(r.substr(34, 32), "C:\\" + std::string(29, ' '));
@@ -85,7 +86,7 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
   EXPECT_EQ(config.textDirectory, "D:\\LETTERS\\");
   EXPECT_EQ(config.textRows, 49);
   EXPECT_EQ(config.reserved, 0x5A);
-  EXPECT_EQ(config.userName, "Anna Berg");  // inner blank kept
+  EXPECT_EQ(config.userName, "Anna Berg"); // inner blank kept
   EXPECT_EQ(config.ownAddress, "0A0B0C12AB34CD>AB");
   EXPECT_EQ(config.newestFileTime, 0x21A35C2E);
   EXPECT_EQ(ColourTable, colours);
@@ -104,14 +105,14 @@ TEST_F(ConfigTest, EveryChangedByteIsDamage) {
 
 TEST_F(ConfigTest, DamagedFileStopsWithItsName) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string bytes;
   } cases[] = {
       {"zero bytes", ""},
       {"short", buildConfigRecord().substr(0, 60)},
       {"random", std::string("\x13\x99\x01\xfe garbage that is not a record at all, surely", 48)},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     writeDosFile(paths.configFile, c.bytes);
     EXPECT_THROW(readConfig(), ProgramEnd) << c.name;
   }
@@ -128,7 +129,7 @@ TEST_F(ConfigTest, WriteOnlyWhenDirtyAndNeverDecreaseTheFileTime) {
   writeConfig();
   EXPECT_FALSE(fileExists(paths.configFile));
   config.newestFileTime = 5000;
-  newestFileSeen = 4000;  // only older files this run
+  newestFileSeen = 4000; // only older files this run
   configDirty = true;
   writeConfig();
   EXPECT_EQ(readDosFile(paths.configFile).substr(118, 4), std::string("\x88\x13\0\0", 4));
@@ -150,7 +151,7 @@ TEST_F(ConfigTest, TooLongTextIsAnIllegalFunctionCallAndKeepsTheOldRecord) {
   try {
     writeConfig();
     FAIL();
-  } catch (const ProgramError& e) {
+  } catch (const ProgramError &e) {
     EXPECT_EQ(e.code, 5);
   }
   EXPECT_EQ(readDosFile(paths.configFile), old);

@@ -28,12 +28,27 @@ TEST_F(ErrorTest, TextForEachCode) {
     int code;
     std::string text;
   } cases[] = {
-      {5, "<78>"},  {9, "<78>"},  {7, "<79>"},  {14, "<79>"}, {24, "<80>"}, {25, "<80>"},
-      {27, "<80>"}, {53, "<50>C:\\A.TXT<81>"},  {61, "<82>"}, {62, "<84>"},
-      {64, "<85>C:\\A.TXT<86>"},  {67, "<83>"}, {68, "<87>"}, {70, "<88>"}, {71, "<89>"},
-      {75, "<87>"}, {76, "<87>"}, {52, "<90> 52"}, {1002, "<90> 1002"},
+      {5, "<78>"},
+      {9, "<78>"},
+      {7, "<79>"},
+      {14, "<79>"},
+      {24, "<80>"},
+      {25, "<80>"},
+      {27, "<80>"},
+      {53, "<50>C:\\A.TXT<81>"},
+      {61, "<82>"},
+      {62, "<84>"},
+      {64, "<85>C:\\A.TXT<86>"},
+      {67, "<83>"},
+      {68, "<87>"},
+      {70, "<88>"},
+      {71, "<89>"},
+      {75, "<87>"},
+      {76, "<87>"},
+      {52, "<90> 52"},
+      {1002, "<90> 1002"},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorTextFor(c.code), c.text) << c.code;
+  for (const Case &c : cases) EXPECT_EQ(errorTextFor(c.code), c.text) << c.code;
 }
 
 TEST_F(ErrorTest, GoesOnAfterStartupAndEndsBefore) {
@@ -46,7 +61,7 @@ TEST_F(ErrorTest, GoesOnAfterStartupAndEndsBefore) {
   runFlags.startupDone = false;
   EXPECT_THROW(onRuntimeError(53), ProgramEnd);
   runFlags.startupDone = true;
-  EXPECT_THROW(onRuntimeError(5), ProgramEnd);  // fatal
+  EXPECT_THROW(onRuntimeError(5), ProgramEnd); // fatal
   EXPECT_THROW(onRuntimeError(9), ProgramEnd);
 }
 
@@ -58,9 +73,9 @@ TEST_F(ErrorTest, BoxTextAndTheFourthWindow) {
     topWindow() = WindowLevel{.col = 5 + i, .row = 3 + i, .width = 10, .height = 2};
     openWindowFrame();
   }
-  EXPECT_THROW(onRuntimeError(61), HeadlessInputExhausted);  // waits for a key with the box up
+  EXPECT_THROW(onRuntimeError(61), HeadlessInputExhausted); // waits for a key with the box up
   EXPECT_NE(screenText(11).find("<82><91>"), std::string::npos);
-  EXPECT_EQ(windows.currentLevel, 3);  // the fourth closed, then the box opened on its level
+  EXPECT_EQ(windows.currentLevel, 3); // the fourth closed, then the box opened on its level
   windows = WindowStack();
 }
 

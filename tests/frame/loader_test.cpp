@@ -10,10 +10,11 @@
 namespace {
 
 // A complete small file: messages, the bar, nine lists and the marker.
-std::string smallFile(const std::string& messagesPart, const std::string& marker = "END") {
+std::string smallFile(const std::string &messagesPart, const std::string &marker = "END") {
   std::string f = messagesPart + "\r\n\r\n";
-  const char* bar[] = {"16,Quit", "33,File", "18,Edit", "48,Block", "20,Transfer", "31,Setup", "25,Programs"};
-  for (const char* b : bar) f += std::string(b) + "\r\n";
+  const char *bar[] = {"16,Quit",     "33,File",  "18,Edit",    "48,Block",
+                       "20,Transfer", "31,Setup", "25,Programs"};
+  for (const char *b : bar) f += std::string(b) + "\r\n";
   for (int n = 0; n < 9; n++) f += "#L" + std::to_string(n) + "\r\nFirst\r\nSecond\r\n\r\n";
   return f + marker + "\r\n";
 }
@@ -21,7 +22,7 @@ std::string smallFile(const std::string& messagesPart, const std::string& marker
 class LoaderTest : public ::testing::Test {
 protected:
   void SetUp() override { paths.messageFile = "C:\\TEST.MSG"; }
-  bool load(const std::string& bytes) {
+  bool load(const std::string &bytes) {
     writeDosFile(paths.messageFile, bytes);
     return loadResourceFile();
   }
@@ -47,7 +48,7 @@ TEST_F(LoaderTest, FieldRules) {
   f.replace(f.find("#L0\r\nFirst\r\nSecond"), 18,
             "#L0\r\n\"Save, then quit\"\r\nSave, then quit\r\n   Padded");
   ASSERT_TRUE(load(f));
-  const auto& l = messages.menuTable[0];
+  const auto &l = messages.menuTable[0];
   EXPECT_EQ(l[1], "Save, then quit");
   EXPECT_EQ(l[2], "Save");
   EXPECT_EQ(l[3], "then quit");
@@ -74,13 +75,13 @@ TEST_F(LoaderTest, BadEndsAreReported) {
   EXPECT_FALSE(load(smallFile("M", "END ")));
   std::string tooMany = smallFile("M");
   tooMany.replace(tooMany.find("First"), 5, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10");
-  EXPECT_FALSE(load(tooMany));  // eleven items in one list
+  EXPECT_FALSE(load(tooMany)); // eleven items in one list
   std::string cut = smallFile("M");
   cut.resize(cut.find("#L5"));
   try {
     load(cut);
     FAIL() << "a file that ends before the marker must raise 62";
-  } catch (const ProgramError& e) {
+  } catch (const ProgramError &e) {
     EXPECT_EQ(e.code, 62);
   }
 }
@@ -90,7 +91,7 @@ TEST_F(LoaderTest, MissingFileRaisesFileNotFound) {
   try {
     loadResourceFile();
     FAIL();
-  } catch (const ProgramError& e) {
+  } catch (const ProgramError &e) {
     EXPECT_EQ(e.code, 53);
     EXPECT_EQ(lastFileName, "C:\\NOFILE.MSG");
   }
@@ -98,11 +99,11 @@ TEST_F(LoaderTest, MissingFileRaisesFileNotFound) {
 
 // Both shipped files load with every message, the bar and the nine lists.
 TEST(ShippedMessageFiles, LoadCompletely) {
-  for (const char* name : {"C:\\TZR-E.MSG", "C:\\TZR-D.MSG"}) {
+  for (const char *name : {"C:\\TZR-E.MSG", "C:\\TZR-D.MSG"}) {
     paths.messageFile = name;
     ASSERT_TRUE(loadResourceFile()) << name;
     for (int k = 1; k <= 104; k++) EXPECT_FALSE(msg(k).empty()) << name << " message " << k;
-    for (const auto& e : messages.menuBar) EXPECT_FALSE(e.title.empty()) << name;
+    for (const auto &e : messages.menuBar) EXPECT_FALSE(e.title.empty()) << name;
     const int counts[9] = {7, 5, 5, 6, 10, 10, 5, 3, 4};
     for (int n = 0; n < 9; n++) {
       int items = 0;

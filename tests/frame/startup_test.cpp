@@ -32,14 +32,14 @@ protected:
     runFlags = RunFlags();
     try {
       f();
-    } catch (const HeadlessInputExhausted&) {
+    } catch (const HeadlessInputExhausted &) {
       std::string line = screenText(11);
       windows = WindowStack();
       const std::string frame("\0 \xB3", 3);
       size_t a = line.find_first_not_of(frame);
       size_t b = line.find_last_not_of(frame);
       return a == std::string::npos ? "" : line.substr(a, b - a + 1);
-    } catch (const ProgramEnd&) {
+    } catch (const ProgramEnd &) {
       return "(ended without a box)";
     }
     return "(went on)";
@@ -60,7 +60,7 @@ TEST_F(StartupTest, CommandTail) {
       {std::string(70, 'N'), std::string(59, 'N'), false, false, false, false, false},
       {"NAME EXTRA WORDS", "NAME", false, false, false, false, false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     runFlags = RunFlags();
     EXPECT_EQ(parseCommandTail(c.tail), c.file) << c.tail;
     EXPECT_EQ(runFlags.batchMode, c.batch) << c.tail;
@@ -90,7 +90,7 @@ TEST_F(StartupTest, ProfileNames) {
   EXPECT_EQ(paths.workDir, "C:\\AB\\");
   EXPECT_EQ(paths.configFile, "C:\\AB\\TZR.CFG");
   EXPECT_EQ(paths.numberListFile, "C:\\AB\\TZR.LST");
-  EXPECT_EQ(paths.jobFile, "");  // set by the steps before, not moved by a profile
+  EXPECT_EQ(paths.jobFile, ""); // set by the steps before, not moved by a profile
 
   paths.workDir = "C:\\";
   EXPECT_EQ(stopText([] { setWorkFiles("A B"); }), "m5");
@@ -118,11 +118,11 @@ TEST_F(StartupTest, GatewayDirectory) {
   EXPECT_EQ(paths.jobFile, "C:\\VEXA\\VEXA.JOB");
   EXPECT_EQ(paths.workDir, "C:\\VEXA\\");
   EXPECT_EQ(paths.profileName, "");
-  EXPECT_EQ(paths.configFile, "C:\\VEXA\\TZR.CFG");  // same drive as the program
+  EXPECT_EQ(paths.configFile, "C:\\VEXA\\TZR.CFG"); // same drive as the program
   paths.workDir = "C:\\";
   setWorkFiles("D:\\NET\\VEXA");
   EXPECT_EQ(paths.workDir, "D:\\NET\\VEXA\\");
-  EXPECT_EQ(paths.configFile, "C:\\TZR.CFG");  // another drive: the program directory
+  EXPECT_EQ(paths.configFile, "C:\\TZR.CFG"); // another drive: the program directory
 }
 
 } // namespace

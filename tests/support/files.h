@@ -5,13 +5,13 @@
 
 #include "platform/dosfs.h"
 
-inline void writeDosFile(const std::string& name, const std::string& bytes) {
+inline void writeDosFile(const std::string &name, const std::string &bytes) {
   int h = dosOpen(name, DosMode::Write);
   dosWrite(h, bytes);
   dosClose(h);
 }
 
-inline std::string readDosFile(const std::string& name) {
+inline std::string readDosFile(const std::string &name) {
   int h = dosOpen(name, DosMode::Read);
   std::string all, chunk(4096, '\0');
   for (size_t n; (n = dosRead(h, chunk.data(), chunk.size())) > 0;) all.append(chunk, 0, n);

@@ -34,7 +34,7 @@ protected:
     videoSetLines(25);
     ColourTable = defaultColours;
     windows = WindowStack();
-    for (auto& item : ItemList) item.clear();
+    for (auto &item : ItemList) item.clear();
     headlessClearInput();
     input = InputState();
     input.mousePresent = true;

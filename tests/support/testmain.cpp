@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/video.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   char tmpl[] = "/tmp/corvanel-test-XXXXXX";
   std::string home = mkdtemp(tmpl);
   setenv("CORVANEL_HOME", home.c_str(), 1);

@@ -26,10 +26,10 @@ TEST_F(BoxTest, QuestionLayout) {
     std::string item0;
     int pad;
   } cases[] = {
-      {"Delete it?", "    Delete it?", 0},               // 10 characters: 4 blanks first
-      {std::string(24, 'q'), std::string(24, 'q'), 3},  // 24 characters: buttons indented 3
+      {"Delete it?", "    Delete it?", 0},             // 10 characters: 4 blanks first
+      {std::string(24, 'q'), std::string(24, 'q'), 3}, // 24 characters: buttons indented 3
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     headlessPushKey("\x1b");
     askYesNo(c.question, true);
     EXPECT_EQ(ItemList[0], c.item0);
@@ -41,7 +41,7 @@ TEST_F(BoxTest, QuestionLayout) {
 
 TEST_F(BoxTest, Answers) {
   struct Case {
-    const char* name;
+    const char *name;
     bool yesFocused;
     std::vector<std::string> keys;
     bool yes, cancelled;
@@ -59,8 +59,8 @@ TEST_F(BoxTest, Answers) {
       {"right focuses no", true, {extendedKey(77), extendedKey(77), "\r"}, false, false},
       {"other keys ignored", true, {"x", extendedKey(80), "\r"}, true, false},
   };
-  for (const Case& c : cases) {
-    for (const auto& k : c.keys) headlessPushKey(k);
+  for (const Case &c : cases) {
+    for (const auto &k : c.keys) headlessPushKey(k);
     bool yes = askYesNo("Overwrite?", c.yesFocused);
     EXPECT_EQ(yes, c.yes) << c.name;
     EXPECT_EQ(boxAnswer.answerYes, c.yes) << c.name;
@@ -72,7 +72,7 @@ TEST_F(BoxTest, Answers) {
 TEST_F(BoxTest, ButtonsAreClickable) {
   // Level 0: col 28, row 8; the question is short so pad is 0 and d = 28.
   struct Case {
-    int line, column;  // 1-based
+    int line, column; // 1-based
     bool answered, yes;
   } cases[] = {
       {9, 28, true, true},    // top frame line of Yes
@@ -81,7 +81,7 @@ TEST_F(BoxTest, ButtonsAreClickable) {
       {8, 30, false, false},  // the question line: ignored
       {10, 37, false, false}, // between the buttons: ignored
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     headlessPushLeftClick(c.line - 1, c.column - 1);
     if (!c.answered) headlessPushKey("\x1b");
     bool yes = askYesNo("Sure?", false);
@@ -94,7 +94,8 @@ TEST_F(BoxTest, FocusedButtonIsHighlighted) {
   // The box is open while it waits; with no key queued the wait throws, which
   // leaves the screen as the user sees it.
   EXPECT_THROW(askYesNo("Sure?", true), HeadlessInputExhausted);
-  uint8_t high = attributeOf(highlightBack, highlightFore), plain = attributeOf(windowBack, windowFore);
+  uint8_t high = attributeOf(highlightBack, highlightFore),
+          plain = attributeOf(windowBack, windowFore);
   EXPECT_EQ(videoAttr(9, 28), high);  // inside Yes, label line 10
   EXPECT_EQ(videoAttr(9, 38), plain); // inside No
   EXPECT_EQ(videoAttr(9, 27), plain); // Yes button's left frame column
@@ -114,7 +115,7 @@ TEST_F(BoxTest, NoticeGeometry) {
 }
 
 TEST_F(BoxTest, ErrorBoxDiscardsEarlierKeysAndWaits) {
-  headlessPushKey("a");  // typed before the box opens: discarded
+  headlessPushKey("a"); // typed before the box opens: discarded
   EXPECT_THROW(showError("Disk full"), HeadlessInputExhausted);
   windows = WindowStack();
 }

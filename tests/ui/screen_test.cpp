@@ -26,7 +26,7 @@ TEST_F(WindowStackTest, NestedWindowsRestoreTheScreenExactly) {
   std::string before = screenDump();
   fillList(5);
   openListAt(10, 4);
-  recolourCells(4, 10, 6, attributeOf(highlightBack, highlightFore));  // a highlight bar
+  recolourCells(4, 10, 6, attributeOf(highlightBack, highlightFore)); // a highlight bar
   std::string withOne = screenDump();
   fillList(3);
   windows.currentLevel++;
@@ -51,7 +51,7 @@ TEST_F(WindowStackTest, FrameAndInterior) {
   EXPECT_EQ(screenText(5, 9, 1), "\xB3");
   EXPECT_EQ(screenText(5, 14, 1), "\xB3");
   EXPECT_EQ(screenText(7, 9, 6), "\xD4\xCD\xCD\xCD\xCD\xBE");
-  EXPECT_EQ(videoChar(4, 9), 0);  // the interior is black until written
+  EXPECT_EQ(videoChar(4, 9), 0); // the interior is black until written
   EXPECT_EQ(videoAttr(4, 9), 0);
   EXPECT_EQ(videoAttr(3, 8), attributeOf(windowBack, windowFore));
 }
@@ -61,13 +61,14 @@ TEST_F(WindowStackTest, ListPlacementAndClamping) {
     int col, row, items, itemWidth;
     int wantCol, wantRow;
   } cases[] = {
-      {10, 4, 3, 6, 10, 4},    // fits
-      {70, 4, 3, 10, 67, 4},   // right frame would pass column 77
-      {10, 20, 8, 6, 10, 16},  // bottom frame at line 24 at the lowest
+      {10, 4, 3, 6, 10, 4},   // fits
+      {70, 4, 3, 10, 67, 4},  // right frame would pass column 77
+      {10, 20, 8, 6, 10, 16}, // bottom frame at line 24 at the lowest
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     windows = WindowStack();
-    for (int i = 0; i < c.items; i++) ItemList[size_t(i)] = std::string(size_t(c.itemWidth), 'a' + char(i));
+    for (int i = 0; i < c.items; i++)
+      ItemList[size_t(i)] = std::string(size_t(c.itemWidth), 'a' + char(i));
     ItemList[size_t(c.items)].clear();
     openListAt(c.col, c.row);
     EXPECT_EQ(topWindow().col, c.wantCol) << c.col << "," << c.row;
@@ -79,7 +80,7 @@ TEST_F(WindowStackTest, ListPlacementAndClamping) {
 
 TEST_F(WindowStackTest, ChainedWindowOverlapsTheOneBelow) {
   fillList(5);
-  openListAt(10, 4);  // width 6, height 5
+  openListAt(10, 4); // width 6, height 5
   fillList(2);
   windows.currentLevel++;
   openListWindow();
