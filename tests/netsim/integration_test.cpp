@@ -146,7 +146,9 @@ TEST_F(SimulatorTest, ModemCheckAgainstSimulatedModems) {
     closeSerialPort();
     stop();
     // The log of this run (the next start begins a new one) shows the I8 question.
-    if (c.setupEntry == "S69=11") EXPECT_NE(logText().find("12AB34CD < ATI8"), std::string::npos);
+    if (c.setupEntry == "S69=11") {
+      EXPECT_NE(logText().find("12AB34CD < ATI8"), std::string::npos);
+    }
   }
 }
 
