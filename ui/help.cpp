@@ -48,15 +48,15 @@ std::vector<std::string> readSection(const std::string &topic) {
   return lines;
 }
 
-// Writes ItemList to the temporary file: items 0 to 3 always, then up to and
-// including the first empty item.
+// Writes ItemList to the temporary file: items 0 to 3 always, then the items
+// after them up to and including the first empty one.
 void saveItemList() {
   std::string name = tempFileName(2);
   lastFileName = name;
   int h = dosOpen(name, DosMode::Write);
   for (size_t i = 0; i < ItemList.size(); i++) {
     dosWrite(h, ItemList[i] + "\r\n");
-    if (i >= 3 && ItemList[i].empty()) break;
+    if (i > 3 && ItemList[i].empty()) break;
   }
   dosClose(h);
 }

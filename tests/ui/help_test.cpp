@@ -230,9 +230,10 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
     std::vector<std::string> items;
     std::string saved; // TZR2.TMP while help is shown
   } cases[] = {
-      {"three items", {"One", "Two", "Three"}, "One\r\nTwo\r\nThree\r\n\r\n"},
-      {"the first four always", {"One"}, "One\r\n\r\n\r\n\r\n"},
+      {"three items", {"One", "Two", "Three"}, "One\r\nTwo\r\nThree\r\n\r\n\r\n"},
+      {"the first four always", {"One"}, "One\r\n\r\n\r\n\r\n\r\n"},
       {"five items", {"A", "B", "C", "D", "E"}, "A\r\nB\r\nC\r\nD\r\nE\r\n\r\n"},
+      {"an empty fourth item", {"A", "B", "C", "", "E"}, "A\r\nB\r\nC\r\n\r\nE\r\n\r\n"},
   };
   for (const Case &c : cases) {
     windows = WindowStack();
@@ -264,6 +265,15 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
   EXPECT_EQ(ItemList[2], "Three");
   EXPECT_TRUE(ItemList[3].empty());
   EXPECT_FALSE(fileExists("C:\\TZR2.TMP"));
+
+  // Items behind an empty fourth one come back too, though help's longer
+  // section overwrote them.
+  windows = WindowStack();
+  openList({"A", "B", "C", "", "E"}, "#MAIN");
+  pushKeys({F1, Esc});
+  EXPECT_THROW(pickFromList(), HeadlessInputExhausted);
+  EXPECT_EQ(ItemList[4], "E");
+  EXPECT_TRUE(ItemList[5].empty());
 }
 
 TEST_F(HelpTest, TheBarsRightEndAsksForHelp) {
