@@ -91,7 +91,9 @@ void putText(const std::string &text) {
 
 void putLine(const std::string &text) {
   putText(text);
-  setCursor(cursorOut.line + (cursorOut.column > 1 ? 1 : 0), 1);
+  // A text that filled its last line has already taken the cursor to the next.
+  bool wrapped = !text.empty() && cursorOut.column == 1;
+  setCursor(cursorOut.line + (wrapped ? 0 : 1), 1);
 }
 
 uint8_t readCell(int line, int column) {

@@ -132,6 +132,11 @@ TEST_F(WindowStackTest, CursorOutputRunsOnAndIllegalModesAreRefused) {
   putLine("x");
   putText("y");
   EXPECT_EQ(screenText(5, 1, 1), "y");
+  putLine("");
+  putLine(""); // an empty line from column 1 still moves down
+  putLine(std::string(80, 'w'));
+  putText("z");
+  EXPECT_EQ(screenText(8, 1, 1), "z");
   EXPECT_THROW(setScreenLines(26), ProgramError);
 }
 
