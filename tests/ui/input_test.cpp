@@ -1,0 +1,48 @@
+// Keys and clicks as one stream of key values, with and without a mouse.
+#include "tests/support/screenfix.h"
+
+namespace {
+
+class InputTest : public ScreenTest {};
+
+TEST_F(InputTest, ClicksBecomeKeyCodes) {
+  headlessPushLeftClick(4, 17);
+  headlessPushRightClick();
+  headlessPushKey("a");
+  pollInput();
+  EXPECT_EQ(input.KeyBuffer, std::string(1, LeftClick));
+  EXPECT_EQ(input.mouseRow, 4);
+  EXPECT_EQ(input.mouseCol, 17);
+  pollInput();
+  EXPECT_EQ(input.KeyBuffer, std::string(1, RightClick));
+  pollInput(); // nothing typed after a click is lost
+  EXPECT_EQ(input.KeyBuffer, "a");
+  pollInput();
+  EXPECT_TRUE(input.KeyBuffer.empty());
+}
+
+TEST_F(InputTest, WithoutAMouseOnlyKeysArrive) {
+  input.mousePresent = false;
+  input.mouseRow = 2;
+  input.mouseCol = 3;
+  headlessPushLeftClick(9, 9);
+  headlessPushRightClick();
+  headlessPushKey(extendedKey(59));
+  waitKey();
+  EXPECT_EQ(input.KeyBuffer, extendedKey(59));
+  EXPECT_EQ(input.mouseRow, 2); // the dropped click moved nothing
+  EXPECT_EQ(input.mouseCol, 3);
+  showMousePointer();
+  EXPECT_FALSE(input.pointerShown);
+}
+
+TEST_F(InputTest, WaitKeyShowsThePointerOnlyWhileItWaits) {
+  headlessPushKey("x");
+  waitKey();
+  EXPECT_EQ(input.KeyBuffer, "x");
+  EXPECT_FALSE(input.pointerShown);
+  EXPECT_THROW(waitKey(), HeadlessInputExhausted); // stopped while it waits
+  EXPECT_TRUE(input.pointerShown);
+}
+
+} // namespace
