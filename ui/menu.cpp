@@ -79,11 +79,11 @@ enum class ClickResult { Continue, Cancel, Choose };
 
 // A left click in a list: help at the right end of the bar, paging on the frame
 // lines, a choice on an interior line, cancel anywhere else.
-ClickResult takeClick() {
+ClickResult takeClick(bool highlightMode) {
   WindowLevel &w = topWindow();
   int r = input.mouseRow, c = input.mouseCol;
   if (c > 69 && r < 2) {
-    paintCursorLine(highlightBack, highlightFore);
+    if (highlightMode) paintCursorLine(highlightBack, highlightFore);
     showHelp();
     return ClickResult::Continue;
   }
@@ -119,7 +119,7 @@ int selectionLoop(bool highlightMode) {
     if (c == 13) {
       choose = true;
     } else if (c == LeftClick && input.mousePresent) {
-      ClickResult r = takeClick();
+      ClickResult r = takeClick(highlightMode);
       if (r == ClickResult::Cancel) return 0;
       choose = r == ClickResult::Choose;
     } else if (c >= 0) {
@@ -127,7 +127,7 @@ int selectionLoop(bool highlightMode) {
     } else {
       int s = scanCode(k);
       if (s == 59) {
-        paintCursorLine(highlightBack, highlightFore);
+        if (highlightMode) paintCursorLine(highlightBack, highlightFore);
         showHelp();
       } else if (!takeMoveKey(s, highlightMode) && windows.currentLevel == 0 &&
                  ((s >= 60 && s <= 68) || s == 75 || s == 77)) {

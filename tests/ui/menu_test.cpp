@@ -147,6 +147,20 @@ TEST_F(MenuTest, ViewListHasNoHighlight) {
   for (int line = 3; line < 23; line++) EXPECT_EQ(videoAttr(line - 1, 9), windowAttr) << line;
 }
 
+TEST_F(MenuTest, ViewListHelpLeavesNoHighlight) {
+  // F1 and a click on the help corner: the viewer has no bar to show again.
+  for (bool click : {false, true}) {
+    prepareList(numberedItems(30));
+    if (click)
+      headlessPushLeftClick(0, 75);
+    else
+      headlessPushKey(F1);
+    EXPECT_THROW(viewList(), HeadlessInputExhausted);
+    EXPECT_EQ(videoAttr(2, 9), windowAttr) << click;
+    windows = WindowStack();
+  }
+}
+
 TEST_F(MenuTest, ExitKeysAtLevelZeroOnly) {
   for (const std::string &key : {F5, Left, Right, extendedKey(60), extendedKey(68)}) {
     prepareList({"One", "Two"});
