@@ -39,6 +39,12 @@ int charAt(int col) {
   return col >= 0 && col < int(s.size()) ? (unsigned char)s[size_t(col)] : -1;
 }
 
+// True when wrapLine() would cut a line of this length instead of breaking it
+// (with `lines` lines of text): an edit that would lose characters so is refused.
+bool wouldBeCut(size_t length, int lines) {
+  return length >= 80 && lines >= 997;
+}
+
 // Moves the cursor one column in the direction when the new column lies in 0..L.
 bool step(int direction) {
   int col = textBuffer.cursorCol + direction;
@@ -56,6 +62,8 @@ void typeCharacter(unsigned char c) {
   int k = b.cursorLine();
   if (k >= b.lineCount) b.lineCount = k + 1;
   int col = b.cursorCol;
+  int length = cursorLength();
+  if (b.insertMode && col < length && wouldBeCut(size_t(length) + 1, b.lineCount)) return;
   writeCells(std::string(1, char(c)), attributeOf(mainBack, mainFore), b.cursorRow + 1, col);
   std::string &line = cursorText();
   if (col < int(line.size())) {
@@ -96,6 +104,7 @@ void backspaceKey() {
     b.redrawFlags |= 1;
   } else {
     if (k > 0) {
+      if (wouldBeCut(b.lines[size_t(k - 1)].size() + size_t(length), b.lineCount - 1)) return;
       b.cursorCol = int(b.lines[size_t(k - 1)].size());
       b.lines[size_t(k - 1)] += b.lines[size_t(k)];
       deleteLine(k);
@@ -113,6 +122,7 @@ void deleteKey() {
     b.cursorCol++;
     backspaceKey();
   } else if (k < b.lineCount - 1) {
+    if (wouldBeCut(size_t(length) + b.lines[size_t(k + 1)].size(), b.lineCount - 1)) return;
     b.cursorCol = length;
     cursorText() += b.lines[size_t(k + 1)];
     deleteLine(k + 1);

@@ -184,6 +184,44 @@ TEST_F(KeyLoopTest, NineHundredNinetyNineLines) {
   EXPECT_EQ(textBuffer.lines[999], "");
 }
 
+TEST_F(KeyLoopTest, NearTheLineLimitNoEditCutsText) {
+  // With 997 lines or more a line that grows to 80 characters would be cut:
+  // such an insertion or join is refused; one that fits still happens.
+  struct Case {
+    const char *name;
+    int lines;
+    std::string at500, at501;
+    int col;
+    Keys keys;
+    std::string want500, want501;
+  };
+  std::string full = letters(70) + " " + letters(8, 'z'), half = letters(50, 'b');
+  std::string cd = letters(20, 'c') + " " + letters(20, 'd');
+  const Case cases[] = {
+      {"insert into a full line", 997, full, "x", 10, typed("X"), full, "x"},
+      {"overwrite in a full line", 997, full, "x", 10, key::ins + typed("X"),
+       letters(10) + "X" + full.substr(11), "x"},
+      {"insert below the limit wraps", 996, full, "x", 10, typed("X"),
+       letters(10) + "X" + letters(60), letters(8, 'z')},
+      {"backspace join", 998, half, half, 0, key::down + key::backspace, half, half},
+      {"del join", 998, half, half, 50, key::del, half, half},
+      {"short join", 998, "ab", "cd", 2, key::del, "abcd", "x"},
+      {"join below the limit wraps", 997, half, cd, 50, key::del, half + letters(20, 'c'),
+       letters(20, 'd')},
+  };
+  for (const Case &c : cases) {
+    textBuffer.insertMode = true;
+    std::vector<std::string> lines(size_t(c.lines), "x");
+    lines[500] = c.at500;
+    lines[501] = c.at501;
+    setText(lines, 500, c.col);
+    press(c.keys);
+    EXPECT_EQ(textBuffer.lines[500], c.want500) << c.name;
+    EXPECT_EQ(textBuffer.lines[501], c.want501) << c.name;
+    EXPECT_LE(textBuffer.lineCount, 999) << c.name;
+  }
+}
+
 TEST_F(KeyLoopTest, CharacterSetFilter) {
   struct Case {
     bool ansi;
