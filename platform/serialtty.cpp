@@ -101,6 +101,9 @@ public:
   ~TtyPort() override {
     if (fd >= 0) {
       setControl(0);
+      // A pseudo-terminal keeps the exclusive mode past our close while its
+      // other side is open; the next open would then be refused as busy.
+      ioctl(fd, TIOCNXCL);
       close(fd);
     }
     if (!lockPath.empty()) unlink(lockPath.c_str());

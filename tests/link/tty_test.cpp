@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -124,6 +125,20 @@ TEST_F(TtyTest, EveryByteValuePassesUnchangedBothWays) {
   EXPECT_EQ(portReads(256), all);
   for (unsigned char b : all) ASSERT_TRUE(hostSerialWrite(b));
   EXPECT_EQ(masterReads(256), all);
+}
+
+// A pseudo-terminal outlives our close while its other side stays open (a
+// simulated station): the exclusive mode must not stay behind, or the next
+// open by an ordinary user fails as busy.
+TEST_F(TtyTest, CloseReleasesTheExclusiveMode) {
+  ASSERT_TRUE(hostSerialOpen(3, 4800));
+  hostSerialClose();
+  int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(fd);
 }
 
 TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
