@@ -101,17 +101,19 @@ void pumpTerminal() {
     hostTakeTerminalBytes("", true);
 }
 
-bool headlessWait(int timeoutMs) {
+bool headlessWait(int timeoutMs, bool serialToo) {
   if (!state.queue.empty()) return true;
-  if (state.probe && state.probe()) return true;
-  if (state.watched >= 0 && readable(state.watched, 0)) return true;
+  bool probe = state.probe != nullptr; // the tests' input hook: asked for every wait
+  int watched = serialToo ? state.watched : -1;
+  if (probe && state.probe()) return true;
+  if (watched >= 0 && readable(watched, 0)) return true;
   if (timeoutMs < 0) throw HeadlessInputExhausted{};
   if (hostClockVirtual()) {
     hostClockAdvance(timeoutMs / 1000.0);
     return false;
   }
-  bool ready = readable(state.watched, timeoutMs);
-  return ready || (state.probe && state.probe());
+  bool ready = readable(watched, timeoutMs);
+  return ready || (probe && state.probe());
 }
 
 // Milliseconds poll may block: up to the deadline (none when unlimited), and
@@ -122,7 +124,7 @@ int pollMs(double deadline, bool limited) {
   return std::isinf(limit) ? -1 : std::max(0, int(std::ceil(limit * 1000)));
 }
 
-bool terminalWait(int timeoutMs) {
+bool terminalWait(int timeoutMs, bool serialToo) {
   double deadline = monotonicSeconds() + timeoutMs / 1000.0;
   bool held = state.leftHeld;
   int row = state.mouseRow, col = state.mouseCol;
@@ -131,8 +133,9 @@ bool terminalWait(int timeoutMs) {
     if (!state.queue.empty() || held != state.leftHeld || row != state.mouseRow ||
         col != state.mouseCol)
       return true;
-    pollfd fds[3] = {
-        {terminalInputFd(), POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}, {state.watched, POLLIN, 0}};
+    pollfd fds[3] = {{terminalInputFd(), POLLIN, 0},
+                     {terminalWakeFd(), POLLIN, 0},
+                     {serialToo ? state.watched : -1, POLLIN, 0}};
     if (poll(fds, 3, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
     if (fds[1].revents & POLLIN) videoFlush(); // a resize: repaint or ask to enlarge
     if (fds[2].revents & POLLIN) return true;
@@ -170,9 +173,9 @@ void hostDiscardInput() {
   state.queue.clear();
 }
 
-bool hostWait(int timeoutMs) {
+bool hostWait(int timeoutMs, bool serialToo) {
   videoFlush();
-  return videoHeadless() ? headlessWait(timeoutMs) : terminalWait(timeoutMs);
+  return videoHeadless() ? headlessWait(timeoutMs, serialToo) : terminalWait(timeoutMs, serialToo);
 }
 
 void hostWatchDescriptor(int fd) {

@@ -30,7 +30,9 @@ void hostDiscardInput();
 // after 25 ms without a sequence following. Headless: with nothing queued and no limit
 // it throws HeadlessInputExhausted, so a test can never hang; a limited wait
 // advances the virtual clock instead of sleeping.
-bool hostWait(int timeoutMs);
+// With serialToo false only the terminal wakes the wait (a wait for a key
+// while the port is open must not wake for every received byte).
+bool hostWait(int timeoutMs, bool serialToo = true);
 // The serial layer registers its descriptor here so hostWait wakes for it
 // (-1: none). Headless tests register a callback instead (see below).
 void hostWatchDescriptor(int fd);

@@ -36,7 +36,7 @@ void waitKey() {
   for (;;) {
     pollInput();
     if (!input.KeyBuffer.empty()) break;
-    hostWait(-1);
+    hostWait(-1, false);
   }
   hideMousePointer();
 }

@@ -1,4 +1,6 @@
 // Keys and clicks as one stream of key values, with and without a mouse.
+#include <unistd.h>
+
 #include "tests/support/screenfix.h"
 
 namespace {
@@ -43,6 +45,20 @@ TEST_F(InputTest, WaitKeyShowsThePointerOnlyWhileItWaits) {
   EXPECT_FALSE(input.pointerShown);
   EXPECT_THROW(waitKey(), HeadlessInputExhausted); // stopped while it waits
   EXPECT_TRUE(input.pointerShown);
+}
+
+// Bytes waiting on the serial port must not wake a wait for a key: the wait
+// would return at once, find no key and go round again at full speed.
+TEST_F(InputTest, WaitKeyIsNotWokenBySerialData) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1); // a byte waiting on the "port"
+  hostWatchDescriptor(fds[0]);
+  EXPECT_THROW(waitKey(), HeadlessInputExhausted); // blocks (here: stops) instead of spinning
+  EXPECT_TRUE(hostWait(0));                        // other waits still see the port
+  hostWatchDescriptor(-1);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 } // namespace
