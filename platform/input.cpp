@@ -57,16 +57,17 @@ void push(HostEvent::Kind kind, const std::string &key, int row = 0, int col = 0
 
 // Applies one parsed terminal event: mouse reports move the pointer and set the
 // button state at once; keys and presses are queued.
+// Mouse events keep the pointer inside the 80 columns and the lines of the
+// text mode (a terminal may be larger); a press outside them is not a click.
 void takeEvent(const HostEvent &ev) {
-  if (ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress ||
-      ev.kind == HostEvent::Pointer) {
-    state.mouseRow = ev.row;
-    state.mouseCol = ev.col;
+  bool press = ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress;
+  if (press || ev.kind == HostEvent::Pointer) {
+    state.mouseRow = std::min(ev.row, videoLines() - 1);
+    state.mouseCol = std::min(ev.col, screenColumns - 1);
     if (ev.leftHeld >= 0) state.leftHeld = ev.leftHeld == 1;
   }
-  if (ev.kind == HostEvent::Key || ev.kind == HostEvent::LeftPress ||
-      ev.kind == HostEvent::RightPress)
-    state.queue.push_back({ev, -1});
+  bool outside = ev.row >= videoLines() || ev.col >= screenColumns;
+  if (ev.kind == HostEvent::Key || (press && !outside)) state.queue.push_back({ev, -1});
 }
 
 // True when fd (if any) becomes readable within ms (-1: no limit).

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -176,6 +177,17 @@ TEST_F(HostInputTest, ReaderFollowsTheLeftButtonAndQueuesOnlyPresses) {
   hostTakeTerminalBytes("\x1b[<2;1;1m\x1b[<0;12;7m", false);
   EXPECT_FALSE(hostLeftButtonHeld());
   EXPECT_EQ(takeAll(), "L4,9 R0,0");
+}
+
+TEST_F(HostInputTest, PressesOutsideTheTextModeAreNoClicks) {
+  videoSetLines(25);
+  int row = -1, col = -1;
+  // Column 100 and line 40 of a larger terminal, then a press inside.
+  hostTakeTerminalBytes("\x1b[<0;100;3M\x1b[<0;100;3m\x1b[<2;5;40M\x1b[<0;80;25M", false);
+  hostMousePosition(row, col);
+  EXPECT_EQ(row, 24);
+  EXPECT_EQ(col, 79);
+  EXPECT_EQ(takeAll(), "L24,79");
 }
 
 TEST_F(HostInputTest, ReaderKeepsACutSequenceUntilItEnds) {
