@@ -1,15 +1,22 @@
-// Start-up pieces: the command tail, TZR's profile and gateway cases, and the
-// stops with their messages.
+// Start-up: the command tail, TZR's profile and gateway cases, the stops with
+// their messages, and whole start-ups on the shipped message file.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "editor/textbuffer.h"
 #include "frame/config.h"
+#include "frame/configfile.h"
 #include "frame/errors.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "frame/startup.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "platform/input.h"
+#include "tests/support/files.h"
 #include "tests/support/screenfix.h"
 #include "ui/dirsvc.h"
+#include "ui/strutil.h"
 
 namespace {
 
@@ -126,3 +133,66 @@ TEST_F(StartupTest, GatewayDirectory) {
 }
 
 } // namespace
+
+// The whole start-up on the shipped English message file.
+class StartProgramTest : public StartupTest {
+protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("TZR");
+    for (const char *f : {"C:\\TZR.CFG", "C:\\XY\\TZR.CFG"})
+      if (fileExists(f)) dosDelete(f);
+  }
+  void TearDown() override {
+    unsetenv("TZR");
+    windows = WindowStack();
+  }
+  // A record of a user who has started before.
+  void writeKnownUser() {
+    config = ConfigRecord();
+    config.userName = "Anna Berg";
+    config.ownAddress = "0A0B0C12AB34CD";
+    config.textDirectory = "C:\\";
+    config.soundOn = false;
+    writeDosFile("C:\\TZR.CFG", buildConfigRecord());
+  }
+};
+
+TEST_F(StartProgramTest, TitleNoticeStaysASecondAndTheTailOpensItsText) {
+  writeKnownUser();
+  writeDosFile("C:\\LETTER.TXT", "Dear Anna\r\n");
+  double start = secondsOfDay();
+  startProgram("letter /b");
+  EXPECT_GE(secondsSince(start), 1.0);
+  EXPECT_EQ(paths.messageFile, "C:\\TZR-E.MSG");
+  EXPECT_EQ(fileNamePart(textBuffer.currentFileName), "LETTER.TXT"); // default extension
+  EXPECT_EQ(textBuffer.lines[0], "Dear Anna");
+  EXPECT_TRUE(runFlags.batchMode);
+  EXPECT_TRUE(runFlags.startupDone);
+  EXPECT_FALSE(configDirty);
+  EXPECT_EQ(windows.currentLevel, -1); // the notice is closed
+}
+
+TEST_F(StartProgramTest, FirstStartInAProfileStoresTheAddressWithItsSuffix) {
+  setenv("TZR", "xy", 1);
+  if (!directoryExists("C:\\XY")) dosMakeDir("C:\\XY");
+  headlessPushText("Anna Berg\r0a0b0c12ab34cd\r");
+  startProgram("");
+  EXPECT_EQ(config.userName, "Anna Berg");
+  EXPECT_EQ(config.ownAddress, "0A0B0C12AB34CD>XY");
+  EXPECT_TRUE(configDirty);
+  EXPECT_TRUE(runFlags.startupDone);
+}
+
+TEST_F(StartProgramTest, SystemYearBefore1993Stops) {
+  writeKnownUser();
+  HostDateTime now = hostNow();
+  hostClockSet({1992, 12, 31, 12, 0, 0});
+  std::string shown = stopText([] { startProgram(""); });
+  hostClockSet(now);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(shown, msg(1));
+}
