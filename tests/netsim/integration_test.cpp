@@ -38,8 +38,10 @@ protected:
   Simulator sim;
   std::thread loop;
   bool running = false;
-  std::string logPath = testing::TempDir() + "netsim-test.log";
-  std::string ptyPath = testing::TempDir() + "netsim-test-pty";
+  // Per process: ctest runs the cases of this suite side by side.
+  std::string tag = std::to_string(getpid());
+  std::string logPath = testing::TempDir() + "netsim-test-" + tag + ".log";
+  std::string ptyPath = testing::TempDir() + "netsim-test-pty-" + tag;
 
   void SetUp() override {
     ScreenTest::SetUp();
