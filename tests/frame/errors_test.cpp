@@ -6,7 +6,10 @@
 #include "frame/errors.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "platform/dosfs.h"
+#include "platform/error.h"
 #include "platform/input.h"
+#include "tests/support/files.h"
 #include "tests/support/screenfix.h"
 
 namespace {
@@ -63,6 +66,25 @@ TEST_F(ErrorTest, GoesOnAfterStartupAndEndsBefore) {
   runFlags.startupDone = true;
   EXPECT_THROW(onRuntimeError(5), ProgramEnd); // fatal
   EXPECT_THROW(onRuntimeError(9), ProgramEnd);
+}
+
+// An abandoned command leaves no port and no file open behind it.
+TEST_F(ErrorTest, CleanUpClosesThePortAndEveryFile) {
+  static int portClosings;
+  portClosings = 0;
+  closeSerialHook = [] { portClosings++; };
+  writeDosFile("C:\\OPEN.TXT", "x");
+  int handle = dosOpen("C:\\OPEN.TXT", DosMode::Read);
+  runFlags.startupDone = true;
+  EXPECT_TRUE(onRuntimeError(61));
+  closeSerialHook = nullptr;
+  EXPECT_EQ(portClosings, 1);
+  try {
+    dosClose(handle);
+    ADD_FAILURE() << "the file was left open";
+  } catch (const ProgramError &e) {
+    EXPECT_EQ(e.code, 52); // no such handle any more
+  }
 }
 
 TEST_F(ErrorTest, BoxTextAndTheFourthWindow) {
