@@ -380,7 +380,8 @@ bool copyBlock() {
     showError(msg(36));
     return false;
   }
-  if (cl >= sl && cl <= el && p > sc && p < ec) return false;
+  // The refusal looks at the cursor's column itself, also beyond the line's end.
+  if (cl >= sl && cl <= el && b.cursorCol > sc && b.cursorCol < ec) return false;
   bool inside = before(sl, sc, cl, p) && before(cl, p, el, ec);
   if (d == 0) {
     L[size_t(cl)] = head + pieces.front() + tail;

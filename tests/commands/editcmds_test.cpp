@@ -561,6 +561,31 @@ TEST_F(BlockTest, CopyIntoItselfNeverLosesText) {
   EXPECT_EQ(marksOrNone(), noMarks);
 }
 
+TEST_F(BlockTest, CopyRefusalTakesTheCursorColumnBeyondTheLineEnd) {
+  // The cursor stands on the short middle line of a block, past its end: the
+  // column that counts is the cursor's, not the line end where a copy would go.
+  struct Case {
+    const char *name;
+    Marks block;
+    int cursorCol;
+    std::vector<std::string> after;
+  };
+  const std::vector<std::string> text = {"one two", "ab", "four five"};
+  const Case cases[] = {
+      {"between the columns: refused", {0, 3, 2, 6}, 4, text},
+      {"past the end column: copied at the line end",
+       {0, 1, 2, 3},
+       5,
+       {"one two", "abne two", "ab", "fou", "four five"}},
+  };
+  for (const Case &c : cases) {
+    setText(text, 1, c.cursorCol);
+    setBlock(c.block.startLine, c.block.startCol, c.block.endLine, c.block.endCol);
+    blockCommand(3);
+    EXPECT_EQ(textLines(), c.after) << c.name;
+  }
+}
+
 TEST_F(BlockTest, CopyWithinALineRefusedInsideTheBlock) {
   setText({"abcdef"}, 0, 3);
   setBlock(0, 2, 0, 5);
