@@ -149,7 +149,7 @@ bool before(int l1, int c1, int l2, int c2) {
 
 } // namespace
 
-void menuEdit() {
+void editMenu() {
   prepareMenu(1);
   topWindow().cursor = textBuffer.lineCount == 0 ? 4 : 0;
   switch (pickFromList()) {
@@ -162,7 +162,7 @@ void menuEdit() {
   closeWindow();
 }
 
-void menuBlock() {
+void blockMenu() {
   prepareMenu(2);
   topWindow().cursor = blockComplete() ? 2 : 0;
   int item = pickFromList();

@@ -12,9 +12,9 @@ struct SearchState {
 inline SearchState searchState;
 
 // Menu 2's handler: highlight on item 5 for an empty text, else on item 1.
-void menuEdit();
+void editMenu();
 // Menu 3's handler: highlight on item 3 while a complete block is marked, else on item 1.
-void menuBlock();
+void blockMenu();
 
 // Asks for a text (message 29) and searches for it from the cursor on.
 void findText();

@@ -78,7 +78,7 @@ void writeText(const std::string &name) {
 
 } // namespace
 
-void menuFile() {
+void fileMenu() {
   static void (*const commands[])() = {newText,    loadText,  insertTextFile, saveText,
                                        deleteFile, printMenu, quitProgram};
   prepareMenu(0);

@@ -4,7 +4,7 @@
 // the buffer to a file; printer output with margin and form feed.
 #include <string>
 
-void menuFile(); // the handler of menu 1
+void fileMenu(); // the handler of menu 1
 // Clears the text after the save offer.
 void newText();
 // Lets the user pick a file and loads it as the new text (also F2).

@@ -168,7 +168,7 @@ void saveNumberList(const std::vector<std::string> &entries) {
   dosReplace(temp, file);
 }
 
-void manageNumberList() {
+void openNumberList() {
   for (;;) {
     NumberList book = loadNumberList();
     int position = pickEntry(book.entries);

@@ -39,7 +39,7 @@ void appendNumberListEntry(const std::string &name, const std::string &number);
 void saveNumberList(const std::vector<std::string> &entries);
 
 // Menu 4 item 3: the book with its actions new, edit and delete, until Esc.
-void manageNumberList();
+void openNumberList();
 // Shows the book one window level up for a choice; the caller closes the window.
 NumberListEntry chooseFromNumberList();
 // Print menu item 3.

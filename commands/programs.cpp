@@ -63,7 +63,7 @@ std::vector<ProgramEntry> readProgramList() {
   return list;
 }
 
-void menuPrograms() {
+void programsMenu() {
   lastFileName = paths.programsFile;
   if (findFirst(paths.programsFile, 0)) {
     windows.currentLevel--; // the pull-down is not opened

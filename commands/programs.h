@@ -19,7 +19,7 @@ constexpr int maxProgramEntries = 27;
 
 // Menu 6's handler: reads TZR.RUN (53 when it is missing, message 101 when it
 // holds no complete entry), shows the menu texts and runs the chosen entry.
-void menuPrograms();
+void programsMenu();
 // The complete entries of paths.programsFile, at most maxProgramEntries.
 std::vector<ProgramEntry> readProgramList();
 // Runs an entry: memory check (message 79), save offer when the command names

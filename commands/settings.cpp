@@ -71,7 +71,7 @@ bool isBackgroundRole(int role) {
 
 } // namespace
 
-void menuSettings() {
+void settingsMenu() {
   buildSettingsMenu();
   topWindow().cursor = 0;
   int k = pickFromList();

@@ -5,7 +5,7 @@
 // lines that the terminal cannot show are refused and change nothing.
 
 // Menu 5's handler.
-void menuSettings();
+void settingsMenu();
 // Copies item list 4 into ItemList with the current values appended.
 void buildSettingsMenu();
 

@@ -9,12 +9,12 @@
 #include "ui/menu.h"
 
 void wireCommands() {
-  menuHandlers[1] = menuFile;
-  menuHandlers[2] = menuEdit;
-  menuHandlers[3] = menuBlock;
-  menuHandlers[4] = menuTransmission;
-  menuHandlers[5] = menuSettings;
-  menuHandlers[6] = menuPrograms;
+  menuHandlers[1] = fileMenu;
+  menuHandlers[2] = editMenu;
+  menuHandlers[3] = blockMenu;
+  menuHandlers[4] = transmissionMenu;
+  menuHandlers[5] = settingsMenu;
+  menuHandlers[6] = programsMenu;
   editorCommands.quitProgram = quitProgram;
   editorCommands.loadText = loadText;
   editorCommands.searchAgain = searchAgain;

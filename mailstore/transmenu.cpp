@@ -8,11 +8,11 @@
 #include "ui/menu.h"
 #include "ui/screen.h"
 
-void menuTransmission() {
+void transmissionMenu() {
   prepareMenu(3);
   topWindow().cursor = 0;
   switch (pickFromList()) {
-  case 3: manageNumberList(); break;
+  case 3: openNumberList(); break;
   case 5: showModemInfo(); break;
   default: break;
   }

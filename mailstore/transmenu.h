@@ -2,4 +2,4 @@
 // Menu 4, the transmission menu: send, collect, address book, log, modem
 // information, on line.
 
-void menuTransmission(); // the handler of menu 4
+void transmissionMenu(); // the handler of menu 4

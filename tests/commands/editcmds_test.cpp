@@ -323,10 +323,10 @@ TEST_F(EditCommandTest, MenusOpenOnTheirInitialItem) {
     int cursor;
   };
   const Case cases[] = {
-      {"edit, empty text", menuEdit, false, false, 4},
-      {"edit, a text", menuEdit, true, false, 0},
-      {"block, no block", menuBlock, true, false, 0},
-      {"block, a complete block", menuBlock, true, true, 2},
+      {"edit, empty text", editMenu, false, false, 4},
+      {"edit, a text", editMenu, true, false, 0},
+      {"block, no block", blockMenu, true, false, 0},
+      {"block, a complete block", blockMenu, true, true, 2},
   };
   for (const Case &c : cases) {
     windows = WindowStack();

@@ -375,7 +375,7 @@ TEST_F(FileCommandTest, MenuItemsRunTheirCommands) {
   textBuffer.modified = true;
   pushKeys({"n", Esc}); // New, then Esc in the save offer: changes discarded
   openMenuLevel();
-  menuFile();
+  fileMenu();
   EXPECT_EQ(textBuffer.lineCount, 0);
   EXPECT_EQ(windows.currentLevel, -1);
 }

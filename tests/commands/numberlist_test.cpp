@@ -59,7 +59,7 @@ TEST_F(NumberListTest, LoadingSortsByNameThenNumberIgnoringCase) {
 
 TEST_F(NumberListTest, AMissingBookIsTheFileNotFoundError) {
   try {
-    manageNumberList();
+    openNumberList();
     FAIL() << "no error raised";
   } catch (const ProgramError &e) {
     EXPECT_EQ(e.code, 53);
@@ -112,7 +112,7 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
     SCOPED_TRACE(c.what);
     setBook(c.before);
     pushKeys(c.keys);
-    manageNumberList();
+    openNumberList();
     EXPECT_EQ(book(), c.after);
     EXPECT_EQ(windows.currentLevel, -1);
     EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
@@ -136,7 +136,7 @@ TEST_F(NumberListTest, LinesBeyondTheHundredthAreKeptWhenTheBookIsWrittenAnew) {
   EXPECT_EQ(splitDisplayLine(list.entries[0]).name, "P050");
   // Delete the first entry shown.
   pushKeys({Enter, "d", "j", Esc});
-  manageNumberList();
+  openNumberList();
   std::string sorted;
   for (int i = 98; i >= 0; i--) sorted += numberedLines(i, i + 1);
   EXPECT_EQ(book(), sorted + numberedLines(100, 150));
@@ -149,7 +149,7 @@ TEST_F(NumberListTest, AFullBookRefusesANewEntry) {
   setBook(numberedLines(0, 100));
   pushKeys({Enter, Enter});
   keysLater = {Esc};
-  manageNumberList();
+  openNumberList();
   EXPECT_EQ(errorsShown, std::vector<std::string>{"<105>"});
   EXPECT_EQ(book(), numberedLines(0, 100));
 }
@@ -163,9 +163,9 @@ TEST_F(NumberListTest, BinaryContentIsShownInsideTheScreenAndKept) {
   setBook("Anna,1\r\n" + odd + "\r\n");
   // Open the book, leave it; then edit Anna, which writes the file anew.
   pushKeys({Esc});
-  manageNumberList();
+  openNumberList();
   pushKeys({"A", Enter, "Anne", Enter, Enter, Esc});
-  manageNumberList();
+  openNumberList();
   EXPECT_EQ(book(), odd.substr(0, 20) + "," + odd.substr(20) + "\r\nAnne,1\r\n");
 }
 

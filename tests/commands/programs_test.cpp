@@ -91,7 +91,7 @@ TEST_F(ProgramsTest, MenuShowsTheEntriesAndRunsTheChosenOne) {
     file += ",echo " + std::to_string(i) + " > RAN.TXT,Entry " + std::to_string(i) + "\r\n";
   writeDosFile("C:\\TZR.RUN", file);
   raiseMenuLevel();
-  std::string screen = screenWhenWaiting(menuPrograms);
+  std::string screen = screenWhenWaiting(programsMenu);
   EXPECT_EQ(topWindow().helpTopic, "#PROG");
   EXPECT_EQ(topWindow().count, 27) << "a 28th entry is not shown";
   EXPECT_NE(screen.find("Entry 1 "), std::string::npos);
@@ -99,14 +99,14 @@ TEST_F(ProgramsTest, MenuShowsTheEntriesAndRunsTheChosenOne) {
   windows = WindowStack();
   raiseMenuLevel();
   queue(key::down + key::enter);
-  menuPrograms();
+  programsMenu();
   EXPECT_EQ(readDosFile("C:\\RAN.TXT"), "2\n");
   EXPECT_EQ(windows.currentLevel, -1);
 
   dosDelete("C:\\RAN.TXT");
   raiseMenuLevel();
   queue(key::esc);
-  menuPrograms();
+  programsMenu();
   EXPECT_FALSE(fileExists("C:\\RAN.TXT")) << "Esc runs nothing";
 }
 
@@ -115,7 +115,7 @@ TEST_F(ProgramsTest, BinaryOrOverlongEntriesStillGiveAMenuOnTheScreen) {
   for (int i = 0; i < 4000; i++) junk += char((i * 37 + 11) % 256);
   writeDosFile("C:\\TZR.RUN", ",true," + std::string(300, 'M') + "\r\n,true,\r\n" + junk);
   raiseMenuLevel();
-  screenWhenWaiting(menuPrograms);
+  screenWhenWaiting(programsMenu);
   const WindowLevel &w = topWindow();
   EXPECT_GE(w.count, 2) << "an empty menu text does not end the list";
   EXPECT_LE(w.count, maxProgramEntries);
@@ -127,7 +127,7 @@ TEST_F(ProgramsTest, MissingOrEmptyList) {
   if (fileExists("C:\\TZR.RUN")) dosDelete("C:\\TZR.RUN");
   raiseMenuLevel();
   try {
-    menuPrograms();
+    programsMenu();
     ADD_FAILURE() << "no error for a missing TZR.RUN";
   } catch (const ProgramError &e) {
     EXPECT_EQ(e.code, 53);
@@ -138,7 +138,7 @@ TEST_F(ProgramsTest, MissingOrEmptyList) {
   writeDosFile("C:\\TZR.RUN", "C:\\,ls\r\n");
   windows = WindowStack();
   raiseMenuLevel();
-  std::string screen = screenWhenWaiting(menuPrograms);
+  std::string screen = screenWhenWaiting(programsMenu);
   EXPECT_NE(screen.find(msg(101) + "C:\\TZR.RUN"), std::string::npos) << screen;
   EXPECT_EQ(windows.currentLevel, 0) << "only the error box is open";
 }

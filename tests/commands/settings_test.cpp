@@ -17,7 +17,7 @@ protected:
   static void runItem(int k, const Keys &dialog) {
     raiseMenuLevel();
     queue(times(k - 1, key::down) + key::enter + dialog);
-    menuSettings();
+    settingsMenu();
   }
   static const std::string &itemText(int list, int item) {
     return messages.menuTable[size_t(list)][size_t(item)];
@@ -78,7 +78,7 @@ TEST_F(SettingsTest, EscInTheMenuChangesAndMarksNothing) {
   std::string before = buildConfigRecord();
   raiseMenuLevel();
   queue(key::esc);
-  menuSettings();
+  settingsMenu();
   EXPECT_FALSE(configDirty);
   EXPECT_EQ(buildConfigRecord(), before);
 }
@@ -87,7 +87,7 @@ TEST_F(SettingsTest, MenuShowsTheNewValueAfterAnItem) {
   config.soundOn = true;
   raiseMenuLevel();
   queue(times(4, key::down) + key::enter);
-  menuSettings();
+  settingsMenu();
   // The window is closed again, but its list was rebuilt with the new mark.
   EXPECT_EQ(ItemList[4], itemText(4, 5) + " -");
 }

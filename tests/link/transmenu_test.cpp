@@ -29,7 +29,7 @@ TEST_F(TransMenuTest, ItemFiveShowsTheModemBoxOverTheMenu) {
     headlessPushKey("\x1B");
   };
   headlessPushKey("M"); // the hot letter of item 5
-  menuTransmission();
+  transmissionMenu();
   EXPECT_EQ(levelShown, 1);
   EXPECT_EQ(firstLine, "<55>Erika Muster");
   EXPECT_EQ(windows.currentLevel, -1);
@@ -40,7 +40,7 @@ TEST_F(TransMenuTest, OtherItemsAndEscRunNothing) {
   for (const char *key : {"S", "C", "L", "O", "\x1B"}) {
     windows.currentLevel = 0;
     headlessPushKey(key);
-    menuTransmission();
+    transmissionMenu();
     EXPECT_EQ(windows.currentLevel, -1) << key;
     EXPECT_EQ(port.openedPort, 0) << key;
   }
