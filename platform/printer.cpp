@@ -25,17 +25,6 @@ struct PrinterState {
 };
 PrinterState printer;
 
-// Appends a character of the Basic Multilingual Plane (every glyph is one) in UTF-8.
-void appendUtf8(std::string &out, char32_t u) {
-  if (u < 0x800) {
-    out.push_back(char(0xC0 | (u >> 6)));
-  } else {
-    out.push_back(char(0xE0 | (u >> 12)));
-    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-  }
-  out.push_back(char(0x80 | (u & 0x3F)));
-}
-
 // Drops a printout that an error left open (its file was closed by the error
 // handler's dosCloseAll, so only the spool is ours to close).
 void dropPrintout() {
@@ -77,18 +66,6 @@ bool printerIsPort(const std::string &device) {
   return name == "PRN" || name == "LPT1" || name == "LPT2" || name == "LPT3";
 }
 
-std::string printerUtf8(const std::string &cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (unsigned char c : cp437) {
-    if (c < 0x80)
-      out.push_back(char(c));
-    else
-      appendUtf8(out, videoGlyph(c));
-  }
-  return out;
-}
-
 void printerOpen(const std::string &device) {
   dropPrintout();
   if (!printerIsPort(device)) {
@@ -103,7 +80,7 @@ void printerWrite(const std::string &bytes) {
   if (printer.handle) {
     dosWrite(printer.handle, bytes);
   } else if (printer.spool) {
-    std::string text = printerUtf8(bytes);
+    std::string text = videoTextUtf8(bytes);
     if (std::fwrite(text.data(), 1, text.size(), printer.spool) != text.size())
       raiseError(errorCodeFromErrno(errno));
   }

@@ -15,6 +15,3 @@ void printerOpen(const std::string &device);
 void printerWrite(const std::string &bytes);
 // Ends the printout: closes the file, or runs the print command and waits for it.
 void printerClose();
-// The UTF-8 form of code page 437 text; bytes below 80h stay as they are, so
-// that line ends and form feeds reach the printer.
-std::string printerUtf8(const std::string &cp437);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,20 +23,6 @@ struct FreeMemory {
 };
 FreeMemory freeMemory;
 
-// Code page 437 to UTF-8 for texts written straight to the terminal.
-std::string toUtf8(const std::string &cp437) {
-  iconv_t cd = iconv_open("UTF-8", "IBM437");
-  if (cd == iconv_t(-1)) return cp437;
-  std::string out(cp437.size() * 4, '\0');
-  char *in = const_cast<char *>(cp437.data());
-  char *to = out.data();
-  size_t inLeft = cp437.size(), outLeft = out.size();
-  iconv(cd, &in, &inLeft, &to, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 void writeAll(int fd, const std::string &bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -50,7 +35,7 @@ void writeAll(int fd, const std::string &bytes) {
 
 // Black on light grey, as the PC shows the client's notes over a program's screen.
 std::string noteOnTerminal(const std::string &text) {
-  return "\x1b[30;47m" + toUtf8(text) + "\x1b[0m";
+  return "\x1b[30;47m" + videoTextUtf8(text) + "\x1b[0m";
 }
 
 // Blocks until a key arrives on the terminal, raw, and swallows the rest of an

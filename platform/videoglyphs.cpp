@@ -56,3 +56,23 @@ int videoCodeOf(char32_t u) {
   if (u == U'\u00A7') return 0x15;
   return -1;
 }
+
+std::string videoTextUtf8(const std::string &cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (unsigned char c : cp437) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+      continue;
+    }
+    char32_t u = videoGlyph(c); // every glyph lies in the Basic Multilingual Plane
+    if (u < 0x800) {
+      out.push_back(char(0xC0 | (u >> 6)));
+    } else {
+      out.push_back(char(0xE0 | (u >> 12)));
+      out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+    }
+    out.push_back(char(0x80 | (u & 0x3F)));
+  }
+  return out;
+}
