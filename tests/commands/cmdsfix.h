@@ -13,6 +13,7 @@
 #include "frame/resources.h"
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
+#include "tests/support/textfix.h"
 #include "ui/dirsvc.h"
 #include "ui/menu.h"
 
@@ -61,21 +62,6 @@ protected:
     clearText();
     drawFrame();
     drawStatus();
-  }
-
-  // A text with the cursor on a line and column.
-  static void setText(const std::vector<std::string> &lines, int line = 0, int col = 0) {
-    clearText();
-    for (size_t i = 0; i < lines.size(); i++) textBuffer.lines[i] = lines[i];
-    textBuffer.lineCount = int(lines.size());
-    textBuffer.topLine = 0;
-    textBuffer.cursorRow = line;
-    textBuffer.cursorCol = col;
-    normaliseCursor();
-  }
-
-  static std::vector<std::string> textLines() {
-    return {textBuffer.lines.begin(), textBuffer.lines.begin() + textBuffer.lineCount};
   }
 
   static void setBlock(int startLine, int startCol, int endLine, int endCol) {

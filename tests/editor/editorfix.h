@@ -11,6 +11,7 @@
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "tests/support/screenfix.h"
+#include "tests/support/textfix.h"
 #include "ui/menu.h"
 
 using Keys = std::vector<std::string>;
@@ -72,24 +73,8 @@ inline void redraw() {
   normaliseCursor();
 }
 
-// A text with the cursor on a line and column (scrolled into view).
-inline void setText(const std::vector<std::string> &lines, int line = 0, int col = 0) {
-  clearText();
-  for (size_t i = 0; i < lines.size(); i++) textBuffer.lines[i] = lines[i];
-  textBuffer.lineCount = int(lines.size());
-  textBuffer.topLine = 0;
-  textBuffer.cursorRow = line;
-  textBuffer.cursorCol = col;
-  normaliseCursor();
-  drawStatus();
-}
-
 inline void press(const Keys &keys) {
   for (const std::string &k : keys) handleKey(k);
-}
-
-inline std::vector<std::string> textLines() {
-  return {textBuffer.lines.begin(), textBuffer.lines.begin() + textBuffer.lineCount};
 }
 
 // The 79 text columns of a 0-based text row.
