@@ -32,16 +32,24 @@ const char *usageText =
     "  LANG, LC_ALL, LC_MESSAGES  German texts when they start with \"de\"\n";
 
 // Runs one phase; a trapped error goes to the handler, which either lets the
-// program go on (true) or ends it by throwing ProgramEnd.
+// program go on or ends it by throwing ProgramEnd. An error inside the handler
+// itself ends the program.
 template <class Phase> void guarded(Phase phase) {
+  int code;
   try {
     phase();
+    return;
   } catch (const ProgramError &e) {
-    onRuntimeError(e.code);
+    code = e.code;
   } catch (const std::bad_alloc &) {
-    onRuntimeError(7);
+    code = 7;
   } catch (const std::out_of_range &) {
-    onRuntimeError(9); // an index outside an array: the fatal end with message 78
+    code = 9; // an index outside an array: the fatal end with message 78
+  }
+  try {
+    onRuntimeError(code);
+  } catch (const ProgramError &) {
+    terminate();
   }
 }
 
