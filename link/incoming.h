@@ -18,6 +18,8 @@ struct ReceivedPacket {
   int terminator = 0;         // 1 (SOH) or 3 (ETX)
 };
 inline ReceivedPacket receivedPacket;
+// The trace file (/T) while a transfer run has it open, else 0.
+inline int traceHandle = 0;
 
 // Link results shared by the sender and the receiver.
 enum TransferStatus { linkLost = -1, nothingReceived = 0, packetMore = 1, packetLast = 3 };
