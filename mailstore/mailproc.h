@@ -14,10 +14,12 @@ struct MailProcessing {
   std::vector<std::string> createdFiles;      // written from the current mailbox
   std::vector<std::string> mailboxDeleteList; // mailbox files to delete at the end
   bool processingCancelled = false;           // Esc in the overwrite question
+  bool mailboxFound = false; // the last processing found a mailbox file (collect asks)
 };
 inline MailProcessing mailProcessing;
 
-// Processes all mailbox files; false when there was none at all.
+// Processes all mailbox files; false when there was none at all (also left in
+// mailProcessing.mailboxFound, as the transfer run drops the result).
 bool processReceivedMail();
 // Writes the message of messageInfo out of the open mailbox file and marks its
 // record done (unless the user cancels or declines to overwrite).
