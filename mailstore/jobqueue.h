@@ -18,6 +18,5 @@ void swapOutText();
 // Brings swapped-out text lines back and deletes the swap file.
 void restoreSwappedText();
 
-// Free string memory in bytes; tests may set it to force a swap.
-inline long freeStringMemory = 1L << 20;
+// Below this much free string memory the text is swapped out.
 constexpr long swapThreshold = 16384;

@@ -13,8 +13,9 @@ enum RecordResult { recordReady = 0, recordOpen = 1, recordDamaged = 2, recordSk
 // The message that readMailboxRecord found.
 struct MessageInfo {
   std::string sender, recipient, dateText, timeText;
-  std::string targetPath;   // where the content is to be written
-  int32_t bodyPosition = 0; // the content's place in the mailbox file
+  std::string targetPath;     // where the content is to be written
+  int32_t recordPosition = 0; // the record's length field in the mailbox file
+  int32_t bodyPosition = 0;   // the content's place in the mailbox file
   int32_t bodyLength = 0;
 };
 inline MessageInfo messageInfo;
