@@ -131,6 +131,7 @@ bool processReceivedMail() {
   mp.mailboxDeleteList.clear();
   mp.processingCancelled = false;
   bool none = findFirst(paths.programDir + "*." + paths.mailboxExtension, 0);
+  mp.mailboxFound = !none;
   if (none) return false;
   for (bool found = true; found && int(mp.mailboxDeleteList.size()) < mailboxDeleteLimit;) {
     std::string path = paths.programDir + cutAtNul(SearchRecord.name);
