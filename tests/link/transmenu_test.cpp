@@ -81,7 +81,8 @@ TEST_F(TransMenuTest, SendQueuesTheChosenFilesForTheRecipient) {
   config.comPort = 0; // the run after queueing then only processes mail
   writeDosFile("C:\\OUT\\A.TXT", "a");
   writeDosFile("C:\\OUT\\B.TXT", "b");
-  keys({"C:\\OUT\\A.TXT\r", "Y", "C:\\OUT\\A.TXT\r", "\r", "Y", "C:\\OUT\\B.TXT\r", "N", "12AB\r",
+  runFlags.batchMode = true; // the error box closes by itself
+  keys({"C:\\OUT\\A.TXT\r", "Y", "C:\\OUT\\A.TXT\r", "C:\\OUT\\B.TXT\r", "N", "12AB\r",
         "0a0b0c12ab34cd>ab\r"});
   sendFiles();
   // Gateway mode drops the drive; the second A.TXT was refused with an error
@@ -116,7 +117,6 @@ TEST_F(TransMenuTest, TenFilesGoStraightToTheRecipient) {
 TEST_F(TransMenuTest, SendEndsWithoutQueueing) {
   config.comPort = 0;
   writeDosFile("C:\\OUT\\A.TXT", "a");
-  writeDosFile("D:\\FAR.TXT", "far");
   struct Case {
     const char *what;
     std::vector<std::string> keys;
@@ -124,8 +124,9 @@ TEST_F(TransMenuTest, SendEndsWithoutQueueing) {
       {"Esc at the recipient", {"C:\\OUT\\A.TXT\r", "N", "\x1B"}},
       {"Esc in the question", {"C:\\OUT\\A.TXT\r", "\x1B"}},
       {"no file chosen", {"\x1B"}},
-      {"a file off the gateway drive", {"D:\\FAR.TXT\r", "\r"}},
+      {"a file off the gateway drive", {"D:\\FAR.TXT\r"}},
   };
+  runFlags.batchMode = true; // the error box closes by itself
   for (const Case &c : cases) {
     for (const std::string &k : c.keys)
       for (char ch : k) headlessPushKey(std::string(1, ch));
@@ -134,9 +135,9 @@ TEST_F(TransMenuTest, SendEndsWithoutQueueing) {
     EXPECT_TRUE(sendList.empty()) << c.what;
     headlessClearInput();
   }
+  runFlags.batchMode = false;
   keys({"D:\\FAR.TXT\r"});
   EXPECT_EQ(errorShown(sendFiles), "<104>");
-  dosDelete("D:\\FAR.TXT");
 }
 
 TEST_F(TransMenuTest, AMissingFileIsTheFileNotFoundError) {
@@ -208,7 +209,7 @@ TEST_F(TransMenuTest, GoOnlineStaysOnlineForOneRun) {
   bool onlineDuringRun = false;
   port.onStatus = [&](ScriptedPort &) { onlineDuringRun = runFlags.stayOnline; };
   port.status = 0; // CTS off: the modem check fails, an error box, then the mail
-  headlessPushKey("\r");
+  runFlags.batchMode = true;
   goOnline();
   EXPECT_EQ(port.openedPort, 1);
   EXPECT_TRUE(onlineDuringRun);
