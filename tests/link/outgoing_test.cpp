@@ -171,3 +171,21 @@ TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(data, "\\A.TXT\r" + content);
 }
+
+TEST_F(OutgoingTest, ADestinationTooLongForAnyPacketIsPassedOver) {
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  writeDosFile("C:\\A.TXT", "x");
+  std::string tooLong(464, 'A');
+  EXPECT_EQ(sendJob(tooLong, "C:\\A.TXT"), 0);
+  EXPECT_EQ(port.written, "");
+  EXPECT_TRUE(logTexts().empty());
+  EXPECT_EQ(windows.currentLevel, -1);
+  // The longest that fits leaves room for two stream bytes per packet: the
+  // 10-byte stream goes out as four full packets and a last one of 489.
+  std::string longest(463, 'B');
+  ASSERT_EQ(buildHeader(longest).size(), 487u);
+  EXPECT_EQ(sendJob(longest, "C:\\A.TXT"), 0);
+  EXPECT_EQ(port.written.size(), 4 * 490u + 489u);
+  EXPECT_EQ(port.written.back(), '\x03');
+  EXPECT_EQ(logTexts().size(), 1u);
+}
