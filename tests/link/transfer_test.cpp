@@ -177,3 +177,15 @@ TEST_F(TransferTest, StayingOnLineWaitsForTheCarrierAgainAfterALoss) {
   EXPECT_FALSE(port.isOpen);
   EXPECT_EQ(windows.currentLevel, -1);
 }
+
+TEST_F(TransferTest, WhatArrivesIsTracedFiledAndWrittenOut) {
+  runFlags.traceReceived = true;
+  std::string incoming = headerAt(peer, own) + "\x02\\X.TXT\rHELLO\x03";
+  modemScript.answers["ATO"] = {"CONNECT\r\n" + incoming};
+  runTransfer();
+  EXPECT_EQ(traceHandle, 0);
+  // The LF after CONNECT is left to the receiver, which reads and drops it.
+  EXPECT_EQ(readDosFile("C:\\TZR.RXD"), "\n" + incoming);
+  EXPECT_EQ(readDosFile("C:\\X.TXT"), "HELLO");
+  EXPECT_EQ(logTexts(), std::vector<std::string>{peer + "," + own + ",R"});
+}
