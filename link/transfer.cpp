@@ -20,8 +20,10 @@ namespace {
 // The run ends without a closing message (a key, Esc, or nothing more to do).
 constexpr int quietEnd = -1;
 constexpr int registerTries = 3;
-constexpr long smallestJobFile = 10;
+// A job file of this size or less is neither read nor deleted.
+constexpr long emptyJobFileSize = 10;
 
+// The message that ends a run with this result.
 std::string closingMessage(int runResult) {
   switch (runResult) {
   case resultNone: return msg(51);
@@ -32,6 +34,7 @@ std::string closingMessage(int runResult) {
   }
 }
 
+// True when a line of the last modem answer is exactly text.
 bool answerHasLine(const std::string &text) {
   for (int i = 0; i < modem.responseCount; i++)
     if (modem.responseLines[size_t(i)] == text) return true;
@@ -123,7 +126,7 @@ int sendNextJob() {
   lastFileName = paths.jobFile;
   DosSearch search;
   DosEntry entry;
-  if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= smallestJobFile) return 0;
+  if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= emptyJobFileSize) return 0;
   JobLine job;
   if (!findPendingJob(readWholeFile(paths.jobFile), job)) {
     dosDelete(paths.jobFile);
