@@ -2,7 +2,7 @@
 # A letter sent with F9 to the simulator's echo station comes back as a file:
 # the job line is queued and marked, the received file holds the letter's
 # bytes, the log has the ",S" and ",R" lines, and Enter in the list of new files
-# loads the letter into the editor.
+# loads the letter into the editor. Collecting afterwards finds no new mail.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
@@ -59,6 +59,15 @@ e2e_wait_for s "Delete the log?"
 e2e_keys s Enter
 e2e_wait_gone s "Delete the log?"
 [[ -s $home/TZR.LOG ]] || e2e_fail "the log was deleted"
+
+# Collecting again finds no mailbox file: the run ends with "No new mail".
+e2e_keys s M-m
+e2e_wait_for s "Collect mail"
+e2e_keys s c
+e2e_wait_for s "No new mail" 30
+(($(netsim_log_count "12AB34CD < ATO") == 3)) || e2e_fail "collect did not run a transfer"
+e2e_keys s Enter
+e2e_wait_gone s "No new mail"
 
 e2e_keys s M-q
 [[ $(e2e_wait_exit s) == 0 ]] || e2e_fail "quit did not end with 0"
