@@ -12,6 +12,8 @@
 #include "frame/paths.h"
 #include "frame/resources.h"
 #include "frame/wiring.h"
+#include "link/transfer.h"
+#include "mailstore/mailproc.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
@@ -75,6 +77,13 @@ void askIdentity() {
 }
 
 } // namespace
+
+void startupTransfer() {
+  if (config.comPort > 0)
+    runTransfer();
+  else if (config.newestFileTime > 0)
+    processReceivedMail();
+}
 
 void setWorkFiles(const std::string &tzr) {
   paths.profileName = upper(tzr);
@@ -151,8 +160,7 @@ void startProgram(const std::string &tail) {
   drawStatus();
   if (config.userName.empty()) askIdentity();
   runFlags.startupDone = true;
-  // The start-up transfer step (a transfer run with a modem port, else the
-  // gateway mail processing) joins here once those commands are part of the program.
+  startupTransfer();
 }
 
 void mainLoopEntry() {

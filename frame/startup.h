@@ -9,6 +9,9 @@
 void startProgram(const std::string &tail);
 // The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.
 [[noreturn]] void mainLoopEntry();
+// The start-up transfer step: a transfer run with a modem port; without one,
+// the received gateway mail once gateway files have been seen.
+void startupTransfer();
 
 // The command tail's file part and options (sets the run flags). Returns the
 // file part; an unknown option stops with message 9 and the character.

@@ -5,6 +5,8 @@
 #include "commands/programs.h"
 #include "commands/settings.h"
 #include "editor/keyloop.h"
+#include "frame/errors.h"
+#include "mailstore/jobqueue.h"
 #include "mailstore/transmenu.h"
 #include "ui/menu.h"
 
@@ -21,4 +23,7 @@ void wireCommands() {
   editorCommands.chooseSpecialCharacter = chooseSpecialCharacter;
   editorCommands.blockCommand = blockCommand;
   editorCommands.markBlock = markBlock;
+  editorCommands.sendFiles = sendFiles;
+  editorCommands.restoreSwappedText = restoreSwappedText;
+  clearSendListHook = clearSendList;
 }

@@ -1,20 +1,214 @@
-// Menu 4, the transmission menu. The address book and the modem information
-// box are reached from here; send, collect, log and on line come with the
-// transfer run.
+// Menu 4, the transmission menu: the send command with its file list and
+// recipient, collecting mail (a transfer run, or the new files of the gateway
+// directory), the traffic log viewer and the on-line mode. The address book
+// and the modem information box are reached from here.
 #include "mailstore/transmenu.h"
 
+#include <algorithm>
+#include <deque>
+
+#include "commands/filecmds.h"
 #include "commands/numberlist.h"
+#include "editor/textbuffer.h"
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
 #include "link/modem.h"
+#include "link/transfer.h"
+#include "mailstore/jobqueue.h"
+#include "mailstore/mailproc.h"
+#include "platform/dosfs.h"
+#include "platform/error.h"
+#include "ui/boxes.h"
+#include "ui/dirsvc.h"
+#include "ui/field.h"
+#include "ui/filesel.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "ui/strutil.h"
+
+namespace {
+
+constexpr int logViewLines = 100; // lines the log viewer holds
+constexpr int gatewayListLimit = 98;
+constexpr int logColumn = 15;
+
+bool gatewayMode() {
+  return config.comPort == 0;
+}
+
+bool sameDrive(const std::string &a, const std::string &b) {
+  return a.compare(0, 2, b, 0, 2) == 0;
+}
+
+// Lets the user pick the files to send into sendList. False when the command
+// ends (Esc in the question, or a file off the gateway drive).
+bool chooseSendFiles() {
+  for (;;) {
+    std::string file = selectFile(msg(39), config.textDirectory + "*." + config.defaultExtension);
+    if (!file.empty()) {
+      if (gatewayMode() && !sameDrive(file, paths.workDir)) {
+        showError(msg(104));
+        return false;
+      }
+      lastFileName = file;
+      if (!fileExists(file)) raiseError(53);
+      if (gatewayMode() && file.size() >= 2 && file[1] == ':') file.erase(0, 2);
+      if (std::find(sendList.begin(), sendList.end(), file) != sendList.end()) {
+        showError(file + msg(40));
+        continue;
+      }
+      sendList.push_back(file);
+    }
+    if (sendList.empty() || int(sendList.size()) >= sendListLimit) return true;
+    bool more = askYesNo(msg(41), false);
+    if (boxAnswer.cancelled) return false;
+    if (!more) return true;
+  }
+}
+
+// Asks for the recipient: 14 hex digits (with an optional sub-address), or an
+// entry of the address book after "<". Empty when the user gives none.
+std::string askRecipient() {
+  for (;;) {
+    FieldValue = msg(42);
+    promptField(msg(58), FieldAddress, 20);
+    std::string answer = FieldValue;
+    if (answer.empty()) return "";
+    if (answer[0] == '<') {
+      NumberListEntry entry = chooseFromNumberList();
+      closeWindow();
+      if (entry.position > 0 && !entry.number.empty()) return entry.number;
+    } else if (hexDigitsOnly(answer).size() == 14) {
+      return answer;
+    }
+  }
+}
+
+// DOS time stamp of the search record: date in the high word, time in the low.
+int32_t searchTimeStamp() {
+  return int32_t(uint32_t(SearchRecord.date) << 16 | SearchRecord.time);
+}
+
+bool isGatewayOwnFile(const std::string &name) {
+  for (const char *ext : {".LOG", ".JOB", ".IDS", ".MMR"})
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ext) == 0) return true;
+  return false;
+}
+
+// The new files that the gateway left in its directory since the newest one
+// seen before.
+void collectGatewayFiles() {
+  std::vector<std::string> found;
+  lastFileName = paths.workDir + "*.*";
+  for (bool failed = findFirst(lastFileName, 0); !failed && int(found.size()) < gatewayListLimit;
+       failed = findNext()) {
+    int32_t stamp = searchTimeStamp();
+    if (stamp <= config.newestFileTime || isGatewayOwnFile(SearchRecord.name)) continue;
+    found.push_back(paths.workDir + SearchRecord.name);
+    newestFileSeen = std::max(newestFileSeen, stamp);
+    configDirty = true;
+  }
+  if (found.empty()) {
+    showError(msg(48));
+    return;
+  }
+  mailProcessing.createdFiles = found;
+  showCreatedFiles();
+}
+
+} // namespace
+
+void clearSendList() {
+  sendList.clear();
+}
+
+void sendFiles() {
+  if (!offerToSaveChanges()) return;
+  swapOutText();
+  clearSendList();
+  bool go = chooseSendFiles();
+  std::string recipient = go && !sendList.empty() ? askRecipient() : "";
+  if (!recipient.empty()) {
+    upperCaseInPlace(recipient);
+    appendJobLines(recipient, sendList);
+  }
+  clearSendList();
+  if (!recipient.empty()) runTransfer();
+}
+
+void collectMail() {
+  if (gatewayMode()) {
+    collectGatewayFiles();
+    return;
+  }
+  swapOutText();
+  runTransfer();
+  if (!mailProcessing.mailboxFound) showError(msg(48));
+}
+
+std::vector<std::string> trafficLogLines() {
+  std::deque<std::string> last; // the last 100 lines of the log
+  int handle = dosOpen(paths.logFile, DosMode::Read);
+  for (std::string line; dosReadLine(handle, line);) {
+    last.push_back(line);
+    if (last.size() > size_t(logViewLines)) last.pop_front();
+  }
+  dosClose(handle);
+  // The heading holds the first place until the log fills all of them.
+  if (last.size() < size_t(logViewLines)) last.push_front(msg(49));
+  std::vector<std::string> lines;
+  for (const std::string &line : last)
+    lines.push_back(line.empty() ? " " : layoutFields(line, logColumn));
+  return lines;
+}
+
+void showTrafficLog() {
+  swapOutText();
+  showNotice(msg(52));
+  lastFileName = paths.logFile;
+  if (!fileExists(paths.logFile)) {
+    closeWindow();
+    showError(msg(53));
+    return;
+  }
+  std::vector<std::string> lines = trafficLogLines();
+  closeWindow();
+  for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
+  ItemList[lines.size()].clear();
+  windows.currentLevel++;
+  if (windows.currentLevel == 0) {
+    topWindow().col = 2;
+    topWindow().row = 3;
+  }
+  topWindow().helpTopic = "#PROT";
+  openListWindow();
+  viewList();
+  if (askYesNo(msg(54), false)) {
+    lastFileName = paths.logFile;
+    dosDelete(paths.logFile);
+  }
+  closeWindow();
+}
+
+void goOnline() {
+  if (config.comPort == 0) {
+    showError(msg(95));
+    return;
+  }
+  runFlags.stayOnline = true;
+  struct Restore {
+    ~Restore() { runFlags.stayOnline = false; }
+  } restore;
+  runTransfer();
+}
 
 void transmissionMenu() {
+  static void (*const commands[])() = {sendFiles,      collectMail,   openNumberList,
+                                       showTrafficLog, showModemInfo, goOnline};
   prepareMenu(3);
   topWindow().cursor = 0;
-  switch (pickFromList()) {
-  case 3: openNumberList(); break;
-  case 5: showModemInfo(); break;
-  default: break;
-  }
+  int item = pickFromList();
+  if (item >= 1 && item <= 6) commands[item - 1]();
   closeWindow();
 }

@@ -11,10 +11,13 @@ netsim_start --modem "$A,port=0" --modem "0D0E0F56CD78EF,port=0,cts=off"
 home="$E2E_TMP/home"
 modem_home "$home" "Erika Muster" "0A0B0C12AB3499"  # not the modem's identity
 
-# Opens the information box in session NAME and waits for TEXT in it.
+# Waits for TEXT from the start-up transfer run in session NAME, then opens
+# the information box and waits for TEXT in it.
 info_shows() {
   local name=$1 text=$2 secs=${3:-10}
-  e2e_wait_for "$name" "Quit File Edit"
+  e2e_wait_for "$name" "$text" "$secs"
+  e2e_keys "$name" Enter
+  e2e_wait_gone "$name" "$text"
   e2e_keys "$name" M-m
   e2e_wait_for "$name" "Modem info"
   e2e_keys "$name" m

@@ -4,6 +4,9 @@
 #   netsim_start [ARGS...]          starts corvanel-netsim with a control port;
 #                                   sets NETSIM_LOG and NETSIM_URL_<ADDRESS>
 #   netsim_control COMMAND          one control command; fails unless it says ok
+#   netsim_log_count PATTERN        lines of the simulator's log holding PATTERN
+#   netsim_wait_log PATTERN COUNT [SECONDS]
+#                                   waits until COUNT lines of the log hold PATTERN
 #   modem_home HOME NAME ADDRESS    a home with that identity on COM1
 #   free_port                       a port on 127.0.0.1 where nothing listens
 
@@ -48,6 +51,22 @@ netsim_control() {
   read -r -t 5 reply <&7 || true
   exec 7>&-
   [[ $reply == ok ]] || e2e_fail "control '$1' answered '$reply'"
+}
+
+netsim_log_count() {
+  local n
+  n=$(grep -c -- "$1" "$NETSIM_LOG" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+
+netsim_wait_log() {
+  local pattern=$1 count=$2 until
+  until=$(e2e_deadline "${3:-10}")
+  while (($(e2e_now) < until)); do
+    (($(netsim_log_count "$pattern") >= count)) && return 0
+    sleep 0.1
+  done
+  e2e_fail "not $count lines with '$pattern' in the simulator's log"
 }
 
 modem_home() {

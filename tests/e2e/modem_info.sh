@@ -15,9 +15,10 @@ netsim_start --modem "$A,port=0,signal=96" --modem "0D0E0F56CD78EF,port=0,mute=1
 home="$E2E_TMP/home"
 modem_home "$home" "Erika Muster" "$A"
 
-# Over RFC 2217.
+# Over RFC 2217. The start-up transfer run comes first and releases the port.
 e2e_start m 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD"
 e2e_wait_for m "Quit File Edit"
+netsim_wait_log "12AB34CD line released" 1 30
 e2e_keys m M-m
 e2e_wait_for m "Modem info"
 e2e_keys m m
@@ -34,7 +35,7 @@ e2e_wait_for m "Signal:  $(bar 5)"
 e2e_keys m Escape
 e2e_wait_gone m "Signal:"
 sleep 0.5
-[[ $(grep -c "12AB34CD line released" "$NETSIM_LOG") -ge 1 ]] || e2e_fail "the port was not closed"
+(($(netsim_log_count "12AB34CD line released") >= 2)) || e2e_fail "the port was not closed"
 grep -q "12AB34CD < ATS44?" "$NETSIM_LOG" || e2e_fail "no signal query in the log"
 e2e_cpu_idle m
 e2e_keys m M-q
@@ -44,9 +45,20 @@ e2e_keys m M-q
 # read as on; the lock is gone when the box closes.
 netsim_start --modem "$A,pty=$E2E_TMP/com1,signal=64"
 mkdir -p "$E2E_TMP/lock"
+# Without a carrier the start-up transfer run waits for it until a key stops
+# it, leaving the modem in command state (a pseudo-terminal cannot hang up).
+# Esc is pressed until the run has released the port.
+netsim_control "carrier $A off"
 e2e_start p 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$E2E_TMP/com1" \
   CORVANEL_LOCK_DIR="$E2E_TMP/lock"
-e2e_wait_for p "Quit File Edit"
+e2e_wait_for p "Waiting for the radio carrier" 30
+for _ in $(seq 40); do
+  [[ -z $(ls "$E2E_TMP/lock") ]] && break
+  e2e_keys p Escape
+  sleep 0.5
+done
+[[ -z $(ls "$E2E_TMP/lock") ]] || e2e_fail "the start-up run kept the port"
+e2e_wait_gone p "Waiting for the radio carrier"
 e2e_keys p M-m
 e2e_wait_for p "Modem info"
 e2e_keys p m
@@ -60,7 +72,10 @@ e2e_stop p
 # A modem that never answers: Corvanel waits without using the CPU, then
 # shows message 59 where the bar would be.
 e2e_start q 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF"
-e2e_wait_for q "Quit File Edit"
+# The start-up transfer run meets the silence first.
+e2e_wait_for q "The modem reports an error" 15
+e2e_keys q Enter
+e2e_wait_gone q "The modem reports an error"
 e2e_keys q M-m
 e2e_wait_for q "Modem info"
 e2e_keys q m

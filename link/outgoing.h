@@ -1,0 +1,27 @@
+#pragma once
+// Sending one queued file while on line: the address-and-time header, the
+// escaped data stream framed into packets of at most 490 bytes, listening
+// after every packet, and the ",S" log line of a file sent.
+#include <string>
+
+// Control bytes of the link.
+constexpr char SOH = 0x01;
+constexpr char STX = 0x02;
+constexpr char ETX = 0x03;
+constexpr char CR = 0x0D;
+constexpr char DLE = 0x10;
+
+// Longest packet, header and terminator included.
+constexpr int maxPacketLength = 490;
+
+// Sends filePath to destination (both upper case, without blanks). 0 when the
+// item is done (also for a missing or empty file), -1 when the link failed.
+int sendJob(const std::string &destination, const std::string &filePath);
+// The header repeated before every packet of an item: own and destination
+// digits, CR, two zero bytes, month, day, year, hour, minute in packed BCD, CR.
+std::string buildHeader(const std::string &destination);
+// Replaces each SOH, STX, ETX and DLE by DLE and (byte + 20h).
+std::string escapeData(const std::string &bytes);
+// Writes the character code at line 1, column 80 in the menu bar colours:
+// 26 while sending, 27 while receiving, a blank when idle.
+void showLinkActivity(int mark);

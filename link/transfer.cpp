@@ -1,0 +1,221 @@
+// The transfer run from the modem check to the processing of received mail.
+#include "link/transfer.h"
+
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "link/incoming.h"
+#include "link/modem.h"
+#include "link/outgoing.h"
+#include "link/serial.h"
+#include "mailstore/mailproc.h"
+#include "platform/dosfs.h"
+#include "ui/boxes.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+#include "ui/strutil.h"
+
+namespace {
+
+// The run ends without a closing message (a key, Esc, or nothing more to do).
+constexpr int quietEnd = -1;
+constexpr int registerTries = 3;
+// A job file of this size or less is neither read nor deleted.
+constexpr long emptyJobFileSize = 10;
+
+// The message that ends a run with this result.
+std::string closingMessage(int runResult) {
+  switch (runResult) {
+  case resultNone: return msg(51);
+  case resultError: return msg(59);
+  case resultNoCarrier: return msg(60);
+  case resultAborted: return msg(64);
+  default: return msg(65);
+  }
+}
+
+// True when a line of the last modem answer is exactly text.
+bool answerHasLine(const std::string &text) {
+  for (int i = 0; i < modem.responseCount; i++)
+    if (modem.responseLines[size_t(i)] == text) return true;
+  return false;
+}
+
+// Stores the program's settings in the modem. resultOk when done.
+int configureModem() {
+  showNotice(msg(46));
+  modem.commandTimeout = 10.0;
+  int result = modemCommand("C1");
+  if (result == resultOk) modem.commandTimeout = 2.0;
+  for (size_t i = 0; i < ModemSetupList.size() && result == resultOk; i++)
+    result = modemCommand(ModemSetupList[i]);
+  closeWindow();
+  return result;
+}
+
+// Queries S50 until the modem shows it carries the configuration, and
+// configures it when it does not. resultOk when ready, else the result to end with.
+int prepareModem() {
+  int tries = registerTries;
+  for (;;) {
+    int result = modemCommand("S50?");
+    if (result != resultOk) {
+      if (--tries > 0) continue;
+      return result;
+    }
+    if (answerHasLine("RM")) return resultOk;
+    if (tries == 0) return configureModem();
+    tries--;
+  }
+}
+
+// Waits in 1.2 s steps until DCD is on (once with /C). False when a key or
+// click ended the wait; the notice stays open otherwise.
+bool waitForCarrier() {
+  showNotice(msg(47));
+  do {
+    modemPause();
+    pollInput();
+    if (!input.KeyBuffer.empty()) {
+      closeWindow();
+      return false;
+    }
+  } while ((readModemStatus() & dcdBit) == 0 && !runFlags.ignoreModemLines);
+  return true;
+}
+
+struct JobLine {
+  long offset = 0;
+  std::string destination, filePart;
+};
+
+// The first pending line of the job file's bytes (destination above "0",
+// file part above "!"); false when there is none. Lines without a comma
+// are never pending.
+bool findPendingJob(const std::string &bytes, JobLine &job) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    size_t comma = line.find(',');
+    if (comma != std::string::npos && line.substr(0, comma) > "0" && line.substr(comma + 1) > "!") {
+      job.offset = long(start);
+      job.destination = line.substr(0, comma);
+      job.filePart = line.substr(comma + 1);
+      return true;
+    }
+    start = end + 1;
+    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') start++;
+  }
+  return false;
+}
+
+std::string readWholeFile(const std::string &name) {
+  int handle = dosOpen(name, DosMode::Read);
+  std::string bytes(size_t(dosFileSize(handle)), '\0');
+  bytes.resize(dosRead(handle, bytes.data(), bytes.size()));
+  dosClose(handle);
+  return bytes;
+}
+
+// One step of the queue: sends the first pending item and marks its line
+// with "!". 1 when an item was handled, 0 when none is pending (a job file
+// without a pending line is deleted), linkLost when sending failed.
+int sendNextJob() {
+  lastFileName = paths.jobFile;
+  DosSearch search;
+  DosEntry entry;
+  if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= emptyJobFileSize) return 0;
+  JobLine job;
+  if (!findPendingJob(readWholeFile(paths.jobFile), job)) {
+    dosDelete(paths.jobFile);
+    return 0;
+  }
+  std::string destination = removeBlanks(job.destination), filePath = removeBlanks(job.filePart);
+  upperCaseInPlace(destination);
+  upperCaseInPlace(filePath);
+  if (sendJob(destination, filePath) == linkLost) return linkLost;
+  lastFileName = paths.jobFile;
+  int handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
+  dosSeek(handle, job.offset);
+  dosWrite(handle, "!", 1);
+  dosClose(handle);
+  return 1;
+}
+
+// Key check of the connected loop: true for Esc or code 26.
+bool userEnds() {
+  pollInput();
+  int key = keyByte(input.KeyBuffer);
+  return key == 27 || key == RightClick;
+}
+
+// On line: listens and sends the queue. The result to end with, or quietEnd.
+int connectedLoop() {
+  for (;;) {
+    if (receiveIncoming() == linkLost) return resultNoCarrier;
+    if (runFlags.batchMode) processReceivedMail();
+    int sent = sendNextJob();
+    if (sent == linkLost) return resultNoCarrier;
+    if (sent > 0) continue;
+    if (receiveIncoming() == linkLost) return resultNoCarrier;
+    if (userEnds() || !runFlags.stayOnline) return quietEnd;
+  }
+}
+
+// Waits for the carrier, goes on line and runs the connected loop.
+int connection() {
+  for (;;) {
+    if (!waitForCarrier()) return quietEnd;
+    modemPause();
+    int result = modemCommand("O");
+    closeWindow();
+    if (result == resultNoCarrier) {
+      hangUp();
+      continue;
+    }
+    if (result == resultAborted) return resultAborted;
+    if (result != resultConnect) return resultNoCarrier;
+    return connectedLoop();
+  }
+}
+
+} // namespace
+
+void runTransfer() {
+  if (config.comPort == 0) {
+    processReceivedMail();
+    return;
+  }
+  showNotice(msg(14));
+  std::string problem = checkModem();
+  closeWindow();
+  if (!problem.empty()) {
+    showError(problem);
+    processReceivedMail();
+    return;
+  }
+  if (runFlags.traceReceived) {
+    lastFileName = paths.traceFile;
+    traceHandle = dosOpen(paths.traceFile, DosMode::Append);
+  }
+  int runResult = prepareModem();
+  for (;;) {
+    if (runResult == resultOk) runResult = connection();
+    if (runResult == quietEnd) break;
+    if (runResult > 0 && runFlags.stayOnline) {
+      showNotice(closingMessage(runResult));
+      hangUp();
+      closeWindow();
+      runResult = resultOk;
+      continue;
+    }
+    showError(closingMessage(runResult));
+    break;
+  }
+  if (traceHandle > 0) dosClose(traceHandle);
+  traceHandle = 0;
+  closeSerialPort();
+  processReceivedMail();
+}

@@ -1,0 +1,108 @@
+// The job queue, the traffic log, the id file and the swap file.
+#include "mailstore/jobqueue.h"
+
+#include "editor/textbuffer.h"
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "platform/error.h"
+#include "platform/process.h"
+#include "ui/boxes.h"
+#include "ui/dirsvc.h"
+#include "ui/screen.h"
+#include "ui/strutil.h"
+
+namespace {
+
+constexpr int swapFileNumber = 3;
+
+// Appends the lines, each ended by CR LF, to a text file (created if needed).
+void appendLines(const std::string &name, const std::vector<std::string> &lines) {
+  lastFileName = name;
+  int file = dosOpen(name, DosMode::Append);
+  for (const std::string &line : lines) dosWrite(file, line + "\r\n");
+  dosClose(file);
+}
+
+// "DD.MM.YY" from the clock's "MM-DD-YYYY".
+std::string logDate() {
+  std::string d = hostDosDate();
+  return d.substr(3, 2) + "." + d.substr(0, 2) + "." + d.substr(8, 2);
+}
+
+} // namespace
+
+void appendJobLines(const std::string &destination, const std::vector<std::string> &files) {
+  std::vector<std::string> lines;
+  for (const std::string &file : files) lines.push_back(destination + "," + file);
+  appendLines(paths.jobFile, lines);
+}
+
+void appendLogEntry(const std::string &text) {
+  appendLines(paths.logFile, {logDate() + "," + hostDosTime() + "," + text});
+}
+
+bool senderListed(const std::string &sender) {
+  lastFileName = paths.idsFile;
+  if (!fileExists(paths.idsFile)) return false;
+  std::string address = sender;
+  upperCaseInPlace(address);
+  int file = dosOpen(paths.idsFile, DosMode::Read);
+  bool listed = false;
+  for (std::string line; !listed && dosReadLine(file, line);) {
+    size_t start = 0;
+    while (!listed && start <= line.size()) {
+      size_t comma = line.find(',', start);
+      if (comma == std::string::npos) comma = line.size();
+      std::string entry = hexDigitsOnly(line.substr(start, comma - start));
+      listed = !entry.empty() && address.size() >= entry.size() &&
+               address.compare(address.size() - entry.size(), entry.size(), entry) == 0;
+      start = comma + 1;
+    }
+  }
+  dosClose(file);
+  return listed;
+}
+
+void swapOutText() {
+  if (hostFreeDataMemory() >= swapThreshold) return;
+  showNotice(msg(14));
+  std::string name = tempFileName(swapFileNumber);
+  lastFileName = name;
+  int file = dosOpen(name, DosMode::Write);
+  for (int i = 0; i < textBuffer.lineCount; i++) {
+    std::string &line = textBuffer.lines[size_t(i)];
+    char n[2] = {char(line.size() & 0xFF), char(line.size() >> 8)};
+    dosWrite(file, n, 2);
+    dosWrite(file, line);
+    line.clear();
+  }
+  dosClose(file);
+  textBuffer.swappedOut = true;
+  closeWindow();
+}
+
+void restoreSwappedText() {
+  if (!textBuffer.swappedOut) return;
+  std::string name = tempFileName(swapFileNumber);
+  lastFileName = name;
+  if (!fileExists(name)) raiseError(53);
+  showNotice(msg(14));
+  int file = dosOpen(name, DosMode::Read);
+  // Read everything first: a short file leaves the text swapped out and the
+  // file in place rather than half the lines restored.
+  std::vector<std::string> lines;
+  for (int i = 0; i < textBuffer.lineCount; i++) {
+    unsigned char n[2];
+    if (dosRead(file, n, 2) != 2) raiseError(62);
+    std::string line(size_t(n[0] | n[1] << 8), '\0');
+    if (dosRead(file, line.data(), line.size()) != line.size()) raiseError(62);
+    lines.push_back(line);
+  }
+  dosClose(file);
+  for (int i = 0; i < textBuffer.lineCount; i++) textBuffer.lines[size_t(i)] = lines[size_t(i)];
+  textBuffer.swappedOut = false;
+  closeWindow();
+  dosDelete(name);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The small text files around a transfer: the job queue (one line
+// "destination,file" per item), the traffic log, the id file of the senders
+// trusted with program files, and the swap file that holds the editor's text
+// while memory is short.
+#include <string>
+#include <vector>
+
+// Appends one line destination + "," + file to the job file per file, in order.
+void appendJobLines(const std::string &destination, const std::vector<std::string> &files);
+// Appends "DD.MM.YY,hh:mm:ss," + text to the log.
+void appendLogEntry(const std::string &text);
+// True when the id file exists and the sender's address ends with one of its
+// entries (each reduced to its hex digits; an entry without one lists nobody).
+bool senderListed(const std::string &sender);
+// Moves the text lines to the swap file when free string memory is short.
+void swapOutText();
+// Brings swapped-out text lines back and deletes the swap file.
+void restoreSwappedText();
+
+// Below this much free string memory the text is swapped out.
+constexpr long swapThreshold = 16384;

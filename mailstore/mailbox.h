@@ -1,0 +1,30 @@
+#pragma once
+// The mailbox files: one spool file per sender (the last 8 characters of its
+// address + ".MMR" in the program directory) holding one record per message,
+// each a 4-byte little-endian length (0 while the message is still arriving)
+// and the message header line followed by the received data.
+#include <cstdint>
+#include <string>
+
+struct ReceivedPacket;
+
+enum RecordResult { recordReady = 0, recordOpen = 1, recordDamaged = 2, recordSkipped = 3 };
+
+// The message that readMailboxRecord found.
+struct MessageInfo {
+  std::string sender, recipient, dateText, timeText;
+  std::string targetPath;     // where the content is to be written
+  int32_t recordPosition = 0; // the record's length field in the mailbox file
+  int32_t bodyPosition = 0;   // the content's place in the mailbox file
+  int32_t bodyLength = 0;
+};
+inline MessageInfo messageInfo;
+
+// The mailbox file of a sender: programDir + its last 8 characters + ".MMR".
+std::string mailboxPath(const std::string &sender);
+// Files one received packet in its sender's mailbox; status 1 (more follows)
+// or 3 (the last packet of the message, which completes the record).
+void appendToMailbox(const ReceivedPacket &packet, int status);
+// Reads the record at `position` of the open mailbox file `file`. Ready fills
+// messageInfo; skipped moves `position` to the next record.
+RecordResult readMailboxRecord(int file, int32_t &position);

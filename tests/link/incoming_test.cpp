@@ -1,0 +1,117 @@
+// Reading packets from the scripted port, decoding them and filing them.
+#include "tests/link/packetfix.h"
+
+namespace {
+
+const std::string sender = "0A0B0C12AB34CD", recipient = "0D0E0F56CD78EF";
+
+std::string examplePacket() {
+  return headerAt(sender, recipient) + "\x02\\X.TXT\rHI\x03";
+}
+
+} // namespace
+
+using IncomingTest = PacketTest;
+
+TEST_F(IncomingTest, AWholeMessageInOnePacketIsReadFiledAndLogged) {
+  port.incoming = examplePacket();
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receivePacket(), 3);
+  EXPECT_EQ(receivedPacket.sender, sender);
+  EXPECT_EQ(receivedPacket.recipient, recipient);
+  EXPECT_EQ(receivedPacket.dateText, "31.12.93");
+  EXPECT_EQ(receivedPacket.timeText, "23:59");
+  EXPECT_EQ(receivedPacket.flagBytes, std::string(2, '\0'));
+  EXPECT_TRUE(receivedPacket.startsMessage);
+  EXPECT_EQ(receivedPacket.data, "\\X.TXT\rHI");
+  EXPECT_EQ(receivedPacket.terminator, 3);
+  EXPECT_EQ(windows.currentLevel, -1);
+  EXPECT_EQ(screenText(1, 80, 1), " ");
+
+  port.incoming += examplePacket();
+  EXPECT_EQ(receiveIncoming(), 0);
+  EXPECT_TRUE(exists("C:\\12AB34CD.MMR"));
+  EXPECT_NE(readDosFile("C:\\12AB34CD.MMR").find("\\X.TXT\rHI"), std::string::npos);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{sender + "," + recipient + ",R"});
+}
+
+TEST_F(IncomingTest, PacketShapesAndWhatTheyGive) {
+  struct Case {
+    const char *what;
+    std::string bytes;
+    int status;
+    std::string extraField, data;
+  } cases[] = {
+      {"more follows", headerAt(sender, recipient) + "ab\x01", 1, "", "ab"},
+      {"extra field of 4 kept bytes and one skipped",
+       headerAt(sender, recipient, '\x02') + "WXYZqD\x01", 1, "WXYZ", "D"},
+      {"escapes stay until filing", headerAt(sender, recipient) + "\x10\x23\x03", 3, "",
+       "\x10\x23"},
+      {"NO CARRIER", "NO CARRIER\r\n", -1, "", ""},
+      {"lower-case first byte", "a" + examplePacket().substr(1), 0, "", ""},
+      {"no CR after the time field", headerAt(sender, recipient).substr(0, 37) + "X\x02" + "D\x03",
+       0, "", ""},
+      {"a gap inside the packet", headerAt(sender, recipient) + "\x02partial", 0, "", ""},
+      {"nothing at all", "", 0, "", ""},
+  };
+  for (const Case &c : cases) {
+    port = ScriptedPort{};
+    port.incoming = c.bytes;
+    receivedPacket = ReceivedPacket{};
+    ASSERT_NE(openSerialPort(1, 4800), 0);
+    EXPECT_EQ(receivePacket(), c.status) << c.what;
+    if (c.status > 0) {
+      EXPECT_EQ(receivedPacket.extraField, c.extraField) << c.what;
+      EXPECT_EQ(receivedPacket.data, c.data) << c.what;
+      EXPECT_EQ(receivedPacket.terminator, c.status) << c.what;
+    }
+    if (c.status == -1) {
+      EXPECT_EQ(receiveByteNow(), -1) << "the modem's line is drained";
+    }
+    EXPECT_EQ(windows.currentLevel, -1) << c.what;
+    closeSerialPort();
+  }
+}
+
+TEST_F(IncomingTest, AnNThatIsNotNoCarrierTakesTheNextByteWithIt) {
+  port.incoming = "N" + examplePacket();
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receivePacket(), 0);
+  EXPECT_EQ(receivePacket(), 3);
+  EXPECT_EQ(receivedPacket.sender, sender.substr(1));
+}
+
+TEST_F(IncomingTest, EscapesAreDecoded) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"\x10\x23", "\x03"},         {"AB\x10", "AB\x10"},       {"\x10\x30\x10\x21", "\x10\x01"},
+      {"\x10\x30\x23", "\x10\x23"}, {"plain\r\n", "plain\r\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(decodeEscapes(c.in), c.out);
+}
+
+TEST_F(IncomingTest, PacketsOfUnfileableSendersAreDropped) {
+  std::string shortSender = "0C12AB3";
+  std::string badSender = "0A0B0C12AB-4CD";
+  port.incoming = headerAt(shortSender, recipient) + "\x02\\X.TXT\rHI\x03" +
+                  headerAt(badSender, recipient) + "\x02\\X.TXT\rHI\x03" + examplePacket();
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receiveIncoming(), 0);
+  EXPECT_EQ(receivedPacket.sender, sender); // all three were read
+  EXPECT_EQ(logTexts(), std::vector<std::string>{sender + "," + recipient + ",R"});
+  EXPECT_FALSE(exists("C:\\0C12AB3.MMR"));
+}
+
+TEST_F(IncomingTest, TraceHoldsEveryByteRead) {
+  runFlags.traceReceived = true;
+  traceHandle = dosOpen(paths.traceFile, DosMode::Append);
+  std::string bytes = "x" + examplePacket() + "NO CARRIER\r\n";
+  port.incoming = bytes;
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receivePacket(), 0); // the "x"
+  EXPECT_EQ(receiveIncoming(), -1);
+  dosClose(traceHandle);
+  traceHandle = 0;
+  EXPECT_EQ(readDosFile(paths.traceFile), bytes);
+}

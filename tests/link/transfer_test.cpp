@@ -1,0 +1,191 @@
+// The transfer run against a scripted modem: the register check and the
+// configuration, the carrier wait, the job queue and the endings.
+#include <algorithm>
+
+#include "link/transfer.h"
+#include "tests/link/packetfix.h"
+
+namespace {
+
+const std::string own = "0A0B0C12AB34CD", peer = "0D0E0F56CD78EF";
+
+} // namespace
+
+class TransferTest : public PacketTest {
+protected:
+  // Every AT command after the modem check, with the time-out it ran with.
+  std::vector<std::pair<std::string, double>> sent;
+
+  void SetUp() override {
+    PacketTest::SetUp();
+    for (int k : {51, 59}) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
+    runFlags.batchMode = true; // error boxes close by themselves
+    scriptModem();
+  }
+  // A fresh port and a modem that passes the check, carries the
+  // configuration and connects.
+  void scriptModem() {
+    sent.clear();
+    port = ScriptedPort{};
+    modemScript = ScriptedModem{};
+    modemScript.attach(port);
+    modemScript.answers["ATI7"] = {"ATI7\r\n12AB34CD\r\nOK\r\n"};
+    modemScript.answers["ATS50?"] = {"RM\r\nOK\r\n"};
+    modemScript.answers["ATO"] = {"CONNECT\r\n"};
+    modemScript.onCommand = [this](const std::string &c) {
+      if (c.rfind("AT", 0) == 0 && c != "ATI7") sent.push_back({c, modem.commandTimeout});
+    };
+  }
+  std::vector<std::string> commands() const {
+    std::vector<std::string> out;
+    for (const auto &s : sent) out.push_back(s.first);
+    return out;
+  }
+};
+
+TEST_F(TransferTest, AConfiguredModemGoesStraightOnLine) {
+  runTransfer();
+  EXPECT_EQ(commands(), (std::vector<std::string>{"ATS50?", "ATO"}));
+  EXPECT_FALSE(port.isOpen);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(TransferTest, AModemWithoutTheMarkIsConfiguredAfterFourQueries) {
+  modemScript.answers["ATS50?"] = {"00\r\nOK\r\n"};
+  for (const char *c :
+       {"ATC1", "ATS69=97", "ATS5=0 \\M0 \\A1 \\Q2 S67=MG", "ATS40=0 S41=0 S64=0 S50=RM", "AT&W"})
+    modemScript.answers[c] = {"OK\r\n"};
+  runTransfer();
+  std::vector<std::pair<std::string, double>> expected = {{"ATS50?", 1.0},
+                                                          {"ATS50?", 1.0},
+                                                          {"ATS50?", 1.0},
+                                                          {"ATS50?", 1.0},
+                                                          {"ATC1", 10.0},
+                                                          {"ATS69=97", 2.0},
+                                                          {"ATS5=0 \\M0 \\A1 \\Q2 S67=MG", 2.0},
+                                                          {"ATS40=0 S41=0 S64=0 S50=RM", 2.0},
+                                                          {"AT&W", 2.0},
+                                                          {"ATO", 2.0}};
+  EXPECT_EQ(sent, expected);
+}
+
+TEST_F(TransferTest, FailuresBeforeGoingOnLineEndTheRun) {
+  struct Case {
+    const char *what;
+    std::map<std::string, std::vector<std::string>> answers;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"no answer to the query", {{"ATS50?", {}}}, {"ATS50?", "ATS50?", "ATS50?"}},
+      {"ERROR to the query", {{"ATS50?", {"ERROR\r\n"}}}, {"ATS50?", "ATS50?", "ATS50?"}},
+      {"ERROR to C1",
+       {{"ATS50?", {"OK\r\n"}}, {"ATC1", {"ERROR\r\n"}}},
+       {"ATS50?", "ATS50?", "ATS50?", "ATS50?", "ATC1"}},
+      {"ERROR to a set-up command",
+       {{"ATS50?", {"OK\r\n"}}, {"ATC1", {"OK\r\n"}}, {"ATS69=97", {"ERROR\r\n"}}},
+       {"ATS50?", "ATS50?", "ATS50?", "ATS50?", "ATC1", "ATS69=97"}},
+      {"no answer to O", {{"ATO", {}}}, {"ATS50?", "ATO"}},
+  };
+  for (const Case &c : cases) {
+    scriptModem();
+    for (const auto &a : c.answers) modemScript.answers[a.first] = a.second;
+    runTransfer();
+    EXPECT_EQ(commands(), c.commands) << c.what;
+    EXPECT_FALSE(port.isOpen) << c.what;
+    EXPECT_EQ(windows.currentLevel, -1) << c.what;
+  }
+}
+
+TEST_F(TransferTest, NoCarrierToOHangsUpAndWaitsAgain) {
+  modemScript.answers["ATO"] = {"NO CARRIER\r\n", "CONNECT\r\n"};
+  runTransfer();
+  EXPECT_EQ(commands(), (std::vector<std::string>{"ATS50?", "ATO", "ATO"}));
+  EXPECT_NE(std::find(port.controls.begin(), port.controls.end(), 0x0A), port.controls.end());
+}
+
+TEST_F(TransferTest, AKeyWhileWaitingForTheCarrierEndsQuietly) {
+  // The key comes once the run waits (the modem exchange before would take it).
+  port.status = ctsBit;
+  bool pushed = false;
+  port.onStatus = [&pushed](ScriptedPort &p) {
+    if (pushed || p.written.find("ATS50?\r") == std::string::npos) return;
+    headlessPushKey("x");
+    pushed = true;
+  };
+  runTransfer();
+  EXPECT_EQ(commands(), std::vector<std::string>{"ATS50?"});
+  EXPECT_FALSE(port.isOpen);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(TransferTest, TheQueueIsSentInOrderAndDeletedWhenDone) {
+  writeDosFile("C:\\A.TXT", "first");
+  writeDosFile("C:\\B.TXT", "second");
+  writeDosFile("C:\\TZR.JOB", "!A0B0C12AB34CD,C:\\OLD.TXT\r\n" + own + ",c:\\a.txt\r\n" + peer +
+                                  " ,C:\\B.TXT\r\n");
+  runTransfer();
+  std::string a = headerAt(own, own) + "\x02\\A.TXT\rfirst\x03";
+  std::string b = headerAt(own, peer) + "\x02\\B.TXT\rsecond\x03";
+  EXPECT_NE(port.written.find(a + b), std::string::npos);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(logTexts(),
+            (std::vector<std::string>{own + "," + own + ",S " + std::to_string(a.size()),
+                                      own + "," + peer + ",S " + std::to_string(b.size())}));
+}
+
+TEST_F(TransferTest, ALostLinkKeepsTheUnsentLineForTheNextRun) {
+  writeDosFile("C:\\A.TXT", "first");
+  writeDosFile("C:\\B.TXT", "second");
+  std::string job = own + ",C:\\A.TXT\r\n" + peer + ",C:\\B.TXT\r\n";
+  writeDosFile("C:\\TZR.JOB", job);
+  modemScript.onCommand = [this](const std::string &c) {
+    if (c.find("\\B.TXT") != std::string::npos) port.incoming += "NO CARRIER\r\n";
+  };
+  runTransfer();
+  job[0] = '!';
+  EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job);
+  EXPECT_EQ(logTexts().size(), 1u);
+  EXPECT_FALSE(port.isOpen);
+}
+
+TEST_F(TransferTest, SmallOrFinishedJobFiles) {
+  writeDosFile("C:\\TZR.JOB", "0A,C:\\A.T");
+  runTransfer();
+  EXPECT_EQ(readDosFile("C:\\TZR.JOB"), "0A,C:\\A.T");
+  EXPECT_EQ(port.written.find('\x02'), std::string::npos);
+
+  writeDosFile("C:\\TZR.JOB", "!A0B0C12AB34CD,C:\\A.TXT\r\nno comma here\r\n0D,!\r\n");
+  runTransfer();
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(port.written.find('\x02'), std::string::npos);
+}
+
+TEST_F(TransferTest, StayingOnLineWaitsForTheCarrierAgainAfterALoss) {
+  runFlags.stayOnline = true;
+  runFlags.batchMode = false;
+  modemScript.answers["ATO"] = {"CONNECT\r\nNO CARRIER\r\n"};
+  std::string noticeDuringSecondWait;
+  port.onStatus = [&](ScriptedPort &p) {
+    bool hungUp = std::find(p.controls.begin(), p.controls.end(), 0x0A) != p.controls.end();
+    if (!hungUp || !noticeDuringSecondWait.empty()) return;
+    p.status = ctsBit; // no carrier after the hang-up
+    noticeDuringSecondWait = screenText(12);
+    headlessPushKey("x");
+  };
+  runTransfer();
+  EXPECT_EQ(commands(), (std::vector<std::string>{"ATS50?", "ATO"}));
+  EXPECT_NE(noticeDuringSecondWait.find("<47>"), std::string::npos);
+  EXPECT_FALSE(port.isOpen);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(TransferTest, WhatArrivesIsTracedFiledAndWrittenOut) {
+  runFlags.traceReceived = true;
+  std::string incoming = headerAt(peer, own) + "\x02\\X.TXT\rHELLO\x03";
+  modemScript.answers["ATO"] = {"CONNECT\r\n" + incoming};
+  runTransfer();
+  EXPECT_EQ(traceHandle, 0);
+  // The LF after CONNECT is left to the receiver, which reads and drops it.
+  EXPECT_EQ(readDosFile("C:\\TZR.RXD"), "\n" + incoming);
+  EXPECT_EQ(readDosFile("C:\\X.TXT"), "HELLO");
+  EXPECT_EQ(logTexts(), std::vector<std::string>{peer + "," + own + ",R"});
+}

@@ -1,0 +1,172 @@
+// The mailbox files: records appended packet by packet, and read back.
+#include "mailstore/mailbox.h"
+
+#include "tests/mailstore/mailfix.h"
+
+class MailboxTest : public MailTest {
+protected:
+  const std::string header = "0A0B0C12AB34CD,0D0E0F56CD78EF,31.12.93,23:59,";
+  std::string box() { return file("12AB34CD.MMR"); }
+};
+
+TEST_F(MailboxTest, FileIsNamedByTheLastEightCharactersOfTheSender) {
+  EXPECT_EQ(mailboxPath("0A0B0C12AB34CD"), dir + "12AB34CD.MMR");
+  EXPECT_EQ(mailboxPath("FFFF12AB34CD"), dir + "12AB34CD.MMR");
+}
+
+TEST_F(MailboxTest, ThreePacketsMakeOneCompleteRecord) {
+  appendToMailbox(packet("\\LETTER.TXT\rone ", true), packetMore);
+  EXPECT_EQ(box(), lengthField(0) + header + "\\LETTER.TXT\rone ");
+  appendToMailbox(packet("two ", false), packetMore);
+  appendToMailbox(packet("three", false), packetLast);
+  EXPECT_EQ(box(), record(header + "\\LETTER.TXT\rone two three"));
+}
+
+TEST_F(MailboxTest, OnePacketMessageFollowsCompleteRecords) {
+  std::string first = record(header + "\\A.TXT\rfirst");
+  writeDosFile(dir + "12AB34CD.MMR", first);
+  appendToMailbox(packet("\\B.TXT\rsecond", true), packetLast);
+  EXPECT_EQ(box(), first + record(header + "\\B.TXT\rsecond"));
+}
+
+TEST_F(MailboxTest, NewMessageClosesTheOpenRecordFirst) {
+  std::string done = record(header + "\\A.TXT\rfirst");
+  std::string open = header + "\\B.TXT\rcut short";
+  writeDosFile(dir + "12AB34CD.MMR", done + lengthField(0) + open);
+  appendToMailbox(packet("\\C.TXT\rthird", true), packetLast);
+  EXPECT_EQ(box(), done + record(open) + record(header + "\\C.TXT\rthird"));
+}
+
+TEST_F(MailboxTest, ContinuationWithoutOpenRecordStartsItsOwn) {
+  std::string done = record(header + "\\A.TXT\rfirst");
+  writeDosFile(dir + "12AB34CD.MMR", done);
+  appendToMailbox(packet("rest of a lost message", false), packetMore);
+  EXPECT_EQ(box(), done + lengthField(0) + header + "rest of a lost message");
+}
+
+TEST_F(MailboxTest, BrokenLengthIsCutBackToTheEndOfTheFile) {
+  struct Case {
+    const char *what;
+    int32_t length;
+  };
+  for (Case c : {Case{"beyond the end", 5000}, Case{"negative", -7}}) {
+    std::string tail = header + "\\A.TXT\rsome bytes";
+    writeDosFile(dir + "12AB34CD.MMR", lengthField(c.length) + tail);
+    appendToMailbox(packet("\\B.TXT\rnew", true), packetLast);
+    EXPECT_EQ(box(), record(tail) + record(header + "\\B.TXT\rnew")) << c.what;
+  }
+}
+
+TEST_F(MailboxTest, StubOfALengthFieldIsOverwritten) {
+  std::string done = record(header + "\\A.TXT\rfirst");
+  writeDosFile(dir + "12AB34CD.MMR", done + "\x05\x00");
+  appendToMailbox(packet("\\B.TXT\rnew", true), packetLast);
+  EXPECT_EQ(box(), done + record(header + "\\B.TXT\rnew"));
+}
+
+class RecordReaderTest : public MailboxTest {
+protected:
+  void SetUp() override {
+    MailboxTest::SetUp();
+    runFlags.batchMode = true; // message 70 then waits no key
+  }
+  // Writes the bytes as the mailbox, reads the record at position.
+  RecordResult read(const std::string &bytes, int32_t &position) {
+    writeDosFile(dir + "12AB34CD.MMR", bytes);
+    int h = dosOpen(dir + "12AB34CD.MMR", DosMode::ReadWrite);
+    RecordResult r = readMailboxRecord(h, position);
+    dosClose(h);
+    return r;
+  }
+};
+
+TEST_F(RecordReaderTest, CompleteRecordGivesItsFieldsAndBody) {
+  std::string first = record(header + "\\A.TXT\rfirst");
+  std::string second = record(header + "\\B.TXT\rthe body");
+  int32_t position = int32_t(first.size());
+  ASSERT_EQ(read(first + second, position), recordReady);
+  EXPECT_EQ(position, int32_t(first.size()));
+  EXPECT_EQ(messageInfo.sender, "0A0B0C12AB34CD");
+  EXPECT_EQ(messageInfo.recipient, "0D0E0F56CD78EF");
+  EXPECT_EQ(messageInfo.dateText, "31.12.93");
+  EXPECT_EQ(messageInfo.timeText, "23:59");
+  EXPECT_EQ(messageInfo.targetPath, dir + "B.TXT");
+  EXPECT_EQ(messageInfo.recordPosition, int32_t(first.size()));
+  EXPECT_EQ(messageInfo.bodyLength, 8);
+  EXPECT_EQ(messageInfo.bodyPosition, int32_t(first.size() + second.size() - 8));
+}
+
+TEST_F(RecordReaderTest, StatesOfTheLengthField) {
+  std::string done = record(header + "\\A.TXT\rfirst");
+  struct Case {
+    const char *what;
+    std::string bytes;
+    RecordResult result;
+  };
+  for (const Case &c : {
+           Case{"open", lengthField(0) + header, recordOpen},
+           Case{"length 0 inside the file", lengthField(0) + done, recordOpen},
+           Case{"below 20", record("0A0B0C12AB34CD,0D0E"), recordDamaged},
+           Case{"beyond the end", lengthField(100) + header, recordDamaged},
+           Case{"negative", lengthField(-1) + header, recordDamaged},
+           Case{"stub", std::string("\x30\x00", 2), recordDamaged},
+       }) {
+    int32_t position = 0;
+    EXPECT_EQ(read(c.bytes, position), c.result) << c.what;
+    EXPECT_EQ(position, 0) << c.what;
+  }
+}
+
+TEST_F(RecordReaderTest, DoneAndInvalidRecordsAreSkippedWhole) {
+  std::string next = record(header + "\\B.TXT\rnext");
+  std::string doneData = header + "\\A.TXT\rfirst";
+  doneData[0] = '\0';
+  struct Case {
+    const char *what;
+    std::string data;
+  };
+  for (const Case &c : {
+           Case{"done", doneData},
+           Case{"CR at 29", "0A0B0C12AB34CD,1,2,3,\\ABCDEF\rbody"},
+           Case{"no CR in 60 bytes", header + "\\" + std::string(40, 'X')},
+           Case{"first byte below 0", "/" + header.substr(1) + "\\A.TXT\rbody"},
+           Case{"first byte above F", "G" + header.substr(1) + "\\A.TXT\rbody"},
+           Case{"no backslash", header + "A.TXT\rbody"},
+           Case{"last backslash at 5", header + "\\ABC\\X.TXT\rbody"},
+           Case{"blank in the name", header + "\\A B.TXT\rbody"},
+           Case{"wildcard in the name", header + "\\A*.TXT\rbody"},
+           Case{"control byte in the name", header + "\\A\x01.TXT\rbody"},
+           Case{"no name", header + "\\AB\\\rbody"},
+           Case{"only dots", header + "\\..\rbody"},
+           Case{"four fields", "0A0B0C12AB34CD,0D0E0F56CD78EF,31.12.93,\\A.TXT\rbody"},
+       }) {
+    int32_t position = 0;
+    std::string bytes = record(c.data);
+    EXPECT_EQ(read(bytes + next, position), recordSkipped) << c.what;
+    EXPECT_EQ(position, int32_t(bytes.size())) << c.what;
+  }
+}
+
+TEST_F(RecordReaderTest, HeaderEndingAtThirtyPasses) {
+  int32_t position = 0;
+  ASSERT_EQ(read(record("0A0B0C12AB34CD,1,2,3,\\ABCDEFG\rbody"), position), recordReady);
+  EXPECT_EQ(messageInfo.targetPath, dir + "ABCDEFG");
+  EXPECT_EQ(messageInfo.bodyLength, 4);
+}
+
+TEST_F(RecordReaderTest, SubDirectoryIsKeptOnlyWhenItExists) {
+  dosMakeDir(dir + "AB");
+  struct Case {
+    std::string field, target;
+  };
+  for (const Case &c : {
+           Case{"\\AB\\X.TXT", "AB\\X.TXT"},
+           Case{"\\CD\\X.TXT", "X.TXT"},
+           Case{"\\..\\X.TXT", "X.TXT"},
+           Case{"\\X.TXT", "X.TXT"},
+       }) {
+    int32_t position = 0;
+    ASSERT_EQ(read(record(header + c.field + "\rbody"), position), recordReady) << c.field;
+    EXPECT_EQ(messageInfo.targetPath, dir + c.target) << c.field;
+  }
+}
