@@ -116,20 +116,6 @@ NumberList loadNumberList() {
   return book;
 }
 
-std::string layoutFields(const std::string &line, int width) {
-  std::string out;
-  size_t column = 0;
-  for (char c : line) {
-    if (c != ',') {
-      out.push_back(c);
-      continue;
-    }
-    column += size_t(width);
-    out.resize(out.size() <= column ? column : out.size() + 1, ' ');
-  }
-  return out;
-}
-
 NumberListEntry splitDisplayLine(const std::string &line) {
   NumberListEntry e;
   e.name = trimRight(line.substr(0, numberListWidth));

@@ -25,10 +25,6 @@ struct NumberListEntry {
 // Reads the first 100 lines of TZR.LST as display lines and sorts them.
 // Raises 53 when the file is missing.
 NumberList loadNumberList();
-// The fields of a line laid out in columns of width characters: the k-th comma
-// becomes the blanks up to column width * k + 1, or one blank when the field
-// before it is too long for its column (alignFields would fail there).
-std::string layoutFields(const std::string &line, int width);
 // Name (the first 20 columns) and number (the rest), without trailing blanks.
 NumberListEntry splitDisplayLine(const std::string &line);
 // Appends "name,number" to TZR.LST, creating the file; a last line without its

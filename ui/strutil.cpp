@@ -135,15 +135,33 @@ std::string compressTabs(const std::string &s) {
   return out;
 }
 
-std::string alignFields(const std::string &s, int width) {
+namespace {
+
+// The k-th comma becomes the blanks up to column width * k + 1; a field too
+// long for its column raises 5 (strict) or is followed by one blank.
+std::string fieldsInColumns(const std::string &s, int width, bool strict) {
   std::string out;
-  size_t start = 0, comma;
-  for (int k = 1; (comma = s.find(',', start)) != std::string::npos; k++) {
-    out += s.substr(start, comma - start);
-    out = padRight(out, k * width);
-    start = comma + 1;
+  size_t column = 0;
+  for (char c : s) {
+    if (c != ',') {
+      out.push_back(c);
+      continue;
+    }
+    column += size_t(width);
+    if (strict && out.size() > column) raiseError(5);
+    out.resize(out.size() <= column ? column : out.size() + 1, ' ');
   }
-  return out + s.substr(start);
+  return out;
+}
+
+} // namespace
+
+std::string alignFields(const std::string &s, int width) {
+  return fieldsInColumns(s, width, true);
+}
+
+std::string layoutFields(const std::string &s, int width) {
+  return fieldsInColumns(s, width, false);
 }
 
 std::string onOffMark(bool flag) {

@@ -16,6 +16,9 @@ std::string expandTabs(const std::string &s);
 std::string compressTabs(const std::string &s);
 // Raises error 5 when a field before the last does not fit its column.
 std::string alignFields(const std::string &s, int width);
+// The same layout for texts from files, where a field may be too long: such a
+// field is followed by one blank instead of the error.
+std::string layoutFields(const std::string &s, int width);
 std::string onOffMark(bool flag);
 
 std::string cutAtNul(const std::string &s);

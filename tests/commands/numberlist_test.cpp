@@ -5,6 +5,7 @@
 
 #include "commands/numberlist.h"
 #include "platform/error.h"
+#include "ui/strutil.h"
 
 namespace {
 
