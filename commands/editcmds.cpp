@@ -252,12 +252,7 @@ void buildSpecialCharacterRows() {
 
 void chooseSpecialCharacter() {
   buildSpecialCharacterRows();
-  windows.currentLevel++;
-  WindowLevel &w = topWindow();
-  if (windows.currentLevel == 0) {
-    w.col = 22;
-    w.row = 5;
-  }
+  WindowLevel &w = raiseLevel(22, 5);
   w.helpTopic = "#CHAR";
   openListWindow();
   int row = 0, x = 0, taken = -1;

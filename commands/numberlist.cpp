@@ -23,12 +23,7 @@ constexpr size_t widestItem = 75; // the widest item a list window can frame
 // Opens the book's list window one level up, highlight on the first entry,
 // and returns the 1-based position chosen or 0. The window stays open.
 int pickEntry(const std::vector<std::string> &entries) {
-  windows.currentLevel++;
-  WindowLevel &w = topWindow();
-  if (windows.currentLevel == 0) {
-    w.col = 20;
-    w.row = 4;
-  }
+  WindowLevel &w = raiseLevel(20, 4);
   size_t n = entries.size();
   for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, widestItem);
   ItemList[n].clear();

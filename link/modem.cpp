@@ -87,11 +87,7 @@ void writeInWindow(const std::string &text, int line, int column) {
 
 // Opens the information lines of ItemList as a list window one level up.
 void openInfoWindow() {
-  windows.currentLevel++;
-  if (windows.currentLevel == 0) {
-    topWindow().col = 20;
-    topWindow().row = 8;
-  }
+  raiseLevel(20, 8);
   topWindow().helpTopic = messages.menuTable[3][0];
   openListWindow();
 }

@@ -35,11 +35,7 @@ void openMessageBox(const MessageInfo &info) {
                                       std::to_string(info.bodyLength) + " Byte"};
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
-  windows.currentLevel++;
-  if (windows.currentLevel == 0) {
-    topWindow().col = 20;
-    topWindow().row = 6;
-  }
+  raiseLevel(20, 6);
   topWindow().helpTopic.clear();
   openListWindow();
 }
@@ -177,11 +173,7 @@ bool showCreatedFiles() {
   size_t n = std::min(files.size(), ItemList.size() - 1);
   for (size_t i = 0; i < n; i++) ItemList[i + 1] = files[i];
   if (n + 1 < ItemList.size()) ItemList[n + 1].clear();
-  windows.currentLevel++;
-  if (windows.currentLevel == 0) {
-    topWindow().col = 20;
-    topWindow().row = 6;
-  }
+  raiseLevel(20, 6);
   topWindow().helpTopic = "#CREATED";
   topWindow().cursor = 0;
   int choice = pickFromList();

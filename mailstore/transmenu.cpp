@@ -176,11 +176,7 @@ void showTrafficLog() {
   closeWindow();
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
-  windows.currentLevel++;
-  if (windows.currentLevel == 0) {
-    topWindow().col = 2;
-    topWindow().row = 3;
-  }
+  raiseLevel(2, 3);
   topWindow().helpTopic = "#PROT";
   openListWindow();
   viewList();

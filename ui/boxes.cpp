@@ -66,11 +66,7 @@ bool askYesNo(const std::string &question, bool yesFocused) {
   ItemList[2] = blanks + msg(75);
   ItemList[3] = blanks + "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
   ItemList[4].clear();
-  windows.currentLevel++;
-  if (windows.currentLevel == 0) {
-    topWindow().col = 28;
-    topWindow().row = 8;
-  }
+  raiseLevel(28, 8);
   openListWindow();
   WindowLevel &w = topWindow();
   w.helpTopic = "#BOX";

@@ -118,11 +118,7 @@ void showHelp() {
   if (overWindow) saveItemList();
   std::copy(lines.begin(), lines.end(), ItemList.begin());
   ItemList[lines.size()].clear();
-  windows.currentLevel++;
-  if (windows.currentLevel == 0) {
-    topWindow().col = 35;
-    topWindow().row = (screenLines() - 1 - std::min(int(lines.size()), 20)) / 2 + 4;
-  }
+  raiseLevel(35, (screenLines() - 1 - std::min(int(lines.size()), 20)) / 2 + 4);
   openListWindow();
   writeHelpTitle();
   viewHelp();

@@ -125,6 +125,16 @@ void recolourCells(int line, int column, int count, uint8_t attribute) {
   writeCells(s, attribute, line - 1, column - 1);
 }
 
+WindowLevel &raiseLevel(int col, int row) {
+  windows.currentLevel++;
+  WindowLevel &w = topWindow();
+  if (windows.currentLevel == 0) {
+    w.col = col;
+    w.row = row;
+  }
+  return w;
+}
+
 void openWindowFrame() {
   WindowLevel &w = topWindow();
   w.saved.clear();

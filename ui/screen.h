@@ -28,6 +28,10 @@ inline WindowStack windows;
 // The shared list of items; the first empty item ends it.
 inline std::array<std::string, 101> ItemList;
 
+// Raises currentLevel for a new window and returns its record; a window at
+// level 0 is placed at col/row, one above it is chained by openListWindow.
+WindowLevel &raiseLevel(int col, int row);
+
 // The topmost window (currentLevel must be >= 0).
 inline WindowLevel &topWindow() {
   return windows.level[windows.currentLevel];
