@@ -8,6 +8,8 @@
 #   netsim_wait_log PATTERN COUNT [SECONDS]
 #                                   waits until COUNT lines of the log hold PATTERN
 #   modem_home HOME NAME ADDRESS    a home with that identity on COM1
+#   echo_network                    A, E, the simulator with the echo station, and
+#                                   home (COM1 on A, an empty OUT folder)
 #   free_port                       a port on 127.0.0.1 where nothing listens
 
 : "${CORVANEL_SRC:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
@@ -71,6 +73,17 @@ netsim_wait_log() {
 
 modem_home() {
   bash "$CORVANEL_SRC/tools/demo.sh" --write-config "$1" "$2" "$3" 1
+}
+
+# The network of the transfer tests: the user's station A on the simulator and
+# the echo station E; home is a Corvanel home on COM1 with an empty OUT folder.
+echo_network() {
+  A=0A0B0C12AB34CD
+  E=0D0E0F56CD78EF
+  netsim_start --modem "$A,port=0" --echo "$E"
+  home="$E2E_TMP/home"
+  modem_home "$home" "Erika Muster" "$A"
+  mkdir -p "$home/OUT"
 }
 
 free_port() {

@@ -7,12 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
 
-A=0A0B0C12AB34CD
-E=0D0E0F56CD78EF
-netsim_start --modem "$A,port=0" --echo "$E"
-home="$E2E_TMP/home"
-modem_home "$home" "Erika Muster" "$A"
-mkdir -p "$home/OUT"
+echo_network
 printf 'first letter\r\n' >"$home/OUT/B.TXT"
 printf 'a program file\r\n' >"$home/OUT/TZRNOTE.TXT"
 printf 'never sent\r\n' >"$home/OUT/OLD.TXT"

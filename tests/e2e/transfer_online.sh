@@ -6,12 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
 
-A=0A0B0C12AB34CD
-E=0D0E0F56CD78EF
-netsim_start --modem "$A,port=0" --echo "$E"
-home="$E2E_TMP/home"
-modem_home "$home" "Erika Muster" "$A"
-mkdir -p "$home/OUT"
+echo_network
 printf 'late letter\r\n' >"$home/OUT/LATE.TXT"
 
 e2e_start o 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD"
