@@ -10,8 +10,11 @@ struct MenuBarEntry {
   std::string title;
 };
 
+// The number of messages the message files hold (message 1 to messageCount).
+constexpr int messageCount = 105;
+
 struct MessageTable {
-  std::array<std::string, 106> texts; // 1..105 used
+  std::array<std::string, messageCount + 1> texts; // 1..messageCount used
   std::array<MenuBarEntry, 7> menuBar;
   std::string menuBarText;                              // " " + title, for entries 0..6
   std::array<int, 7> menuEndColumn{};                   // 1-based column after entry r
@@ -21,8 +24,8 @@ struct MessageTable {
 
 inline MessageTable messages;
 
-// Message k (1..105); empty for any other k.
+// Message k (1..messageCount); empty for any other k.
 inline const std::string &msg(int k) {
   static const std::string none;
-  return k >= 1 && k <= 105 ? messages.texts[k] : none;
+  return k >= 1 && k <= messageCount ? messages.texts[k] : none;
 }

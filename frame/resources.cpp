@@ -42,7 +42,7 @@ bool loadResourceFile() {
   for (int k = 1;; k++) {
     std::string l = wholeLine(r);
     if (l.empty()) break;
-    if (k <= 105) messages.texts[size_t(k)] = l;
+    if (k <= messageCount) messages.texts[size_t(k)] = l;
   }
   for (int e = 0; e < 7; e++) {
     MenuBarEntry &entry = messages.menuBar[size_t(e)];

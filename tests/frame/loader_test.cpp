@@ -67,7 +67,7 @@ TEST_F(LoaderTest, EmptyTopicLineStillReadsItems) {
 TEST_F(LoaderTest, EmptySecondLineYieldsOnlyMessageOne) {
   ASSERT_TRUE(load(smallFile("Only")));
   EXPECT_EQ(msg(1), "Only");
-  for (int k = 2; k <= 105; k++) EXPECT_EQ(msg(k), "") << k;
+  for (int k = 2; k <= messageCount; k++) EXPECT_EQ(msg(k), "") << k;
 }
 
 TEST_F(LoaderTest, BadEndsAreReported) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/messages.h"
+
 namespace {
 
 const std::string resourceDir = CORVANEL_RESOURCE_DIR;
@@ -169,7 +171,7 @@ protected:
 
 TEST_P(MessageFileTest, SectionsHaveTheFixedShape) {
   EXPECT_EQ(encodingFault(bytes), "");
-  ASSERT_EQ(file.messages.size(), 105u) << "messages 1 to 105, then the empty line";
+  ASSERT_EQ(file.messages.size(), size_t(messageCount)) << "messages 1 to " << messageCount << ", then the empty line";
   const size_t counts[] = {7, 5, 5, 6, 10, 10, 5, 3, 4};
   ASSERT_EQ(file.lists.size(), 9u);
   for (size_t n = 0; n < 9; n++)
@@ -238,7 +240,7 @@ std::string joined(const MessageFile &f, const std::string &pattern) {
 }
 
 TEST_P(MessageFileTest, TextsFitTheirBoxes) {
-  for (int k = 1; k <= 105; k++) EXPECT_LE(file.msg(k).size(), boxColumns) << "message " << k;
+  for (int k = 1; k <= messageCount; k++) EXPECT_LE(file.msg(k).size(), boxColumns) << "message " << k;
   const char *texts[] = {"{6}ABCD{7}C:\\ABCD\\{8}", "{9}X", "{4}%P", "%P{20}", "%P{22}",
                          "\"ABCDEFGHIJKLMNOPQRST\"{22}", "%P{38}", "%P{40}", "%P{61}", "%P{74}",
                          "%P{92}", "C:\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}",
