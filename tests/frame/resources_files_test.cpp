@@ -171,7 +171,8 @@ protected:
 
 TEST_P(MessageFileTest, SectionsHaveTheFixedShape) {
   EXPECT_EQ(encodingFault(bytes), "");
-  ASSERT_EQ(file.messages.size(), size_t(messageCount)) << "messages 1 to " << messageCount << ", then the empty line";
+  ASSERT_EQ(file.messages.size(), size_t(messageCount))
+      << "messages 1 to " << messageCount << ", then the empty line";
   const size_t counts[] = {7, 5, 5, 6, 10, 10, 5, 3, 4};
   ASSERT_EQ(file.lists.size(), 9u);
   for (size_t n = 0; n < 9; n++)
@@ -240,7 +241,8 @@ std::string joined(const MessageFile &f, const std::string &pattern) {
 }
 
 TEST_P(MessageFileTest, TextsFitTheirBoxes) {
-  for (int k = 1; k <= messageCount; k++) EXPECT_LE(file.msg(k).size(), boxColumns) << "message " << k;
+  for (int k = 1; k <= messageCount; k++)
+    EXPECT_LE(file.msg(k).size(), boxColumns) << "message " << k;
   const char *texts[] = {"{6}ABCD{7}C:\\ABCD\\{8}", "{9}X", "{4}%P", "%P{20}", "%P{22}",
                          "\"ABCDEFGHIJKLMNOPQRST\"{22}", "%P{38}", "%P{40}", "%P{61}", "%P{74}",
                          "%P{92}", "C:\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}",
