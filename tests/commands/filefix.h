@@ -87,7 +87,8 @@ protected:
     MenuExitKey.clear();
     clearText();
     messages = MessageTable();
-    for (int k = 1; k <= messageCount; k++) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
+    for (int k = 1; k <= messageCount; k++)
+      messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
     messages.texts[75] = " Yes        No";
     messages.menuTable[0] = {"#FILE", "New", "Load", "Insert", "Save", "Delete", "Print", "Quit"};
     messages.menuTable[7] = {"#NUMACT", "New entry", "Edit entry", "Delete entry"};

@@ -63,7 +63,8 @@ protected:
     runFlags = RunFlags{};
     config = ConfigRecord{};
     textBuffer = TextBuffer{};
-    for (int k = 1; k <= messageCount; k++) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
+    for (int k = 1; k <= messageCount; k++)
+      messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
   }
   void TearDown() override { headlessClearInput(); }
 
