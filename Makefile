@@ -1,11 +1,17 @@
 # Corvanel: `make` builds, `make test` builds and runs every test, `make run`
 # starts the demo. The Debian packages the build needs are checked first.
+# `make sanitize` runs the whole suite built with AddressSanitizer and UBSan;
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS (it needs clang:
+# sudo apt-get install -y clang; without it the corpus is replayed instead).
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial ser2net socat
 MISSING = $(shell for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done)
 
-.PHONY: all deps configure test run clean format
+.PHONY: all deps configure test sanitize fuzz run clean format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,6 +32,23 @@ configure: deps
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+sanitize: deps
+	@[ -f $(SANITIZE_BUILD)/CMakeCache.txt ] || cmake -S . -B $(SANITIZE_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	bash tools/sanitize.sh $(SANITIZE_BUILD) $(JOBS)
+
+fuzz: deps
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  [ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_FUZZ=ON || exit 1; \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers && \
+	  bash tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS); \
+	else \
+	  echo "make fuzz: no clang++ (sudo apt-get install -y clang); replaying the corpus instead"; \
+	  $(MAKE) all && cd $(BUILD) && ctest -R '^fuzz\.' --output-on-failure; \
+	fi
+
 run: all
 	@bash tools/demo.sh $(BUILD)
 
@@ -33,4 +56,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
