@@ -1,6 +1,10 @@
 // TZR.CFG as it may be found: read as at start-up, its screen size and
 // colours put in force and the frame drawn. A record that parses is built
-// again from the settings, and that record reads back to the same settings.
+// again from the settings, and that record reads back to the same settings
+// (the newest gateway file time as the newer of the one read and the newest
+// seen in this run, which is none).
+#include <algorithm>
+
 #include "frame/configfile.h"
 #include "tests/fuzz/fuzzfix.h"
 
@@ -25,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzRun([&] {
     if (parseConfigRecord(bytes)) {
       ConfigRecord first = config;
+      first.newestFileTime = std::max(first.newestFileTime, newestFileSeen);
       auto colours = ColourTable;
       std::string record = buildConfigRecord();
       FUZZ_CHECK(record.size() == 122 && parseConfigRecord(record));
