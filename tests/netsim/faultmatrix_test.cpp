@@ -11,8 +11,10 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/modem.h"
+#include "link/serial.h"
 #include "link/transfer.h"
 #include "platform/clock.h"
+#include "platform/serialhost.h"
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
 #include "tools/netsim/simulator.h"
@@ -57,6 +59,7 @@ const FaultRow rows[] = {
     {"carrier_lost_after_the_first_packet", "drop-carrier-after=490", 0, 45},
     {"carrier_lost_after_the_first_item", "drop-carrier-after=752", 0, 45},
     {"carrier_lost_after_the_last_packet", "drop-carrier-after=901", 0, 45},
+    {"cts_held_off_past_the_send_time_out", "cts-off-after=600", 0, 45},
     {"first_packet_back_dropped", "drop-packet=1", 1, 45},
     {"header_byte_back_corrupted", "corrupt-byte=15", 1, 45},
     {"data_byte_back_corrupted", "corrupt-byte=300", 1, 45},
@@ -130,6 +133,17 @@ protected:
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
 
+  // Waits until station A shows CTS and DCD again (at most 20 s), as a user
+  // would before the next run.
+  static void waitUntilModemReady() {
+    ASSERT_NE(openSerialPort(1, 4800), 0);
+    for (auto end = Clock::now() + std::chrono::seconds(20);
+         (readModemStatus() & (ctsBit | dcdBit)) != (ctsBit | dcdBit) && Clock::now() < end;)
+      hostSerialWait(100);
+    EXPECT_EQ(readModemStatus() & (ctsBit | dcdBit), ctsBit | dcdBit);
+    closeSerialPort();
+  }
+
   // The items whose job line is marked done, by number (1, 2).
   std::vector<int> markedItems() {
     std::vector<int> marked;
@@ -166,6 +180,7 @@ TEST_P(FaultMatrixTest, QueueOfTwoItemsUnderTheFault) {
   EXPECT_EQ(sendLines(), int(marked.size()));
 
   // The next run finishes the queue.
+  waitUntilModemReady();
   EXPECT_LE(timedRun(), row.seconds);
   EXPECT_FALSE(exists(paths.jobFile)) << readDosFile(paths.jobFile);
 

@@ -56,6 +56,9 @@ struct Station {
   long bytesDelivered = 0;
   double connectedAt = -1;
   double carrierBackAt = 0;
+  bool ctsHeldOff = false; // the CTS fault holds it off until ctsBackAt
+  double ctsBackAt = 0;
+  bool ctsFaultDone = false;
   double nextNoiseAt = 0;
   bool carrierFaultDone = false;
   std::map<std::string, std::vector<Packet>> echoParts; // echo: packets per sender
