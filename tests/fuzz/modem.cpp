@@ -5,6 +5,7 @@
 // left out: it ends only by a key, and so it would never end here.)
 #include "link/transfer.h"
 #include "tests/fuzz/fuzzfix.h"
+#include "ui/strutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzReset();
@@ -23,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   port.onWrite = [](ScriptedPort &p) {
     if (p.written.back() == '\r') p.incoming += in.take(in.byte());
   };
-  // Once the answers have run out, the user presses Esc: a wait for the
-  // carrier that never comes ends like that.
+  // Once the answers have run out, or after ten minutes, the user presses
+  // Esc: a wait for a carrier that never comes ends only like that.
   static bool escPressed;
+  static double start;
   escPressed = false;
+  start = secondsOfDay();
   port.onStatus = [](ScriptedPort &) {
-    if (in.size == 0 && !escPressed) headlessPushKey("\x1b");
-    escPressed = escPressed || in.size == 0;
+    if (escPressed || (in.size > 0 && secondsSince(start) < 600)) return;
+    headlessPushKey("\x1b");
+    escPressed = true;
   };
   hostSerialUseScripted(&port);
   fuzzRun([&] { runTransfer(); });
