@@ -16,6 +16,8 @@
 std::string dosProgramPath();
 // Host directory of a drive letter, or empty when the drive is not mapped.
 std::string dosDriveRoot(char drive);
+// True when the drive's directory exists and files can be made in it.
+bool dosDriveWritable(char drive);
 // Absolute DOS form of a name ("X:\DIR\NAME"), resolved against the current
 // drive and directory; "." and ".." folded; upper case. Throws 64 for a name the
 // DOS view cannot hold.

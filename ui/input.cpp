@@ -2,8 +2,22 @@
 // the byte 10 with its cell, a right click the byte 26.
 #include "ui/input.h"
 
+#include "frame/messages.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "ui/boxes.h"
+
+namespace {
+
+// Reports, once, that an unattended run was asked to end and why.
+void reportEndRequest() {
+  EndRequest request = hostEndRequested();
+  if (request == EndRequest::None || input.endReported) return;
+  input.endReported = true;
+  reportLine(msg(request == EndRequest::TerminalGone ? 138 : 137));
+}
+
+} // namespace
 
 void initMouse() {
   input.mousePresent = hostMouseAvailable();
@@ -15,6 +29,7 @@ void pollInput() {
   // The host delivers keys and clicks one by one in the order they happened,
   // so each poll takes one event: nothing typed after a click is lost.
   input.KeyBuffer.clear();
+  reportEndRequest();
   HostEvent ev;
   while (input.KeyBuffer.empty() && hostNextEvent(ev)) {
     if (ev.kind == HostEvent::Key) {

@@ -8,6 +8,7 @@
 #include "frame/paths.h"
 #include "frame/startup.h"
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/video.h"
 
 namespace {
@@ -69,17 +70,26 @@ int main(int argc, char **argv) {
     }
     tail += (i > 1 ? std::string(" ") : std::string()) + a;
   }
-  if (!videoStart(false)) {
+  // 1. The screen: an unattended run that nobody watches (from cron, a
+  // service, with redirected output) runs on the headless screen and
+  // reports to standard error what its boxes show.
+  bool unattended = unattendedTail(tail);
+  bool screen = !unattended || videoConsoleIsTerminal();
+  if (!videoStart(!screen) && !(unattended && videoStart(true))) {
     std::fputs("corvanel: needs a terminal\n", stderr);
     return 1;
   }
+  if (unattended) hostStartUnattended();
   try {
-    // 1. Start-up; an error before it is done ends the program after its box.
-    guarded([&] { startProgram(tail); });
-    // 2. The main-loop entry, also the resume point after every trapped error.
+    // 2. Start-up; an error before it is done ends the program after its box.
+    guarded([&] {
+      runFlags.reportLines = unattended && (videoHeadless() || !videoStderrIsTerminal());
+      startProgram(tail);
+    });
+    // 3. The main-loop entry, also the resume point after every trapped error.
     for (;;) guarded([] { mainLoopEntry(); });
   } catch (const ProgramEnd &) {
   }
   videoStop();
-  return 0;
+  return unattended ? unattendedExitStatus() : 0;
 }
