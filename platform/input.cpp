@@ -286,6 +286,8 @@ void headlessSetLeftHeld(bool held) {
 }
 
 void headlessClearInput() {
+  state.unattended = state.terminalUsed = false;
+  endSignal = 0;
   state.queue.clear();
   state.pending.clear();
   state.leftHeld = false;

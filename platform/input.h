@@ -66,6 +66,7 @@ void headlessPushExtended(int scan);             // 0 + scan code
 void headlessPushLeftClick(int row, int col, bool held = false);
 void headlessPushRightClick();
 void headlessSetLeftHeld(bool held);
+// Empties the input and leaves the unattended mode (with any end request).
 void headlessClearInput();
 // Extra readiness source for headless waits (for example a fake serial port):
 // called by hostWait; returns true when data is ready.
