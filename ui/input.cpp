@@ -29,7 +29,6 @@ void pollInput() {
   // The host delivers keys and clicks one by one in the order they happened,
   // so each poll takes one event: nothing typed after a click is lost.
   input.KeyBuffer.clear();
-  reportEndRequest();
   HostEvent ev;
   while (input.KeyBuffer.empty() && hostNextEvent(ev)) {
     if (ev.kind == HostEvent::Key) {
@@ -44,6 +43,7 @@ void pollInput() {
       input.mouseCol = ev.col;
     }
   }
+  reportEndRequest(); // after the look at the terminal, which may find it gone
 }
 
 void waitKey() {
