@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial
 MISSING = $(shell for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done)
 
-.PHONY: all deps configure test run clean format
+.PHONY: all deps configure test run run-gateway clean format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,6 +28,9 @@ test: all
 
 run: all
 	@bash tools/demo.sh $(BUILD)
+
+run-gateway: all
+	@bash tools/demo.sh --gateway $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -219,5 +219,8 @@ TEST_F(GatewayTest, AJobForTheEchoStationComesBack) {
   networkTick(net, now);
   EXPECT_EQ(readHost(dir / "LETTER.TXT"), "Dear echo\r\n");
   EXPECT_EQ(readHost(dir / "VEXA.JOB")[0], '!');
+  std::string logged = readHost(dir / "VEXA.LOG");
+  EXPECT_LT(logged.find("," + G + "," + E + ",S "), logged.find("," + E + "," + G + ",R"))
+      << logged;
   EXPECT_NEAR(networkNextEvent(net, now), 1.0, 1e-9); // the next look
 }

@@ -119,28 +119,30 @@ std::string unescape(const std::string &data) {
   return out;
 }
 
-// Sends one item; returns the bytes that went out (0 for a missing file).
-long sendItem(Network &net, Station &gw, const std::string &destination, const std::string &file,
+// Sends one item and logs it (before its packets go, so that an echo that
+// comes straight back is logged after it). False for a missing file.
+bool sendItem(Network &net, Station &gw, const std::string &destination, const std::string &file,
               double now) {
   fs::path path = jobFilePath(gw.setup.driveRoot, file);
   if (path.empty()) {
     say(net, gw, "job: no file " + file + ", line marked done");
-    return -1;
+    return false;
   }
   std::string name = file.substr(file.find_last_of("\\:") + 1);
   std::vector<std::string> packets =
       gatewayPackets(gw.setup.address, destination, name, readFile(path), headerTimeField());
   long bytes = 0;
+  for (const std::string &packet : packets) bytes += long(packet.size());
+  appendLog(gw, gw.setup.address + "," + destination + ",S " + std::to_string(bytes));
+  say(net, gw,
+      "sends " + file + " to " + destination + " (" + std::to_string(packets.size()) +
+          " packet(s), " + std::to_string(bytes) + " bytes)");
   for (const std::string &packet : packets) {
-    bytes += long(packet.size());
     PacketReader reader;
     for (unsigned char b : packet)
       if (readPacketByte(reader, b, now)) routePacket(net, reader.packet, now);
   }
-  say(net, gw,
-      "sent " + file + " to " + destination + " (" + std::to_string(packets.size()) +
-          " packet(s), " + std::to_string(bytes) + " bytes)");
-  return bytes;
+  return true;
 }
 
 // Writes "!" over the first byte of the job line at offset.
@@ -308,10 +310,7 @@ void gatewayPoll(Network &net, Station &gw, double now) {
     std::string line = bytes.substr(start, end - start);
     size_t comma = line.find(',');
     if (comma != std::string::npos && line.substr(0, comma) > "0" && line.substr(comma + 1) > "!") {
-      std::string destination = cleanField(line.substr(0, comma));
-      long sent = sendItem(net, gw, destination, cleanField(line.substr(comma + 1)), now);
-      if (sent >= 0)
-        appendLog(gw, gw.setup.address + "," + destination + ",S " + std::to_string(sent));
+      sendItem(net, gw, cleanField(line.substr(0, comma)), cleanField(line.substr(comma + 1)), now);
       markDone(job, start);
     }
     start = end + 1;
