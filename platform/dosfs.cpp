@@ -18,6 +18,8 @@
 #include "platform/dosname.h"
 #include "platform/error.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct DosFile {
@@ -476,5 +478,11 @@ int hostCountryCode() {
 
 std::string hostResourceDir() {
   std::string dir = hostEnv("CORVANEL_RESOURCES");
-  return dir.empty() ? CORVANEL_RESOURCE_DIR : dir;
+  if (!dir.empty()) return dir;
+  // Installed, the files lie beside the program (bin/../share/corvanel); run
+  // from its build folder, the program takes the source tree's.
+  std::error_code ec;
+  fs::path programDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec || fs::equivalent(programDir, CORVANEL_BUILD_DIR, ec)) return CORVANEL_RESOURCE_DIR;
+  return (programDir / CORVANEL_INSTALLED_RESOURCES).lexically_normal().string();
 }
