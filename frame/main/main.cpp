@@ -30,7 +30,10 @@ const char *usageText =
     "  CORVANEL_PRINT    print command for LPT1-LPT3 and PRN (default lp)\n"
     "  CORVANEL_RESOURCES  folder of the message and help files\n"
     "  COMSPEC, SHELL    command interpreter for external programs\n"
-    "  LANG, LC_ALL, LC_MESSAGES  German texts when they start with \"de\"\n";
+    "  LANG, LC_ALL, LC_MESSAGES  German texts when they start with \"de\"\n"
+    "Without a terminal, /B and /O report on standard error and end with 0 (done),\n"
+    "1 (modem check failed), 2 (link broken, items queued), 3 (file error) or\n"
+    "4 (start-up refused, terminal gone); see corvanel(1).\n";
 
 // Runs one phase; a trapped error goes to the handler, which either lets the
 // program go on or ends it by throwing ProgramEnd. An error inside the handler
