@@ -124,8 +124,8 @@ std::string unescape(const std::string &data) {
 bool sendItem(Network &net, Station &gw, const std::string &destination, const std::string &file,
               double now) {
   fs::path path = jobFilePath(gw.setup.driveRoot, file);
-  if (path.empty()) {
-    say(net, gw, "job: no file " + file + ", line marked done");
+  if (path.empty() || !std::ifstream(path)) {
+    say(net, gw, "job: no file " + file + " to read, line marked done");
     return false;
   }
   std::string name = file.substr(file.find_last_of("\\:") + 1);
