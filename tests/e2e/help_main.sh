@@ -33,7 +33,7 @@ last=$(section_line "$lines")
 
 # A first start: give the identity, then the editor waits.
 e2e_start help 80 25 LANG=C
-e2e_wait_for help "Your name:"
+e2e_wait_for help "Your name"
 e2e_type help "Hanna Lind"
 e2e_keys help Enter
 e2e_type help "0A0B0C12AB34CD"
