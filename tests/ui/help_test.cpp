@@ -71,7 +71,7 @@ TEST_F(HelpTest, MainSectionWithNoWindowOpen) {
   EXPECT_EQ(screenText(11, 35, 17), "Main help, line 1");
   // Message 93 ends just left of the top right corner.
   EXPECT_EQ(screenText(10, 35 + 35 - 6, 7), " Help \xB8");
-  EXPECT_FALSE(fileExists("C:\\TZR2.TMP")); // nothing below to save
+  EXPECT_FALSE(fileExists("C:\\TZR2.TMP")); // help writes no file
 
   windows = WindowStack();
   clearScreen();
