@@ -7,7 +7,7 @@
 void noteItemSent(const std::string &destination, const std::string &file, long bytes) {
   transferOutcome.itemsSent++;
   transferOutcome.bytesSent += bytes;
-  reportLine(msg(135) + destination + ": " + file + ", " + std::to_string(bytes) + " Byte");
+  reportLine(msg(135) + destination + ": " + file + ", " + std::to_string(bytes) + msg(141));
 }
 
 void noteMessageReceived() {
@@ -16,5 +16,5 @@ void noteMessageReceived() {
 
 void noteFileWritten(const std::string &sender, const std::string &file, long bytes) {
   transferOutcome.filesWritten++;
-  reportLine(msg(136) + sender + ": " + file + ", " + std::to_string(bytes) + " Byte");
+  reportLine(msg(136) + sender + ": " + file + ", " + std::to_string(bytes) + msg(141));
 }

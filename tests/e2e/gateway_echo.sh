@@ -23,8 +23,7 @@ e2e_keys demo Enter
 e2e_wait_for demo "$(e2e_msg 41)"
 e2e_keys demo n
 e2e_wait_for demo "$(e2e_msg 58)"
-e2e_keys demo BSpace
-e2e_type demo "$E"
+e2e_type demo "$E" # the first key replaces what the field offers
 e2e_keys demo Enter
 e2e_wait_gone demo "$(e2e_msg 58)"
 

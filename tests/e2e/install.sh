@@ -50,7 +50,7 @@ e2e_wait_for en "$(e2e_msg 10)"
 e2e_wait_for en "Quit File Edit"
 leave en
 e2e_start de 80 25 LANG=de_DE.UTF-8 CORVANEL_RESOURCES=
-e2e_wait_for de "Ihr Name:"
+e2e_wait_for de "$(e2e_msg 10 D)"
 e2e_wait_for de "Ende Datei"
 leave de
 

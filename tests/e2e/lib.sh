@@ -205,9 +205,9 @@ e2e_stop() {
   fi
 }
 
-# Message N of the English message file, in UTF-8 (so that a test follows a
-# reworded text).
+# Message N of the English (or with D the German) message file, in UTF-8, so
+# that a test follows a reworded text.
 e2e_msg() {
-  sed -n "${1}p" "$(dirname "${BASH_SOURCE[0]}")/../../resources/TZR-E.MSG" | tr -d '\r' |
+  sed -n "${1}p" "$(dirname "${BASH_SOURCE[0]}")/../../resources/TZR-${2:-E}.MSG" | tr -d '\r' |
     iconv -f CP437 -t UTF-8
 }

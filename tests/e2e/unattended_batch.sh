@@ -34,8 +34,8 @@ batch "$home" "$NETSIM_URL_0A0B0C12AB34CD"
 ((status == 0)) || e2e_fail "a good run ended with $status: $err"
 bytes=$(tr -d '\r' <"$home/TZR.LOG" | sed -n "s/.*,$A,$E,S //p")
 [[ -n $bytes ]] || e2e_fail "no send line in the log"
-has_line " $(e2e_msg 135)$E: C:\\OUT\\B.TXT, $bytes Byte"
-has_line " $(e2e_msg 136)$E: C:\\B.TXT, 14 Byte"
+has_line " $(e2e_msg 135)$E: C:\\OUT\\B.TXT, $bytes$(e2e_msg 141)"
+has_line " $(e2e_msg 136)$E: C:\\B.TXT, 14$(e2e_msg 141)"
 cmp "$home/OUT/B.TXT" "$home/B.TXT" || e2e_fail "B.TXT did not come back whole"
 
 # The modem check fails (the modem is another station's): status 1, the

@@ -102,6 +102,7 @@ protected:
     messages = MessageTable();
     messages.texts[135] = "Sent to ";
     messages.texts[136] = "Received from ";
+    messages.texts[141] = " bytes";
     messages.texts[60] = "Link lost";
     messages.texts[3] = "Other identity";
     runFlags.reportLines = true;
@@ -132,10 +133,10 @@ TEST_F(TransferOutcomeTest, AGoodRunCountsAndReportsWhatWentOutAndCameBack) {
   std::string logged = log.substr(log.find(",S ") + 3);
   EXPECT_EQ(std::to_string(o.bytesSent), logged.substr(0, logged.find('\r'))) << log;
   EXPECT_NE(lines.find(" Sent to " + echoStation + ": C:\\OUT\\ECHO.TXT, " +
-                       std::to_string(o.bytesSent) + " Byte\n"),
+                       std::to_string(o.bytesSent) + " bytes\n"),
             std::string::npos)
       << lines;
-  EXPECT_NE(lines.find(" Received from " + echoStation + ": C:\\ECHO.TXT, 1500 Byte\n"),
+  EXPECT_NE(lines.find(" Received from " + echoStation + ": C:\\ECHO.TXT, 1500 bytes\n"),
             std::string::npos)
       << lines;
   EXPECT_EQ(unattendedExitStatus(), exitDone);
