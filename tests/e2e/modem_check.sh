@@ -40,6 +40,6 @@ info_shows cts "Modem not ready - is it connected and switched on?"
 # With /C the lines are not looked at: the commands go out without CTS, the
 # modem answers, and its identity (not the home's) decides.
 e2e_start ctsc 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF" -- /C
-info_shows ctsc "The modem's identity does not match your own address" 25
+info_shows ctsc "The modem's identity does not match the last 8 digits" 25
 grep -q "56CD78EF < ATI7" "$NETSIM_LOG" || e2e_fail "no command reached the modem with /C"
 echo "modem_check: ok"
