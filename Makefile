@@ -3,8 +3,8 @@
 # and `make uninstall` (PREFIX, DESTDIR) install and remove it, `make deb`
 # builds a Debian package. `make sanitize` runs the whole suite built with
 # AddressSanitizer and UBSan; `make fuzz` runs every fuzz target for
-# FUZZ_SECONDS (it needs clang: sudo apt-get install -y clang; without it the
-# corpus is replayed instead). The Debian packages the build needs are
+# FUZZ_SECONDS (only FUZZ_TARGETS, when given; it needs clang: sudo apt-get
+# install -y clang; without it the corpus is replayed instead). The Debian packages the build needs are
 # checked first.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,6 +12,7 @@ PREFIX ?= /usr/local
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial man-db ser2net socat
 MISSING = $(shell for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done)
 
@@ -47,7 +48,7 @@ fuzz: deps
 	  [ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_FUZZ=ON || exit 1; \
 	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers && \
-	  bash tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS); \
+	  bash tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS); \
 	else \
 	  echo "make fuzz: no clang++ (sudo apt-get install -y clang); replaying the corpus instead"; \
 	  $(MAKE) all && cd $(BUILD) && ctest -R '^fuzz\.' --output-on-failure; \

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `make fuzz`: runs every fuzz target of a libFuzzer build for a set time.
 #
-#   tools/fuzz.sh BUILD [SECONDS [JOBS]]
+#   tools/fuzz.sh BUILD [SECONDS [JOBS [NAME...]]]
 #
-# Each target BUILD/fuzz_NAME runs for SECONDS (default 60), at most JOBS at
+# Each target BUILD/fuzz_NAME (or only those named) runs for SECONDS (default 60), at most JOBS at
 # a time (default 1), on a working corpus BUILD/fuzz/corpus/NAME that grows
 # from the seeds in tests/fuzz/corpus/NAME (the seeds are only read). An
 # input that crashes, leaks, runs out of memory or takes longer than 20 s is
@@ -12,17 +12,20 @@
 # copy such an input into the seed corpus once the fault is mended.
 set -uo pipefail
 
-build=${1:?usage: tools/fuzz.sh BUILD [SECONDS [JOBS]]}
+build=${1:?usage: tools/fuzz.sh BUILD [SECONDS [JOBS [NAME...]]]}
 seconds=${2:-60}
 jobs=${3:-1}
+shift $(($# < 3 ? $# : 3))
 seeds="$(cd "$(dirname "$0")/.." && pwd)/tests/fuzz/corpus"
 out=$build/fuzz
 mkdir -p "$out/corpus" "$out/findings" "$out/logs" "$out/tmp"
 
-targets=()
-for bin in "$build"/fuzz_*; do
-  [[ -x $bin ]] && targets+=("${bin##*/fuzz_}")
-done
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for bin in "$build"/fuzz_*; do
+    [[ -x $bin ]] && targets+=("${bin##*/fuzz_}")
+  done
+fi
 ((${#targets[@]})) || {
   echo "fuzz: no fuzz targets in $build" >&2
   exit 1
