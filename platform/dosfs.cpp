@@ -14,6 +14,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/dosname.h"
 #include "platform/error.h"
@@ -72,22 +73,15 @@ DosPath parseName(const std::string &name) {
   return {drive, dosFoldPath(rest, dos.dirs[drive - 'A'])};
 }
 
-// DOS name -> host name for the entries of a host directory that the 8.3 view
-// can hold. When host names differ only in case the smallest wins (the
-// upper-case one when present), so that lookups and listings agree. Throws
-// when the directory cannot be read.
+// DOS name -> host name for the entries of a host directory, aliases
+// included (platform/dosname.h). Throws when the directory cannot be read.
 std::map<std::string, std::string> listHostDir(const std::string &dir) {
   DIR *d = opendir(dir.c_str());
   if (!d) raiseErrno();
-  std::map<std::string, std::string> names;
-  while (dirent *e = readdir(d)) {
-    std::string host = e->d_name, name = dosNameOfHost(host);
-    if (name.empty()) continue;
-    auto [it, fresh] = names.emplace(name, host);
-    if (!fresh && host < it->second) it->second = host;
-  }
+  std::vector<std::string> hostNames;
+  while (dirent *e = readdir(d)) hostNames.push_back(e->d_name);
   closedir(d);
-  return names;
+  return dosDirectoryNames(std::move(hostNames));
 }
 
 // The host name in dir of the DOS name, or empty when there is none.

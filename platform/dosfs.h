@@ -59,8 +59,9 @@ void dosReplace(const std::string &tempName, const std::string &name);
 
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).
-// Host names that are no valid 8.3 names are not listed. Never throws: a bad
-// drive or directory simply finds nothing.
+// Host names that are no valid 8.3 names are listed, opened and written under
+// their aliases (dosDirectoryNames); dot-files are not listed. Never throws: a
+// bad drive or directory simply finds nothing.
 struct DosEntry {
   uint8_t attribute = 0; // 10h directory
   uint16_t time = 0;     // DOS packed local time

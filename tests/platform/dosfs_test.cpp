@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dosfs.h"
+#include "platform/dosname.h"
 #include "platform/error.h"
 #include "tests/support/files.h"
 
@@ -102,13 +104,13 @@ protected:
     hostWrite(root / "data.dat", std::string(1234, 'd'));
     hostWrite(root / "Mail" / "ReadMe.Txt", "hello\r\n");
     fs::create_directories(root / "sub.dir");
-    // Host names the 8.3 view cannot hold.
+    // Host names the 8.3 view cannot hold, in a folder of their own.
     for (const char *n : {"Long file name.txt", "verylongname.txt", ".hidden", "a.b.c", "trailing.",
                           "\xC3\x9C"
                           "ber.txt",
                           "x.text", "semi;colon.txt", "plus+.txt"})
-      hostWrite(root / n, "invalid");
-    fs::create_directories(root / "Long directory");
+      hostWrite(root / "Long" / n, n);
+    fs::create_directories(root / "Long" / "Long directory");
     char tmpl[] = "/tmp/corvanel-drive-e-XXXXXX";
     eRoot = mkdtemp(tmpl);
     fs::permissions(eRoot, fs::perms(0755));
@@ -207,6 +209,82 @@ TEST(DosNames, DeviceNames) {
     EXPECT_FALSE(dosIsDeviceName(n)) << n;
 }
 
+TEST(DosNames, AliasesForNamesThe83ViewCannotHold) {
+  using Table = std::map<std::string, std::string>;
+  const std::string uml = "\xC3\x9C"                  // U with diaeresis
+                          "bersicht M\xC3\xA4rz.txt"; // a with diaeresis
+  struct {
+    const char *what;
+    Names hosts;
+    Table names;
+  } cases[] = {
+      {"8.3 names are their own",
+       {"notes.txt", "README"},
+       {{"NOTES.TXT", "notes.txt"}, {"README", "README"}}},
+      {"blanks, long names, extensions",
+       {"Einsehen bitte.txt", "verylongname.text", "a.b.c", "trailing.", "x.y z"},
+       {{"EINSEH~1.TXT", "Einsehen bitte.txt"},
+        {"VERYLO~1.TEX", "verylongname.text"},
+        {"AB~1.C", "a.b.c"},
+        {"TRAILI~1", "trailing."},
+        {"X~1.YZ", "x.y z"}}},
+      {"characters a DOS name cannot hold",
+       {uml, "semi;colon.txt", "\xE2\x82\xAC.txt", "   .txt", "\xFF\xFE.txt"},
+       {{"UBERSI~1.TXT", uml},
+        {"SEMI_C~1.TXT", "semi;colon.txt"},
+        {"_~1.TXT", "   .txt"},
+        {"_~2.TXT", "\xE2\x82\xAC.txt"},
+        {"__~1.TXT", "\xFF\xFE.txt"}}},
+      {"collisions count up in byte order",
+       {"Einsehen bitte.txt", "Einsehen bitte 2.txt", "einsehen.html"},
+       {{"EINSEH~1.TXT", "Einsehen bitte 2.txt"},
+        {"EINSEH~2.TXT", "Einsehen bitte.txt"},
+        {"EINSEH~1.HTM", "einsehen.html"}}},
+      {"a real name wins over an alias",
+       {"Einsehen bitte.txt", "EINSEH~1.TXT"},
+       {{"EINSEH~1.TXT", "EINSEH~1.TXT"}, {"EINSEH~2.TXT", "Einsehen bitte.txt"}}},
+      {"a name differing only in case, a device name and dot-files",
+       {"dup.txt", "DUP.TXT", "aux", ".hidden", ".", ".."},
+       {{"DUP.TXT", "DUP.TXT"}, {"DUP~1.TXT", "dup.txt"}, {"AUX~1", "aux"}}},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(dosDirectoryNames(c.hosts), c.names) << c.what;
+    Names reversed(c.hosts.rbegin(), c.hosts.rend());
+    EXPECT_EQ(dosDirectoryNames(reversed), c.names) << c.what << " (other order)";
+  }
+
+  // Past nine the name part gives up a character for the number.
+  Names many;
+  for (int i = 1; i <= 11; i++) many.push_back("report number " + std::to_string(100 + i) + ".txt");
+  Table table = dosDirectoryNames(many);
+  EXPECT_EQ(table["REPORT~1.TXT"], many[0]);
+  EXPECT_EQ(table["REPORT~9.TXT"], many[8]);
+  EXPECT_EQ(table["REPOR~10.TXT"], many[9]);
+  EXPECT_EQ(table["REPOR~11.TXT"], many[10]);
+  EXPECT_EQ(table.size(), 11u);
+}
+
+TEST_F(DosTree, LongNamesOpenAndSaveTheRealFile) {
+  EXPECT_EQ(found("C:\\FIX\\LONG\\*.*", 0x10),
+            (Names{".", "..", "AB~1.C", "LONGDI~1", "LONGFI~1.TXT", "PLUS_~1.TXT", "SEMI_C~1.TXT",
+                   "TRAILI~1", "UBER~1.TXT", "VERYLO~1.TXT", "X~1.TEX"}));
+  EXPECT_EQ(readDosFile("c:\\fix\\long\\longfi~1.txt"), "Long file name.txt");
+  writeDosFile("C:\\FIX\\LONG\\UBER~1.TXT", "saved");
+  EXPECT_EQ(hostRead(root / "Long" /
+                     "\xC3\x9C"
+                     "ber.txt"),
+            "saved");
+  EXPECT_FALSE(fs::exists(root / "Long" / "UBER~1.TXT"));
+  writeDosFile("C:\\FIX\\LONG\\LONGDI~1\\IN.TXT", "inside");
+  EXPECT_EQ(hostRead(root / "Long" / "Long directory" / "IN.TXT"), "inside");
+  EXPECT_EQ(errorOf([] { dosOpen("C:\\FIX\\LONG\\.HIDDEN", DosMode::Read); }), 64);
+  // A file written through a temporary name and a rename keeps the host name.
+  writeDosFile("C:\\FIX\\LONG\\TZR_NEW.$$$", "replaced");
+  dosReplace("C:\\FIX\\LONG\\TZR_NEW.$$$", "C:\\FIX\\LONG\\VERYLO~1.TXT");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "replaced");
+  EXPECT_EQ(found("C:\\FIX\\LONG\\V*.*", 0), Names{"VERYLO~1.TXT"});
+}
+
 TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   for (std::string name : {"NUL", "C:\\FIX\\con.txt", "prn", "C:\\FIX\\MAIL\\LPT1.DAT", "aux",
                            "COM3", "C:\\NUL\\X.TXT"}) {
@@ -298,8 +376,8 @@ TEST_F(DosTree, SearchMasks) {
       {"C:\\FIX\\MAIL", 0, {}},
       {"C:\\FIX\\*.*",
        0x10,
-       {".", "..", "DATA.DAT", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
-      {"C:\\FIX\\*.", 0x10, {".", "..", "MAIL", "NOEXT"}},
+       {".", "..", "DATA.DAT", "LONG", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
+      {"C:\\FIX\\*.", 0x10, {".", "..", "LONG", "MAIL", "NOEXT"}},
       {"C:\\FIX\\*.DIR", 0x10, {"SUB.DIR"}},
       {"C:\\FIX\\MAIL", 0x10, {"MAIL"}},
       {"C:\\FIX\\MAIL\\*.*", 0x10, {".", "..", "README.TXT"}},
