@@ -285,6 +285,113 @@ TEST_F(DosTree, LongNamesOpenAndSaveTheRealFile) {
   EXPECT_EQ(found("C:\\FIX\\LONG\\V*.*", 0), Names{"VERYLO~1.TXT"});
 }
 
+// The first drive letter from D: on that nothing maps yet.
+char freeDrive() {
+  char d = 'D';
+  while (d <= 'Z' && !dosDriveRoot(d).empty()) d++;
+  return d;
+}
+
+TEST_F(DosTree, HostFilesOpenThroughTheDriveThatHoldsThem) {
+  fs::path cwd = fs::current_path();
+  fs::current_path(root / "Mail");
+  hostWrite(eRoot / "Sub" / "e.txt", "e");
+  struct {
+    std::string path, name;
+  } cases[] = {
+      {"./ReadMe.Txt", "C:\\FIX\\MAIL\\README.TXT"},
+      {"ReadMe.Txt", "C:\\FIX\\MAIL\\README.TXT"},
+      {"../notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"../../Fix/Long/Long file name.txt", "C:\\FIX\\LONG\\LONGFI~1.TXT"},
+      {(root / "Report.Txt").string(), "C:\\FIX\\REPORT.TXT"},
+      {(eRoot / "Sub" / "e.txt").string(), "E:\\SUB\\E.TXT"},
+      {home() + "//Fix/./Mail/../notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"../*.txt", "C:\\FIX\\*.txt"},
+  };
+  for (auto &c : cases) EXPECT_EQ(dosNameOfHostFile(c.path, 30), c.name) << c.path;
+  fs::current_path(cwd);
+}
+
+TEST_F(DosTree, HostFilesNoDriveReachesGetADriveOfTheirOwn) {
+  // A hidden directory on the way, a name too long for the fields, a folder
+  // outside every drive: each maps the next free letter to its directory.
+  hostWrite(root / ".cache" / "x.txt", "hidden dir");
+  hostWrite(root / "Deep1234" / "Deep5678" / "Deep9012" / "letter.txt", "deep");
+  char tmpl[] = "/tmp/corvanel-outside-XXXXXX";
+  fs::path outside = mkdtemp(tmpl);
+  hostWrite(outside / "out.txt", "outside");
+  struct {
+    fs::path file;
+    std::string name;
+  } cases[] = {
+      {root / ".cache" / "x.txt", "X.TXT"},
+      {root / "Deep1234" / "Deep5678" / "Deep9012" / "letter.txt", "LETTER.TXT"},
+      {outside / "out.txt", "OUT.TXT"},
+  };
+  for (auto &c : cases) {
+    std::string name = dosNameOfHostFile(c.file.string(), 30);
+    ASSERT_EQ(name.substr(1), ":\\" + c.name) << c.file;
+    EXPECT_GE(name[0], 'D');
+    EXPECT_EQ(dosDriveRoot(name[0]), fs::canonical(c.file.parent_path()).string());
+    EXPECT_EQ(readDosFile(name), hostRead(c.file));
+    // The same directory again goes through the drive it now has.
+    EXPECT_EQ(dosNameOfHostFile(c.file.string(), 30), name);
+  }
+  // The next one takes the first free letter.
+  char d = freeDrive();
+  char tmpl2[] = "/tmp/corvanel-outside-XXXXXX";
+  fs::path other = mkdtemp(tmpl2);
+  hostWrite(other / "in.txt", "inner");
+  EXPECT_EQ(dosNameOfHostFile((other / "in.txt").string(), 30), std::string(1, d) + ":\\IN.TXT");
+  fs::remove_all(other);
+  // A deep name that fits a wider field keeps its drive.
+  fs::create_directories(root / "Deep1234" / "Deep5678" / "Deep9013");
+  EXPECT_EQ(dosNameOfHostFile((root / "Deep1234" / "Deep5678" / "Deep9013" / "x").string(), 60),
+            "C:\\FIX\\DEEP1234\\DEEP5678\\DEEP9013\\X");
+  fs::remove_all(outside);
+}
+
+// New names are remembered for the whole run: this test has a folder of its own.
+TEST_F(DosTree, NewHostFilesAreCreatedUnderTheNameGiven) {
+  fs::create_directories(root / "Fresh");
+  std::string longName = dosNameOfHostFile((root / "Fresh" / "Brief an Anna.txt").string(), 30);
+  EXPECT_EQ(longName, "C:\\FIX\\FRESH\\BRIEFA~1.TXT");
+  std::string shortName = dosNameOfHostFile((root / "Fresh" / "fresh.txt").string(), 30);
+  EXPECT_EQ(shortName, "C:\\FIX\\FRESH\\FRESH.TXT");
+  EXPECT_EQ(errorOf([&] { dosOpen(longName, DosMode::Read); }), 53);
+  EXPECT_FALSE(fs::exists(root / "Fresh" / "Brief an Anna.txt"));
+  writeDosFile(shortName, "short");
+  writeDosFile("C:\\FIX\\FRESH\\TZR_NEW.$$$", "long");
+  dosReplace("C:\\FIX\\FRESH\\TZR_NEW.$$$", longName);
+  EXPECT_EQ(hostRead(root / "Fresh" / "Brief an Anna.txt"), "long");
+  EXPECT_EQ(hostRead(root / "Fresh" / "fresh.txt"), "short");
+  EXPECT_FALSE(fs::exists(root / "Fresh" / "FRESH.TXT"));
+  EXPECT_EQ(found("C:\\FIX\\FRESH\\*.TXT", 0), (Names{"BRIEFA~1.TXT", "FRESH.TXT"}));
+}
+
+TEST_F(DosTree, HostFilesThatCannotBeOpened) {
+  hostWrite(eRoot / "Locked.txt", "secret");
+  fs::permissions(eRoot / "Locked.txt", fs::perms::none);
+  hostWrite(root / "Mail" / ".profile", "hidden");
+  struct {
+    std::string path;
+    int code;
+  } cases[] = {
+      {(root / "NoDir" / "a.txt").string(), 76},
+      {(root / "notes.txt" / "a.txt").string(), 76},
+      {(root / "Mail").string(), 75},
+      {(root / "Mail").string() + "/", 75},
+      {(root / "Mail").string() + "/..", 75},
+      {"/dev/null", 75},
+      {(root / "Mail" / ".profile").string(), 64},
+      {(root / "Mail" / "*.too.many").string(), 64},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(errorOf([&] { dosNameOfHostFile(c.path, 30); }), c.code) << c.path;
+  Unprivileged guard;
+  EXPECT_EQ(errorOf([&] { dosNameOfHostFile((eRoot / "Locked.txt").string(), 30); }), 70);
+}
+
 TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   for (std::string name : {"NUL", "C:\\FIX\\con.txt", "prn", "C:\\FIX\\MAIL\\LPT1.DAT", "aux",
                            "COM3", "C:\\NUL\\X.TXT"}) {
