@@ -118,13 +118,19 @@ void openCommandLineText(std::string name, const std::string &hostFile) {
   textBuffer.currentFileName = name;
 }
 
-// Step 24: the user's name and own address on the very first start.
+// Step 24: the user's name and own address on the very first start. A wrong
+// entry gets message 12 and the form again with what was typed; Esc ends.
 void askIdentity() {
-  std::string name, address;
-  twoFieldForm(msg(10), name, msg(11), address, FieldText | FieldAddress << 4, 20);
-  cleanListField(name);
-  address = hexDigitsOnly(address);
-  if (name.size() < 3 || address.size() != 14) failAndTerminate(msg(12));
+  std::string name, typed, address;
+  for (;;) {
+    twoFieldForm(msg(10), name, msg(11), typed, FieldText | FieldAddress << 4, 20);
+    int key = keyByte(input.KeyBuffer);
+    if (key == 27 || key == RightClick) failAndTerminate(msg(12));
+    cleanListField(name);
+    address = hexDigitsOnly(typed);
+    if (name.size() >= 3 && address.size() == 14) break;
+    showError(msg(12));
+  }
   config.userName = name;
   config.ownAddress = paths.profileName.empty() ? address : address + ">" + paths.profileName;
   configDirty = true;

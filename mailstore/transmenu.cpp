@@ -67,8 +67,9 @@ bool chooseSendFiles() {
   }
 }
 
-// Asks for the recipient: 14 hex digits (with an optional sub-address), or an
-// entry of the address book after "<". Empty when the user gives none.
+// Asks for the recipient: a network address (message 130 and the prompt again
+// for anything else), or an entry of the address book after "<". Empty when
+// the user gives none.
 std::string askRecipient() {
   for (;;) {
     FieldValue = msg(42);
@@ -79,8 +80,10 @@ std::string askRecipient() {
       NumberListEntry entry = chooseFromNumberList();
       closeWindow();
       if (entry.position > 0 && !entry.number.empty()) return entry.number;
-    } else if (hexDigitsOnly(answer).size() == 14) {
+    } else if (isNetworkAddress(answer)) {
       return answer;
+    } else {
+      showError(msg(130));
     }
   }
 }

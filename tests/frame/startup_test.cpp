@@ -298,6 +298,33 @@ TEST_F(StartProgramTest, FirstStartInAProfileStoresTheAddressWithItsSuffix) {
   EXPECT_TRUE(runFlags.startupDone);
 }
 
+TEST_F(StartProgramTest, AWrongIdentityIsAskedForAgainAndEscEnds) {
+  // A two-letter name, then a short address: message 12 each time, and the
+  // form again with what was typed (Enter keeps the name the second time).
+  headlessPushText("Al\r0a0b0c12ab34cd\r");
+  headlessSetReadyProbe([] {
+    static int boxes = 0;
+    if (windows.currentLevel < 0 || topWindow().row != 11) return false;
+    EXPECT_EQ(screenText(11, topWindow().col, int(msg(12).size())), msg(12));
+    headlessPushText(++boxes == 1 ? "\rAnna Berg\r12\r" : "\r\r0a0b0c12ab34cd\r");
+    return true;
+  });
+  startProgram({});
+  headlessSetReadyProbe(nullptr);
+  EXPECT_EQ(config.userName, "Anna Berg");
+  EXPECT_EQ(config.ownAddress, "0A0B0C12AB34CD");
+  EXPECT_TRUE(configDirty);
+
+  config = ConfigRecord();
+  configDirty = false;
+  headlessPushText("Anna\x1b");
+  // The editor's frame is behind the box: its text ends at the box's frame.
+  std::string shown = stopText([] { startProgram({}); });
+  EXPECT_EQ(shown.substr(0, shown.find('\xB3')), msg(12));
+  EXPECT_FALSE(configDirty);
+  EXPECT_FALSE(fileExists("C:\\TZR.CFG"));
+}
+
 TEST_F(StartProgramTest, SystemYearBefore1993Stops) {
   writeKnownUser();
   HostDateTime now = hostNow();

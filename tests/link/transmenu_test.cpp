@@ -92,6 +92,21 @@ TEST_F(TransMenuTest, SendQueuesTheChosenFilesForTheRecipient) {
   EXPECT_EQ(windows.currentLevel, 0);
 }
 
+TEST_F(TransMenuTest, ATypedRecipientMustBeANetworkAddress) {
+  config.comPort = 0;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  messages.texts[130] = "<130>";
+  keys({"C:\\OUT\\A.TXT\r", "N", "0A0B0C12AB34CD>TOOLONG\r"});
+  EXPECT_EQ(errorShown(sendFiles), "<130>");
+  EXPECT_EQ(jobFile(), "(none)");
+  sendList.clear();
+  // After the message the prompt comes again.
+  runFlags.batchMode = true; // the error box closes by itself
+  keys({"C:\\OUT\\A.TXT\r", "N", "0A0B0C12AB34CD>\r", "0A0B0C12AB34CD>ok\r"});
+  sendFiles();
+  EXPECT_EQ(jobFile(), "0A0B0C12AB34CD>OK,\\OUT\\A.TXT\r\n");
+}
+
 TEST_F(TransMenuTest, TheDuplicateErrorNamesTheFile) {
   config.comPort = 0;
   writeDosFile("C:\\OUT\\A.TXT", "a");
