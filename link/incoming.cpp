@@ -5,6 +5,7 @@
 #include "frame/paths.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
+#include "link/transfer.h"
 #include "mailstore/jobqueue.h"
 #include "mailstore/mailbox.h"
 #include "platform/dosfs.h"
@@ -160,7 +161,9 @@ int receiveIncoming() {
     receivedPacket.data = decodeEscapes(receivedPacket.data);
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
-    if (status == packetLast)
+    if (status == packetLast) {
       appendLogEntry(receivedPacket.sender + "," + receivedPacket.recipient + ",R");
+      transferTally.messagesReceived++;
+    }
   }
 }

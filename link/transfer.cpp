@@ -158,7 +158,10 @@ int connectedLoop() {
     if (runFlags.batchMode) processReceivedMail();
     int sent = sendNextJob();
     if (sent == linkLost) return resultNoCarrier;
-    if (sent > 0) continue;
+    if (sent > 0) {
+      transferTally.itemsSent++;
+      continue;
+    }
     if (receiveIncoming() == linkLost) return resultNoCarrier;
     if (userEnds() || !runFlags.stayOnline) return quietEnd;
   }
@@ -181,6 +184,9 @@ int connection() {
   }
 }
 
+// How long the closing notice of an interactive run stays without a key.
+constexpr int tallyTenths = 30;
+
 } // namespace
 
 void runTransfer() {
@@ -188,6 +194,7 @@ void runTransfer() {
     processReceivedMail();
     return;
   }
+  transferTally = TransferTally();
   showNotice(msg(14));
   std::string problem = checkModem();
   closeWindow();
@@ -217,5 +224,9 @@ void runTransfer() {
   if (traceHandle > 0) dosClose(traceHandle);
   traceHandle = 0;
   closeSerialPort();
+  if (!runFlags.batchMode)
+    showNoticeFor(msg(132) + std::to_string(transferTally.itemsSent) + msg(133) +
+                      std::to_string(transferTally.messagesReceived),
+                  tallyTenths);
   processReceivedMail();
 }

@@ -3,5 +3,14 @@
 // goes on line, sends every pending line of the job file while filing what
 // arrives, and processes the received mail at its end.
 
+// What the current (or last) transfer run did: items of the job file sent and
+// messages received complete.
+struct TransferTally {
+  int itemsSent = 0;
+  int messagesReceived = 0;
+};
+inline TransferTally transferTally;
+
 // Runs one transfer (or stays on line with stayOnline) and returns when done.
+// Unless in batch mode, a notice at its end says what was sent and received.
 void runTransfer();

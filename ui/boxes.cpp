@@ -1,9 +1,12 @@
 // Notice, error and yes/no boxes: one-line windows on the window stack.
 #include "ui/boxes.h"
 
+#include <cmath>
+
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "ui/colours.h"
 #include "ui/help.h"
@@ -40,6 +43,14 @@ void beep(int frequency) {
 void showNotice(const std::string &text) {
   openTextBox(text, 12, windowFore);
   videoFlush();
+}
+
+void showNoticeFor(const std::string &text, int tenths) {
+  showNotice(text);
+  double start = secondsOfDay();
+  for (double left; (left = tenths / 10.0 - secondsSince(start)) > 0;)
+    if (hostWait(int(std::ceil(left * 1000)), false)) break;
+  closeWindow();
 }
 
 void showError(const std::string &text) {

@@ -10,6 +10,9 @@ inline BoxAnswer boxAnswer;
 
 // Opens a one-line notice at line 12; the caller closes it with closeWindow().
 void showNotice(const std::string &text);
+// A notice that closes by itself after the given tenths of a second, or
+// earlier at a key or a click, which it leaves to whatever reads next.
+void showNoticeFor(const std::string &text, int tenths);
 // Error box at line 11 in the error colour: beeps, waits for a key (2 s in batch mode), closes.
 void showError(const std::string &text);
 // Question with Yes/No buttons; sets boxAnswer and returns answerYes.

@@ -92,6 +92,21 @@ TEST_F(TransMenuTest, SendQueuesTheChosenFilesForTheRecipient) {
   EXPECT_EQ(windows.currentLevel, 0);
 }
 
+TEST_F(TransMenuTest, SendProposesTheOpenTextFirst) {
+  config.comPort = 0;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  writeDosFile("C:\\OUT\\B.TXT", "b");
+  textBuffer.currentFileName = "C:\\OUT\\A.TXT";
+  // Enter takes the proposal; the next choice starts from the mask, so Enter
+  // shows the list (on the text's own file), where Down picks B.TXT.
+  keys({"\r", "Y", "\r"});
+  headlessPushKey(extendedKey(80));
+  keys({"\r", "N", "0D0E0F56CD78EF\r"});
+  sendFiles();
+  EXPECT_EQ(jobFile(), "0D0E0F56CD78EF,\\OUT\\A.TXT\r\n0D0E0F56CD78EF,\\OUT\\B.TXT\r\n");
+  textBuffer.currentFileName.clear();
+}
+
 TEST_F(TransMenuTest, ATypedRecipientMustBeANetworkAddress) {
   config.comPort = 0;
   writeDosFile("C:\\OUT\\A.TXT", "a");

@@ -128,4 +128,20 @@ TEST_F(BoxTest, ErrorBoxInBatchModeClosesAfterTwoSeconds) {
   EXPECT_EQ(windows.currentLevel, -1);
 }
 
+TEST_F(BoxTest, ATimedNoticeClosesAtAKeyOrByItself) {
+  // A key closes it at once and stays for what the user meant it for.
+  headlessPushKey("x");
+  double start = hostSecondsSinceMidnight();
+  showNoticeFor("Transfer ended", 30);
+  EXPECT_LT(hostSecondsSinceMidnight() - start, 0.5);
+  EXPECT_EQ(windows.currentLevel, -1);
+  pollInput();
+  EXPECT_EQ(input.KeyBuffer, "x");
+  // Without one it stays its time.
+  start = hostSecondsSinceMidnight();
+  showNoticeFor("Transfer ended", 5);
+  EXPECT_NEAR(hostSecondsSinceMidnight() - start, 0.5, 0.2);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
 } // namespace
