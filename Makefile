@@ -1,5 +1,5 @@
 # Corvanel: `make` builds, `make test` builds and runs every test, `make run`
-# starts the demo. The Debian packages the build needs are checked first.
+# builds the program and the simulator and starts the demo. The Debian packages the build needs are checked first.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial
@@ -26,7 +26,9 @@ configure: deps
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: all
+# The demo needs only the program and the simulator, not the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh $(BUILD)
 
 format:

@@ -195,10 +195,12 @@ void runTransfer() {
     return;
   }
   transferTally = TransferTally();
+  // The check's notice stays up while the modem's settings are queried too,
+  // so that the screen always says what the run is doing.
   showNotice(msg(14));
   std::string problem = checkModem();
-  closeWindow();
   if (!problem.empty()) {
+    closeWindow();
     showError(problem);
     processReceivedMail();
     return;
@@ -208,6 +210,7 @@ void runTransfer() {
     traceHandle = dosOpen(paths.traceFile, DosMode::Append);
   }
   int runResult = prepareModem();
+  closeWindow();
   for (;;) {
     if (runResult == resultOk) runResult = connection();
     if (runResult == quietEnd) break;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # `make run`: the radio-network simulator with the user's station and an echo
-# station, and Corvanel on a demo home whose COM1 is the user's station.
+# station, and Corvanel on a demo home whose COM1 is the user's station, with
+# a letter that says what to try (in German when the locale says so) and the
+# echo station in the address book.
 #
-#   tools/demo.sh [BUILD]        the demo (BUILD: the build folder, default build)
+#   tools/demo.sh [BUILD [DEMO]] the demo (BUILD: the build folder, default build;
+#                                DEMO: its folder, default BUILD/demo)
 #   tools/demo.sh --write-config HOME NAME ADDRESS COMPORT
 #                                only writes HOME/TZR.CFG for that identity and port
 set -euo pipefail
@@ -42,10 +45,20 @@ if [[ ${1:-} == --write-config ]]; then
 fi
 
 build=${1:-build}
-demo="$build/demo"
+demo=${2:-$build/demo}
 home="$demo/home"
-mkdir -p "$home"
+mkdir -p "$home/LETTERS"
 [[ -f $home/TZR.CFG ]] || write_config "$home" "Demo User" "$user_address" 1
+
+# The language as Corvanel chooses it: the first of these variables that is set.
+lang=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+if [[ $lang == de* ]]; then
+  letter=WELCOME-D.TXT echo_name=Echo-Station
+else
+  letter=WELCOME-E.TXT echo_name="Echo station"
+fi
+[[ -f $home/LETTERS/WELCOME.TXT ]] || cp "$(dirname "$0")/demo/$letter" "$home/LETTERS/WELCOME.TXT"
+[[ -f $home/TZR.LST ]] || printf '%s,%s\r\n' "$echo_name" "$echo_address" >"$home/TZR.LST"
 
 # The simulator picks a free port and says which one.
 "$build/corvanel-netsim" --modem "$user_address,port=0" --echo "$echo_address" \
@@ -61,6 +74,7 @@ url=$(awk -v a="$user_address" '$1 == "station" && $2 == a { print $3 }' "$demo/
 [[ -n $url ]] || { echo "demo: the simulator gave no port" >&2; exit 1; }
 
 echo "Simulator: your station $user_address on $url, echo station $echo_address"
-echo "(its log: $demo/netsim.log). Menu Mail > Modem info shows the modem."
+echo "(its log: $demo/netsim.log). Corvanel starts with a transfer run, then"
+echo "shows a letter that says what to try."
 sleep 1
-CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel"
+CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel" 'C:\LETTERS\WELCOME.TXT'
