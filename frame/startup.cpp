@@ -1,6 +1,8 @@
 // Start-up, in the order the program has always taken it, and the main-loop entry.
 #include "frame/startup.h"
 
+#include <algorithm>
+
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
 #include "editor/keyloop.h"
@@ -68,13 +70,21 @@ bool isOptionGroup(const std::string &s, bool anyLetter) {
   return true;
 }
 
+// Stops start-up with the name and message k; a name too long for the box
+// keeps its end, where the file is.
+[[noreturn]] void failNaming(const std::string &name, int k) {
+  size_t room = 78 - std::min<size_t>(msg(k).size(), 60);
+  failAndTerminate((name.size() <= room ? name : "..." + name.substr(name.size() - room + 3)) +
+                   msg(k));
+}
+
 // Stops start-up with a message naming the file (or its directory) for the
 // errors of a name that cannot be opened; any other error goes on up.
 [[noreturn]] void failNamingFile(const ProgramError &e, const std::string &name,
                                  const std::string &directory) {
-  if (e.code == 75) failAndTerminate(name + msg(127));
-  if (e.code == 70) failAndTerminate(name + msg(128));
-  if (e.code == 76) failAndTerminate(directory + msg(129));
+  if (e.code == 75) failNaming(name, 127);
+  if (e.code == 70) failNaming(name, 128);
+  if (e.code == 76) failNaming(directory, 129);
   throw e;
 }
 
@@ -109,7 +119,7 @@ void openCommandLineText(std::string name, const std::string &hostFile) {
     size_t cut = name.find_last_of("\\:");
     failNamingFile(e, name, cut == npos ? name : name.substr(0, cut + 1));
   }
-  if (directoryExists(name)) failAndTerminate(name + msg(127));
+  if (directoryExists(name)) failNaming(name, 127);
   if (fileExists(name)) {
     loadTextFile(name);
     return;

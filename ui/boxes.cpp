@@ -16,16 +16,21 @@
 
 namespace {
 
-// Opens a one-line box for the text at the given line and writes the text.
+// The widest text a one-line box can frame on an 80-column screen.
+constexpr size_t widestBoxText = 78;
+
+// Opens a one-line box for the text at the given line and writes the text,
+// cut to what fits between the frame.
 void openTextBox(const std::string &text, int row, ColourRole fore) {
+  std::string shown = text.substr(0, widestBoxText);
   windows.currentLevel++;
   WindowLevel &w = topWindow();
-  w.col = 41 - int(text.size()) / 2;
+  w.col = 41 - int(shown.size()) / 2;
   w.row = row;
-  w.width = int(text.size());
+  w.width = int(shown.size());
   w.height = 1;
   openWindowFrame();
-  writeCells(text, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
+  writeCells(shown, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
 }
 
 // The cells inside a button on the label line, repainted in a colour pair.

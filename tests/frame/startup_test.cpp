@@ -277,6 +277,13 @@ TEST_F(CommandLineFileTest, NamesThatCannotBeOpenedStopWithTheName) {
     std::string shown = stopText([&] { startProgram({c.arg}); });
     EXPECT_EQ(shown, c.named + msg(c.message)) << c.arg;
   }
+  // A name too long for the box keeps its end.
+  std::string deep = "./" + std::string(200, 'd') + "/x.txt";
+  clearScreen();
+  std::string shown = stopText([&] { startProgram({deep}); });
+  EXPECT_EQ(shown.substr(0, 3), "...");
+  EXPECT_EQ(shown.substr(shown.size() - msg(129).size() - 4), "ddd/" + msg(129));
+  EXPECT_LE(shown.size(), 78u);
   // A dot-file has no DOS name: the error handler's bad-name box names it.
   try {
     startProgram({"./.hidden"});
