@@ -39,6 +39,9 @@ struct DosState {
   // Per host directory, files named on the command line that do not exist
   // yet: they have their DOS names (aliases too) before saving creates them.
   std::map<std::string, std::set<std::string>> newNames;
+  // Per host directory, the DOS names last given out, so that an alias in use
+  // stays with its file for the whole run.
+  std::map<std::string, std::map<std::string, std::string>> given;
 };
 DosState dos;
 
@@ -90,7 +93,9 @@ std::map<std::string, std::string> listHostDir(const std::string &dir) {
   auto fresh = dos.newNames.find(dir);
   if (fresh != dos.newNames.end())
     hostNames.insert(hostNames.end(), fresh->second.begin(), fresh->second.end());
-  return dosDirectoryNames(std::move(hostNames));
+  std::map<std::string, std::string> &given = dos.given[dir];
+  given = dosDirectoryNames(std::move(hostNames), given);
+  return given;
 }
 
 // The host name in dir of the DOS name, or empty when there is none.

@@ -114,7 +114,9 @@ std::string dosNameOfHost(const std::string &hostName) {
   return dosComponent(hostName);
 }
 
-std::map<std::string, std::string> dosDirectoryNames(std::vector<std::string> hostNames) {
+std::map<std::string, std::string>
+dosDirectoryNames(std::vector<std::string> hostNames,
+                  const std::map<std::string, std::string> &kept) {
   std::sort(hostNames.begin(), hostNames.end());
   hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
   std::map<std::string, std::string> names;
@@ -125,8 +127,15 @@ std::map<std::string, std::string> dosDirectoryNames(std::vector<std::string> ho
     if (name.empty() || dosIsDeviceComponent(name) || !names.emplace(name, host).second)
       rest.push_back(host);
   }
-  std::map<std::string, int> next;
+  std::map<std::string, std::string> keptAlias; // host name -> alias given before
+  for (auto &[alias, host] : kept) keptAlias.emplace(host, alias);
+  std::vector<std::string> fresh;
   for (const std::string &host : rest) {
+    auto old = keptAlias.find(host);
+    if (old == keptAlias.end() || !names.emplace(old->second, host).second) fresh.push_back(host);
+  }
+  std::map<std::string, int> next;
+  for (const std::string &host : fresh) {
     std::string alias = aliasOf(host, names, next);
     if (!alias.empty()) names.emplace(alias, host);
   }

@@ -20,8 +20,13 @@ std::string dosNameOfHost(const std::string &hostName);
 // too) gets an alias: up
 // to six characters of its name, "~" and the smallest free number, and three
 // of its extension (EINSEH~1.TXT). Numbers go by the byte order of the host
-// names, so the same directory content always gives the same aliases.
-std::map<std::string, std::string> dosDirectoryNames(std::vector<std::string> hostNames);
+// names, so the same directory content always gives the same aliases. The
+// aliases in `kept` (given out before) stay with their host names while those
+// exist and no real name takes them, so a name in use never moves to another
+// file when the directory changes.
+std::map<std::string, std::string>
+dosDirectoryNames(std::vector<std::string> hostNames,
+                  const std::map<std::string, std::string> &kept = {});
 // True when the component (any extension) names a DOS device.
 bool dosIsDeviceComponent(const std::string &component);
 

@@ -253,6 +253,20 @@ TEST(DosNames, AliasesForNamesThe83ViewCannotHold) {
     EXPECT_EQ(dosDirectoryNames(reversed), c.names) << c.what << " (other order)";
   }
 
+  // Aliases given out before stay with their names while a name that sorts
+  // first arrives, and are free again once their file is gone.
+  Table before = dosDirectoryNames({"Einsehen bitte.txt"});
+  EXPECT_EQ(before, (Table{{"EINSEH~1.TXT", "Einsehen bitte.txt"}}));
+  Table after = dosDirectoryNames({"Einsehen bitte.txt", "Einsehen bitte 2.txt"}, before);
+  EXPECT_EQ(after, (Table{{"EINSEH~1.TXT", "Einsehen bitte.txt"},
+                          {"EINSEH~2.TXT", "Einsehen bitte 2.txt"}}));
+  EXPECT_EQ(
+      dosDirectoryNames({"Einsehen bitte 2.txt", "Einsehen jetzt.txt"}, after),
+      (Table{{"EINSEH~1.TXT", "Einsehen jetzt.txt"}, {"EINSEH~2.TXT", "Einsehen bitte 2.txt"}}));
+  EXPECT_EQ(dosDirectoryNames({"Einsehen bitte.txt", "EINSEH~1.TXT"}, before),
+            (Table{{"EINSEH~1.TXT", "EINSEH~1.TXT"}, {"EINSEH~2.TXT", "Einsehen bitte.txt"}}))
+      << "a real name still wins";
+
   // Past nine the name part gives up a character for the number.
   Names many;
   for (int i = 1; i <= 11; i++) many.push_back("report number " + std::to_string(100 + i) + ".txt");
@@ -283,6 +297,13 @@ TEST_F(DosTree, LongNamesOpenAndSaveTheRealFile) {
   dosReplace("C:\\FIX\\LONG\\TZR_NEW.$$$", "C:\\FIX\\LONG\\VERYLO~1.TXT");
   EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "replaced");
   EXPECT_EQ(found("C:\\FIX\\LONG\\V*.*", 0), Names{"VERYLO~1.TXT"});
+  // A name that sorts first arriving while the alias is in use does not take
+  // it over: saving still writes the file that was opened.
+  hostWrite(root / "Long" / "verylongname 0.txt", "newcomer");
+  writeDosFile("C:\\FIX\\LONG\\VERYLO~1.TXT", "saved again");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "saved again");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname 0.txt"), "newcomer");
+  EXPECT_EQ(readDosFile("C:\\FIX\\LONG\\VERYLO~2.TXT"), "newcomer");
 }
 
 // The first drive letter from D: on that nothing maps yet.
