@@ -318,6 +318,12 @@ std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength) {
   return dosDir + name;
 }
 
+bool dosDriveMappedForRun(char drive) {
+  drive = dosDriveLetter(drive);
+  return drive && !dos.mapped[size_t(drive - 'A')].empty() &&
+         dosDriveRoot(drive) == dos.mapped[size_t(drive - 'A')];
+}
+
 std::string dosProgramPath() {
   return "C:\\CORVANEL.EXE";
 }

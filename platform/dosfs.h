@@ -36,6 +36,8 @@ std::string dosHostPath(const std::string &name, bool forCreate = false);
 // or a device, 70 for a file that cannot be read, 64 for a dot-file or a bad
 // mask.
 std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength);
+// True when the drive letter was mapped by dosNameOfHostFile for this run only.
+bool dosDriveMappedForRun(char drive);
 // True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any
 // extension, any directory, a colon after it allowed).
 bool dosIsDeviceName(const std::string &name);
