@@ -19,12 +19,12 @@ e2e_type en "Al"
 e2e_keys en Enter
 e2e_type en "0A0B0C12AB34CD"
 e2e_keys en Enter
-e2e_wait_for en "a name of 3 to 20 characters"
+e2e_wait_for en "Needed: a name of 3 to 20 characters"
 e2e_keys en Enter
-e2e_wait_for en "Your name:    Al"
-e2e_wait_for en "Your address: 0A0B0C12AB34CD"
+e2e_wait_for en "Your name (3 to 20 characters):       Al"
+e2e_wait_for en "Your network address (14 hex digits): 0A0B0C12AB34CD"
 e2e_keys en Escape
-e2e_wait_for en "A name of 3 to 20 characters"
+e2e_wait_for en "Needed: a name of 3 to 20 characters"
 e2e_keys en Enter
 status=$(e2e_wait_exit en)
 [[ $status == 0 ]] || e2e_fail "exit status not 0: $status"
@@ -40,9 +40,9 @@ e2e_type ok "Anna Berg"
 e2e_keys ok Enter
 e2e_type ok "0a0b0c12"
 e2e_keys ok Enter
-e2e_wait_for ok "A name of 3 to 20 characters"
+e2e_wait_for ok "Needed: a name of 3 to 20 characters"
 e2e_keys ok Enter
-e2e_wait_for ok "Your address: 0A0B0C12 "
+e2e_wait_for ok "Your network address (14 hex digits): 0A0B0C12 "
 e2e_keys ok Enter # the name as it is
 e2e_type ok "0a0b0c12ab34cd"
 e2e_keys ok Enter
