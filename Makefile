@@ -54,10 +54,13 @@ fuzz: deps
 	  $(MAKE) all && cd $(BUILD) && ctest -R '^fuzz\.' --output-on-failure; \
 	fi
 
-run: all
+# The demo needs only the program and the simulator, not the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh $(BUILD)
 
-run-gateway: all
+run-gateway: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh --gateway $(BUILD)
 
 install: all

@@ -1,6 +1,7 @@
 // String, character-set and timing utilities.
 #include "ui/strutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -199,6 +200,20 @@ std::string hexDigitsOnly(std::string &s) {
 std::string hexDigitsOnly(const std::string &s) {
   std::string copy = s;
   return hexDigitsOnly(copy);
+}
+
+bool isNetworkAddress(const std::string &s) {
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  auto isAlnum = [&](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+  std::string u = s;
+  for (char &c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  size_t gt = u.find('>');
+  std::string digits = u.substr(0, gt);
+  if (digits.size() != 14 || !std::all_of(digits.begin(), digits.end(), isHex)) return false;
+  if (gt == std::string::npos) return true;
+  std::string sub = u.substr(gt + 1);
+  return !sub.empty() && sub.size() <= 4 && std::all_of(sub.begin(), sub.end(), isAlnum);
 }
 
 std::string trimRight(const std::string &s) {

@@ -28,6 +28,9 @@ std::string subAddress(const std::string &s);
 // Upper-cases s in place and returns its hex digits before the first ">".
 std::string hexDigitsOnly(std::string &s);
 std::string hexDigitsOnly(const std::string &s);
+// True for a network address: exactly 14 hexadecimal digits, optionally ">"
+// and a sub-address of 1 to 4 letters or digits (either case).
+bool isNetworkAddress(const std::string &s);
 std::string trimRight(const std::string &s);
 
 // Shell sort of the first n entries of ItemList, case-insensitive (a-z only).

@@ -160,6 +160,25 @@ TEST(Extraction, HexDigitsOnly) {
   EXPECT_EQ(hexDigitsOnly(std::string(">12")), "");
 }
 
+TEST(Extraction, NetworkAddresses) {
+  struct {
+    const char *text;
+    bool valid;
+  } cases[] = {
+      {"0A0B0C12AB34CD", true},        {"0a0b0c12ab34cd", true}, {"0A0B0C12AB34CD>A", true},
+      {"0A0B0C12AB34CD>ab12", true},   {"0A0B0C12AB34C", false}, // 13 digits
+      {"0A0B0C12AB34CDE", false},                                // 15
+      {"0A0B0C12AB34CG", false},                                 // not hexadecimal
+      {"0A0B 0C12AB34CD", false},                                // a blank inside
+      {"0A0B0C12AB34CD>", false},                                // ">" without a sub-address
+      {"0A0B0C12AB34CD>ABCDE", false},                           // five characters
+      {"0A0B0C12AB34CD>A-B", false},                             // not a letter or digit
+      {"0A0B0C12AB34CD>\x84", false},                            // nor an umlaut
+      {"0A0B0C12AB34CD>A>B", false},   {">AB", false},           {"", false},
+  };
+  for (auto &c : cases) EXPECT_EQ(isNetworkAddress(c.text), c.valid) << c.text;
+}
+
 std::vector<std::string> sorted(const std::vector<std::string> &items, int n) {
   for (size_t i = 0; i < items.size(); i++) ItemList[i] = items[i];
   sortStrings(n);
