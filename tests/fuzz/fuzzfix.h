@@ -52,7 +52,7 @@ inline void fuzzStart() {
   if (!fuzzHome.empty()) return;
   std::string tmpl = (std::filesystem::temp_directory_path() / "corvanel-fuzz-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) std::abort();
-  fuzzHome = tmpl;
+  fuzzHome = std::filesystem::canonical(tmpl.c_str()).string();
   setenv("CORVANEL_HOME", fuzzHome.c_str(), 1);
   setenv("CORVANEL_DRIVE_D", fuzzHome.c_str(), 1);
   setenv("LANG", "C", 1);
