@@ -11,7 +11,7 @@ void initMouse() {
   input.mouseRow = input.mouseCol = 0;
 }
 
-void pollInput() {
+void pollInput(bool hostEvents) {
   // The host delivers keys and clicks one by one in the order they happened,
   // so each poll takes one event: nothing typed after a click is lost.
   input.KeyBuffer.clear();
@@ -19,6 +19,8 @@ void pollInput() {
   while (input.KeyBuffer.empty() && hostNextEvent(ev)) {
     if (ev.kind == HostEvent::Key) {
       input.KeyBuffer = ev.key;
+    } else if (ev.kind == HostEvent::Resize) {
+      if (hostEvents) input.KeyBuffer = ev.key;
     } else if (!input.mousePresent) {
       continue; // without a mouse only keys arrive
     } else if (ev.kind == HostEvent::RightPress) {
@@ -27,14 +29,16 @@ void pollInput() {
       input.KeyBuffer = std::string(1, LeftClick);
       input.mouseRow = ev.row;
       input.mouseCol = ev.col;
+    } else if (ev.kind == HostEvent::Wheel && hostEvents) {
+      input.KeyBuffer = ev.key;
     }
   }
 }
 
-void waitKey() {
+void waitKey(bool hostEvents) {
   showMousePointer();
   for (;;) {
-    pollInput();
+    pollInput(hostEvents);
     if (!input.KeyBuffer.empty()) break;
     hostWait(-1, false);
   }

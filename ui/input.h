@@ -7,6 +7,16 @@
 constexpr char LeftClick = 10;
 constexpr char RightClick = 26;
 
+// Scan codes of keys a PC keyboard does not tell apart: Alt+Backspace (undo),
+// Shift+Alt+Backspace (redo), a cursor key with Shift (its code + 100).
+constexpr int UndoKey = 14, RedoKey = 114, ShiftedKey = 100;
+// Scan codes of host events, passed only to the loops that ask for them
+// (pollInput and waitKey with hostEvents): a turn of the mouse wheel, and a
+// change of the terminal's size. Every other loop never sees them.
+constexpr int WheelUp = 200, WheelDown = 201, ScreenResized = 202;
+// Lines (or list items) one turn of the wheel scrolls.
+constexpr int WheelLines = 3;
+
 struct InputState {
   std::string KeyBuffer;
   bool mousePresent = false;
@@ -31,9 +41,9 @@ inline int keyByte(const std::string &k) {
 
 void initMouse();
 // One poll without waiting; a left click wins over a right click, which wins over a key.
-void pollInput();
+void pollInput(bool hostEvents = false);
 // Blocks (no spinning) until a key or click arrives.
-void waitKey();
+void waitKey(bool hostEvents = false);
 void showMousePointer();
 void hideMousePointer();
 void readMousePosition();
