@@ -7,6 +7,25 @@ void upperCaseInPlace(std::string &s);
 void ansiToIbm(std::string &s);
 void ibmToAnsi(std::string &s);
 
+// What the first bytes of a text file say about it: UTF-8 (valid, with
+// characters beyond ASCII), mixed (valid multi-byte characters among bytes
+// that are not UTF-8), and LF line ends (LF and never CR). `whole`: the bytes
+// are the whole file, else a character cut at their end counts as valid.
+struct TextFileKind {
+  bool utf8 = false;
+  bool mixed = false;
+  bool lfEnds = false;
+};
+TextFileKind detectTextFile(const std::string &bytes, bool whole);
+// The code page 437 byte that stands for a character the set lacks (the
+// shade character).
+constexpr char substituteChar = char(0xB1);
+// UTF-8 text to code page 437 in place: ASCII as it is, the other characters
+// as their code page 437 byte (the pilcrow and the section sign as 14h and
+// 15h), the rest, and bytes that are no UTF-8, as substituteChar. Returns the
+// number of substitutes.
+int utf8ToIbm(std::string &s);
+
 int lengthWithoutTrailingBlanks(const std::string &s);
 // Raises error 5 when n is below the length of s.
 std::string padRight(const std::string &s, int n);
