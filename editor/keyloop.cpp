@@ -179,7 +179,8 @@ void commandKey(int s) {
   case 117: b.topLine = 0, b.cursorRow = b.lineCount, b.cursorCol = 0, b.redrawFlags |= 2; break;
   case 119: b.topLine = b.cursorRow = b.cursorCol = 0, b.redrawFlags |= 2; break;
   case UndoKey: undoEdit(); break;
-  case RedoKey: redoEdit(); break;
+  case RedoKey:
+  case RedoF12: redoEdit(); break;
   case WheelUp: scrollText(-WheelLines); break;
   case WheelDown: scrollText(WheelLines); break;
   default: break; // ScreenResized too: the idle step fits the screen

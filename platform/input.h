@@ -3,7 +3,7 @@
 // of the program. Keys: a printable UTF-8 character becomes its code page 437
 // byte (characters without one are dropped), control keys their byte, extended
 // keys 0 and the scan code (F1 59 ... Ctrl+Home 119, Alt+letter the letter key's
-// scan code, Alt+Backspace 14). Keys no PC keyboard tells apart get codes of
+// scan code, Alt+Backspace 14, F12 134). Keys no PC keyboard tells apart get codes of
 // their own: a cursor key with Shift its scan code + 100 (Shift+Up 172),
 // Shift+Alt+Backspace 114. Mouse: left press with its 0-based cell, right
 // press, the wheel (0 and 200 up, 201 down), the left button's held state and

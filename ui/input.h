@@ -7,9 +7,10 @@
 constexpr char LeftClick = 10;
 constexpr char RightClick = 26;
 
-// Scan codes of keys a PC keyboard does not tell apart: Alt+Backspace (undo),
-// Shift+Alt+Backspace (redo), a cursor key with Shift (its code + 100).
-constexpr int UndoKey = 14, RedoKey = 114, ShiftedKey = 100;
+// Scan codes of undo (Alt+Backspace) and redo (Shift+Alt+Backspace, which a
+// PC keyboard does not tell apart, and F12 for the terminals that do not
+// either), and of a cursor key with Shift: its code + ShiftedKey.
+constexpr int UndoKey = 14, RedoKey = 114, RedoF12 = 134, ShiftedKey = 100;
 // Scan codes of host events, passed only to the loops that ask for them
 // (pollInput and waitKey with hostEvents): a turn of the mouse wheel, and a
 // change of the terminal's size. Every other loop never sees them.

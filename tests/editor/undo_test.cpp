@@ -94,6 +94,12 @@ TEST_F(UndoTest, StepsGoBackOneByOne) {
   }
 }
 
+TEST_F(UndoTest, F12RedoesToo) {
+  setText({"abc"}, 0, 3);
+  press(typed("x") + key::undo + ext(RedoF12));
+  EXPECT_EQ(textLines(), std::vector<std::string>{"abcx"});
+}
+
 TEST_F(UndoTest, AnEditAfterUndoDropsTheRedoSteps) {
   setText({"abc"}, 0, 3);
   press(typed("x") + key::undo + typed("y"));
