@@ -19,7 +19,7 @@
 #include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
-#include "platform/video.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/filesel.h"
@@ -63,7 +63,7 @@ void insertLineAt(int k, std::string line) {
 // UTF-8 or the character set of the settings, with tab compression when it is on.
 std::string fileLine(const std::string &text, bool utf8) {
   std::string line = trimRight(text);
-  if (utf8) return videoTextUtf8(config.tabsOnSave ? compressTabs(line) : line);
+  if (utf8) return ibmToUtf8(config.tabsOnSave ? compressTabs(line) : line);
   if (config.ansiCharset) ibmToAnsi(line);
   return config.tabsOnSave ? compressTabs(line) : line;
 }
@@ -114,9 +114,19 @@ void writeText(const std::string &name) {
 }
 
 // A text with unsaved changes that is about to go (New, Load, Quit after the
-// save offer's Esc) is kept in TZR.BAK of the program directory first.
-void keepDiscardedText() {
-  if (textBuffer.lineCount > 0 && textBuffer.modified) writeTextFile(paths.programDir + "TZR.BAK");
+// save offer's Esc) is kept in TZR.BAK of the program directory first. When
+// that cannot be written (a full disk, a read-only home) the user decides
+// whether the text goes all the same; false when it stays.
+bool keepDiscardedText() {
+  if (textBuffer.lineCount == 0 || !textBuffer.modified) return true;
+  std::string name = paths.programDir + "TZR.BAK";
+  try {
+    writeTextFile(name);
+    return true;
+  } catch (const ProgramError &) {
+    dosCloseAll(); // the half-written copy; no other file is open here
+    return askYesNo(name + msg(122), false);
+  }
 }
 
 // Shows the error; the text then has no name, so that a save asks for one.
@@ -149,9 +159,7 @@ void fileMenu() {
 }
 
 void newText() {
-  if (!offerToSaveChanges()) return;
-  keepDiscardedText();
-  clearText();
+  if (offerToSaveChanges() && keepDiscardedText()) clearText();
 }
 
 void loadText() {
@@ -185,8 +193,7 @@ void deleteFile() {
 }
 
 void quitProgram() {
-  if (!offerToSaveChanges()) return;
-  keepDiscardedText();
+  if (!offerToSaveChanges() || !keepDiscardedText()) return;
   writeConfig();
   terminate();
 }
@@ -269,9 +276,10 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
 
 void loadTextFile(const std::string &path) {
   lastFileName = path;
-  int handle = dosOpen(path, DosMode::Read);
-  keepDiscardedText();
+  dosHostPath(path); // a missing file fails before the text is kept
+  if (!keepDiscardedText()) return;
   lastFileName = path;
+  int handle = dosOpen(path, DosMode::Read);
   clearText();
   textBuffer.currentFileName = path;
   readTextFile(handle, path, 0);

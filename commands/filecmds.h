@@ -5,7 +5,8 @@
 #include <string>
 
 void fileMenu(); // the handler of menu 1
-// Clears the text after the save offer (unsaved changes go to TZR.BAK).
+// Clears the text after the save offer (unsaved changes go to TZR.BAK; when
+// that cannot be written, only if the user says so).
 void newText();
 // Lets the user pick a file and loads it as the new text (also F2).
 void loadText();
@@ -17,8 +18,8 @@ void saveText();
 void deleteFile();
 // The print menu, one level above menu 1.
 void printMenu();
-// Ends the program after the save offer (unsaved changes go to TZR.BAK),
-// writing the settings when they changed.
+// Ends the program after the save offer (unsaved changes go to TZR.BAK, as
+// for New), writing the settings when they changed.
 void quitProgram();
 
 // Offers to save a changed text. False when the calling command must do
@@ -44,7 +45,7 @@ SaveResult saveTextAs(const std::string &prompt);
 // file when that mixes UTF-8 with other bytes and the ANSI set is on.
 void readTextFile(int handle, const std::string &path, int firstLine);
 // Opens the file and loads it as the new text (start-up and the mail reader use
-// it); a text with unsaved changes is kept in TZR.BAK first.
+// it); a text with unsaved changes is kept in TZR.BAK first, as for New.
 void loadTextFile(const std::string &path);
 // The name of a file in the directory of path, to write a file anew there and
 // rename it over the old one, so that a failed write never destroys the old file.

@@ -61,7 +61,7 @@ std::string videoTextUtf8(const std::string &cp437) {
   std::string out;
   out.reserve(cp437.size());
   for (unsigned char c : cp437) {
-    if (c < 0x80 && c != 0x14 && c != 0x15) {
+    if (c < 0x80) {
       out.push_back(char(c));
       continue;
     }

@@ -144,6 +144,24 @@ int utf8ToIbm(std::string &s) {
   return substitutes;
 }
 
+std::string ibmToUtf8(const std::string &s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    uint8_t c = byteAt(s, i);
+    if (c >= 0x80) { // a run of them at once
+      size_t end = i;
+      while (end < s.size() && byteAt(s, end) >= 0x80) end++;
+      out += videoTextUtf8(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    out += c == 0x14 ? "\xC2\xB6" : c == 0x15 ? "\xC2\xA7" : std::string(1, char(c));
+    i++;
+  }
+  return out;
+}
+
 int lengthWithoutTrailingBlanks(const std::string &s) {
   size_t n = s.find_last_not_of(' ');
   return n == std::string::npos ? 0 : int(n + 1);

@@ -25,6 +25,10 @@ constexpr char substituteChar = char(0xB1);
 // 15h), the rest, and bytes that are no UTF-8, as substituteChar. Returns the
 // number of substitutes.
 int utf8ToIbm(std::string &s);
+// Code page 437 text as UTF-8, for a text file: ASCII and the control bytes as
+// they are, the pilcrow and the section sign (14h, 15h) and 80h-FFh as the
+// characters they show.
+std::string ibmToUtf8(const std::string &s);
 
 int lengthWithoutTrailingBlanks(const std::string &s);
 // Raises error 5 when n is below the length of s.

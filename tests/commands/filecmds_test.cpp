@@ -368,6 +368,40 @@ TEST_F(FileCommandTest, ADiscardedTextIsKeptInTzrBak) {
   EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
 }
 
+// Where TZR.BAK cannot be written the user is asked; No keeps the text, and
+// Quit never becomes impossible.
+TEST_F(FileCommandTest, ATextThatTzrBakCannotHoldGoesOnlyWhenTheUserSaysSo) {
+  paths.programDir = "Q:\\"; // a drive that is not ready
+  writeDosFile(dir + "OTHER.TXT", "other\r\n");
+  struct Case {
+    const char *what;
+    std::vector<std::string> keys;
+    void (*command)();
+    bool goes;
+  };
+  const Case cases[] = {
+      {"New, then No", {Esc, "n"}, newText, false},
+      {"New, then Yes", {Esc, "y"}, newText, true},
+      {"Load, then No", {Esc, dir + "OTHER.TXT", Enter, "n"}, loadText, false},
+      {"Quit, then No", {Esc, "n"}, quitProgram, false},
+      {"Quit, then Yes", {Esc, "y"}, quitProgram, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setText({"letter"});
+    textBuffer.modified = true;
+    pushKeys(c.keys);
+    bool ended = false;
+    try {
+      c.command();
+    } catch (const ProgramEnd &) {
+      ended = true;
+    }
+    EXPECT_EQ(textLines() == std::vector<std::string>{"letter"} && !ended, !c.goes);
+    EXPECT_EQ(windows.currentLevel, -1);
+  }
+}
+
 TEST_F(FileCommandTest, NewAndLoadAreUndone) {
   writeDosFile(dir + "B.TXT", "\xC3\xA4 b\n");
   setText({"text a"});

@@ -6,7 +6,6 @@
 #include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/error.h"
-#include "platform/video.h"
 #include "ui/screen.h"
 #include "ui/strutil.h"
 
@@ -147,7 +146,7 @@ TEST(Charset, CodePage437SurvivesUtf8) {
   for (int c = 0x20; c < 0x100; c++)
     if (c != 0x7F) all.push_back(char(c));
   all += "\x14\x15\t";
-  std::string s = videoTextUtf8(all);
+  std::string s = ibmToUtf8(all);
   EXPECT_TRUE(detectTextFile(s, true).utf8);
   EXPECT_EQ(utf8ToIbm(s), 0);
   EXPECT_EQ(s, all);
