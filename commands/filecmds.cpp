@@ -74,7 +74,7 @@ std::string textFileBytes() {
   const TextBuffer &b = textBuffer;
   auto original = b.fileForm.original; // each original serves one line
   const char *end = b.fileForm.lfEnds ? "\n" : "\r\n";
-  std::string bytes;
+  std::string bytes = b.fileForm.bom ? utf8Bom : "";
   for (int i = 0; i < b.lineCount; i++) {
     const std::string &line = b.lines[size_t(i)];
     auto it = original.find(line);
@@ -241,13 +241,16 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   if (b.lineCount == 0) { // a file read into an empty text gives it its form
     b.fileForm = TextFileForm();
     b.fileForm.utf8 = kind.utf8;
+    b.fileForm.bom = kind.bom;
     b.fileForm.lfEnds = kind.lfEnds;
   }
   bool keepOriginals = kind.utf8 && b.fileForm.utf8;
   int substitutes = 0;
   int k = firstLine;
   std::string line, raw;
+  bool bom = kind.bom; // taken off the first line
   while (b.lineCount < readLimit && dosReadLine(handle, line)) {
+    if (bom) line.erase(0, utf8Bom.size()), bom = false;
     // Wrapping keeps at most about 80 characters per free line; cutting a huge
     // line to that first spares wrapping it piece by piece.
     size_t keep = size_t(1001 - b.lineCount) * 80;

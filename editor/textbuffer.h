@@ -9,13 +9,15 @@
 constexpr int maxLines = 999;
 
 // How the file the text was loaded from is written back: in UTF-8 (else in the
-// character set of the settings) and with LF line ends (else CR LF). For a
+// character set of the settings), with the UTF-8 byte order mark in front when
+// it had one, and with LF line ends (else CR LF). For a
 // UTF-8 file `original` holds, by their text, the file's bytes of the lines
 // that converting the text back would not give (tabs, trailing blanks,
 // characters shown by a substitute), so that lines left unchanged are saved
 // exactly as they were. A new text has the default form.
 struct TextFileForm {
   bool utf8 = false;
+  bool bom = false;
   bool lfEnds = false;
   std::multimap<std::string, std::string> original;
   bool operator==(const TextFileForm &) const = default;

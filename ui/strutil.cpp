@@ -125,7 +125,8 @@ TextFileKind detectTextFile(const std::string &bytes, bool whole) {
     valid += n > 1;
     i += size_t(n);
   }
-  return {valid > 0 && invalid == 0, valid > 0 && invalid > 0, lf && !cr};
+  bool utf8 = valid > 0 && invalid == 0;
+  return {utf8, utf8 && bytes.compare(0, 3, utf8Bom) == 0, valid > 0 && invalid > 0, lf && !cr};
 }
 
 int utf8ToIbm(std::string &s) {

@@ -8,14 +8,18 @@ void ansiToIbm(std::string &s);
 void ibmToAnsi(std::string &s);
 
 // What the first bytes of a text file say about it: UTF-8 (valid, with
-// characters beyond ASCII), mixed (valid multi-byte characters among bytes
-// that are not UTF-8), and LF line ends (LF and never CR). `whole`: the bytes
-// are the whole file, else a character cut at their end counts as valid.
+// characters beyond ASCII), starting with the byte order mark, mixed (valid
+// multi-byte characters among bytes that are not UTF-8), and LF line ends (LF
+// and never CR). `whole`: the bytes are the whole file, else a character cut
+// at their end counts as valid.
 struct TextFileKind {
   bool utf8 = false;
+  bool bom = false;
   bool mixed = false;
   bool lfEnds = false;
 };
+// The UTF-8 byte order mark that some programs put in front of a text.
+inline const std::string utf8Bom = "\xEF\xBB\xBF";
 TextFileKind detectTextFile(const std::string &bytes, bool whole);
 // The code page 437 byte that stands for a character the set lacks (the
 // shade character).

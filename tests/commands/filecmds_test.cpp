@@ -258,12 +258,18 @@ TEST_F(FileCommandTest, LineEndsAndCharacterSetFollowTheLoadedFile) {
       {"UTF-8 with LF, PC set", false, "\xC3\xA4\ncd\n", "\xC3\xA4\ncd\xC3\xBC\n"},
       {"ANSI with LF", true, "\xE4\ncd\n", "\xE4\ncd\xFC\n"},
       {"mixed line ends: CR LF", true, "ab\ncd\r\n", "ab\r\ncd\xFC\r\n"},
+      {"UTF-8 with a byte order mark", true,
+       "\xEF\xBB\xBF"
+       "ab\r\ncd\r\n",
+       "\xEF\xBB\xBF"
+       "ab\r\ncd\xC3\xBC\r\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     config.ansiCharset = c.ansi;
     writeDosFile(dir + "FORM.TXT", c.bytes);
     loadTextFile(dir + "FORM.TXT");
+    EXPECT_EQ(textBuffer.lines[0].substr(0, 1) == "a", c.bytes.find("ab") != std::string::npos);
     textBuffer.lines[1] += "\x81";
     textBuffer.modified = true;
     pushKeys({Enter});

@@ -78,6 +78,7 @@ TEST(Charset, TextFileKinds) {
     std::string bytes;
     bool whole;
     bool utf8, mixed, lfEnds;
+    bool bom = false;
   };
   const KindCase cases[] = {
       {"pure ASCII with CR LF", "abc\r\ndef\r\n", true, false, false, false},
@@ -105,12 +106,18 @@ TEST(Charset, TextFileKinds) {
       {"a character cut by the end of a sample", "\xC3\xBC\xE2\x82", false, true, false, false},
       {"a character cut by the end of the file", "\xC3\xBC\xE2\x82", true, false, true, false},
       {"empty", "", true, false, false, false},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "abc\n",
+       true, true, false, true, true},
+      {"byte order mark, then an ANSI byte", "\xEF\xBB\xBF\xFC", true, false, true, false},
   };
   for (const KindCase &c : cases) {
     TextFileKind k = detectTextFile(c.bytes, c.whole);
     EXPECT_EQ(k.utf8, c.utf8) << c.what;
     EXPECT_EQ(k.mixed, c.mixed) << c.what;
     EXPECT_EQ(k.lfEnds, c.lfEnds) << c.what;
+    EXPECT_EQ(k.bom, c.bom) << c.what;
   }
 }
 
