@@ -136,16 +136,6 @@ void dropFileName(const std::string &error) {
   textBuffer.redrawFlags |= 4;
 }
 
-// The kind of an opened file, from its first bytes; it is read from its start
-// again afterwards.
-TextFileKind kindOfFile(int handle) {
-  std::string sample(std::min(size_t(dosFileSize(handle)), sampleSize), '\0');
-  sample.resize(dosRead(handle, sample.data(), sample.size()));
-  bool whole = sample.size() < sampleSize;
-  dosSeek(handle, 0);
-  return detectTextFile(sample, whole);
-}
-
 } // namespace
 
 void fileMenu() {
@@ -248,18 +238,13 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   int substitutes = 0;
   int k = firstLine;
   std::string line, raw;
-  bool bom = kind.bom; // taken off the first line
   while (b.lineCount < readLimit && dosReadLine(handle, line)) {
-    if (bom) line.erase(0, utf8Bom.size()), bom = false;
     // Wrapping keeps at most about 80 characters per free line; cutting a huge
     // line to that first spares wrapping it piece by piece.
     size_t keep = size_t(1001 - b.lineCount) * 80;
     if (line.size() > keep) line.resize(keep);
     if (keepOriginals) raw = line;
-    if (kind.utf8)
-      substitutes += utf8ToIbm(line);
-    else if (config.ansiCharset)
-      ansiToIbm(line);
+    substitutes += convertFileLine(line, kind);
     std::string text = expandTabs(line);
     // A line that saving would not give back as it was keeps its bytes.
     if (keepOriginals && text.size() < 80 && fileLine(text, true) != raw)
@@ -275,6 +260,20 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   if (b.lineCount > lengthWarning) dropFileName(msg(36));
   // Saved in the ANSI set, the UTF-8 characters of a mixed file would be lost.
   if (kind.mixed && config.ansiCharset && b.currentFileName == path) dropFileName(path + msg(121));
+}
+
+TextFileKind kindOfFile(int handle) {
+  std::string sample(std::min(size_t(dosFileSize(handle)), sampleSize), '\0');
+  sample.resize(dosRead(handle, sample.data(), sample.size()));
+  TextFileKind kind = detectTextFile(sample, sample.size() < sampleSize);
+  dosSeek(handle, kind.bom ? long(utf8Bom.size()) : 0);
+  return kind;
+}
+
+int convertFileLine(std::string &line, const TextFileKind &kind) {
+  if (kind.utf8) return utf8ToIbm(line);
+  if (config.ansiCharset) ansiToIbm(line);
+  return 0;
 }
 
 void loadTextFile(const std::string &path) {

@@ -4,6 +4,8 @@
 // the buffer to a file; printer output with margin and form feed.
 #include <string>
 
+#include "ui/strutil.h"
+
 void fileMenu(); // the handler of menu 1
 // Clears the text after the save offer (unsaved changes go to TZR.BAK; when
 // that cannot be written, only if the user says so).
@@ -44,6 +46,13 @@ SaveResult saveTextAs(const std::string &prompt);
 // empties the file name, and so it does with message 121 for the text's own
 // file when that mixes UTF-8 with other bytes and the ANSI set is on.
 void readTextFile(int handle, const std::string &path, int firstLine);
+// The kind of an opened file, from its first bytes; it is read again from its
+// start (after a UTF-8 byte order mark) afterwards.
+TextFileKind kindOfFile(int handle);
+// A line of a file of that kind in the editor's set, as loading converts it:
+// from UTF-8, or from the ANSI set while that is on. Returns the characters
+// replaced by a substitute.
+int convertFileLine(std::string &line, const TextFileKind &kind);
 // Opens the file and loads it as the new text (start-up and the mail reader use
 // it); a text with unsaved changes is kept in TZR.BAK first, as for New.
 void loadTextFile(const std::string &path);

@@ -670,6 +670,11 @@ TEST_F(PrintTest, AFileIsPrintedConvertedButWithItsTabs) {
   pushKeys({Home, dir + "DOC.TXT", Enter});
   printFile();
   EXPECT_EQ(printed(), "\r\r\n  \x84\tx\r\n  last\r\n\r\n");
+  // A UTF-8 file as loading converts it, without its byte order mark.
+  writeDosFile(dir + "UTF.TXT", "\xEF\xBB\xBF\xC3\xA4\t\xE2\x82\xAC\n");
+  pushKeys({Home, dir + "UTF.TXT", Enter});
+  printFile();
+  EXPECT_EQ(printed(), "\r\r\n  \x84\t\xB1\r\n\r\n");
 }
 
 TEST_F(PrintTest, TheLogIsPrintedInColumnsAndMayBeDeleted) {
