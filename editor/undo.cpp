@@ -137,8 +137,12 @@ void addStep(Step s) {
   undo.cost += s.cost;
   undo.steps.push_back(std::move(s));
   undo.done++;
-  // The oldest steps go first; the newest one always stays.
-  while (undo.cost > undoMemoryBound && undo.steps.size() > 1) {
+}
+
+// Beyond the memory bound the oldest steps go; the newest one always stays
+// (the steps to redo have gone already when a step grows or comes).
+void keepWithinBound() {
+  while (undo.cost > undoMemoryBound && undo.done > 1) {
     undo.cost -= undo.steps.front().cost;
     undo.steps.pop_front();
     undo.done--;
@@ -222,6 +226,7 @@ void recordEdit(EditKind kind) {
   } else if (!sameFile(undo.copyFile)) {
     undo.copyFile = currentFile(); // saved under a new name: no change of the text
   }
+  keepWithinBound();
   if (!textBuffer.modified) undo.savedAt = long(undo.done);
   undo.cursor = currentCursor();
 }
