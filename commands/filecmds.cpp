@@ -257,7 +257,7 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   dosClose(handle);
   closeWindow();
   if (substitutes > 0) showError(msg(120));
-  if (b.lineCount > lengthWarning) dropFileName(msg(36));
+  if (b.lineCount > lengthWarning) dropFileName(msg(142));
   // Saved in the ANSI set, the UTF-8 characters of a mixed file would be lost.
   if (kind.mixed && config.ansiCharset && b.currentFileName == path) dropFileName(path + msg(121));
 }

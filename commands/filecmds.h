@@ -42,7 +42,7 @@ SaveResult saveTextAs(const std::string &prompt);
 // file is UTF-8, else from the ANSI set when it is on), expands tabs and wraps
 // each line, stops at 998 lines, closes the file. A file read into an empty
 // text gives the text its form. Characters the editor's set lacks become a
-// substitute, with message 120 once. Above 996 lines it shows message 36 and
+// substitute, with message 120 once. Above 996 lines it shows message 142 and
 // empties the file name, and so it does with message 121 for the text's own
 // file when that mixes UTF-8 with other bytes and the ANSI set is on.
 void readTextFile(int handle, const std::string &path, int firstLine);

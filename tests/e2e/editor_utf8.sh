@@ -18,12 +18,12 @@ cp "$docs/mixed.txt" "$E2E_TMP/mixed.orig"
 e2e_start u 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_DRIVE_D="$docs" -- 'D:\brief.txt'
 e2e_wait_for u "Characters the editor cannot show appear as ▒"
 e2e_keys u Enter
-e2e_wait_for u "Your name:"
+e2e_wait_for u "Your name"
 e2e_type u "Anna Berg"
 e2e_keys u Enter
 e2e_type u "0a0b0c12ab343f"
 e2e_keys u Enter
-e2e_wait_gone u "Your name:"
+e2e_wait_gone u "Your name"
 e2e_wait_for u "Liebe Grüße,"
 e2e_wait_for u "der Preis: 12 ▒."
 e2e_wait_for u "        Eingerückt"

@@ -24,12 +24,12 @@ wait_line() { # NAME LINE TEXT: TEXT somewhere on that screen line
 }
 
 e2e_start s 80 24 LANG=C CORVANEL_HOME="$home"
-e2e_wait_for s "Your name:"
+e2e_wait_for s "Your name"
 e2e_type s "Anna Berg"
 e2e_keys s Enter
 e2e_type s "0a0b0c12ab343f"
 e2e_keys s Enter
-e2e_wait_gone s "Your name:"
+e2e_wait_gone s "Your name"
 e2e_wait_for s "1  1 Ins"
 [[ $(lines s) == 24 ]] || e2e_fail "the screen has $(lines s) lines"
 wait_line s 24 "▼" # the scroll bar's last row is the 24th line
