@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A UTF-8 letter written by another program, opened by its DOS path on the
-# command line: shown in the PC set with a substitute for the euro sign (the
+# A UTF-8 letter written by another program, opened by its relative host
+# path on the command line (through drive D:, which holds its directory): shown in the PC set with a substitute for the euro sign (the
 # user is told once), edited in one line and saved; iconv accepts the file,
 # its LF line ends stay, and every byte outside the edit is as it was. A file
 # that mixes UTF-8 with other bytes is named and never overwritten.
@@ -15,7 +15,8 @@ printf 'Liebe Grüße,\nder Preis: 12 €.\n\tEingerückt  \nEnde\n' >"$docs/bri
 printf 'gr\xc3\xbc\xc3\x9fe und gr\xfc\xdfe\r\n' >"$docs/mixed.txt"
 cp "$docs/mixed.txt" "$E2E_TMP/mixed.orig"
 
-e2e_start u 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_DRIVE_D="$docs" -- 'D:\brief.txt'
+e2e_start u 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_DRIVE_D="$docs" -- \
+  "$(realpath --relative-to="$PWD" "$docs/brief.txt")"
 e2e_wait_for u "Characters the editor cannot show appear as ▒"
 e2e_keys u Enter
 e2e_wait_for u "Your name"
