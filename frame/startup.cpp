@@ -50,6 +50,7 @@ void startBasics() {
   newestFileSeen = 0;
   paths.programDir = upper(programDirectory());
   detectVideo();
+  refitScreenLines(); // 24 lines on a terminal of 24 rows
   windows.currentLevel = -1;
   paths.workDir = paths.programDir;
   paths.logFile = paths.programDir + "TZR.LOG";
@@ -267,7 +268,7 @@ void startProgram(const std::vector<std::string> &args) {
   showNotice(productName + " " + versionText);
   double shown = secondsOfDay();
   readConfig();
-  if (config.textRows + 1 != screenLines()) setScreenLines(config.textRows + 1);
+  if (fittedScreenLines(config.textRows + 1) != screenLines()) setScreenLines(config.textRows + 1);
   std::string filePart = parseCommandTail(line.tail);
   if (runFlags.batchMode) checkHomeWritable();
   applyMonoColours();
