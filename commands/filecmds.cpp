@@ -51,8 +51,8 @@ void insertLineAt(int k, std::string line) {
   b.lineCount++;
 }
 
-// Writes the text to the file name in its file form, through a temporary file
-// beside it that replaces the old file only once it is complete.
+// Writes the text to the file name in its file form; the old file is
+// replaced only once the new one is complete (dosSaveFile).
 void writeText(const std::string &name) {
   TextBuffer &b = textBuffer;
   std::string bytes;
@@ -63,15 +63,11 @@ void writeText(const std::string &name) {
     bytes += line + "\r\n";
   }
   lastFileName = name;
-  dosHostPath(name, true); // a name that cannot be written fails before the old file is touched
-  std::string temp = siblingTempName(name);
-  int handle = dosOpen(temp, DosMode::Write);
+  dosHostPath(name, true); // a name that cannot be written fails before the notice
+  showNotice(name + msg(92));
+  dosSaveFile(name, bytes);
   b.currentFileName = name;
   b.redrawFlags |= 4;
-  showNotice(name + msg(92));
-  dosWrite(handle, bytes);
-  dosClose(handle);
-  dosReplace(temp, name);
   b.modified = false;
   closeWindow();
 }
@@ -195,9 +191,4 @@ void loadTextFile(const std::string &path) {
   clearText();
   textBuffer.currentFileName = path;
   readTextFile(handle, path, 0);
-}
-
-std::string siblingTempName(const std::string &path) {
-  size_t p = path.find_last_of("\\:");
-  return (p == std::string::npos ? "" : path.substr(0, p + 1)) + "TZR_NEW.$$$";
 }

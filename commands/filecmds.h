@@ -38,9 +38,6 @@ SaveResult saveTextAs(const std::string &prompt);
 void readTextFile(int handle, const std::string &path, int firstLine);
 // Opens the file and loads it as the new text (start-up and the mail reader use it).
 void loadTextFile(const std::string &path);
-// The name of a file in the directory of path, to write a file anew there and
-// rename it over the old one, so that a failed write never destroys the old file.
-std::string siblingTempName(const std::string &path);
 
 // Print menu items 1, 2 and 4 (item 3 is printNumberList in numberlist.h).
 void printText();

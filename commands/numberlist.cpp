@@ -132,21 +132,17 @@ void saveNumberList(const std::vector<std::string> &entries) {
   const std::string &file = paths.numberListFile;
   lastFileName = file;
   int in = dosOpen(file, DosMode::Read);
-  std::string temp = siblingTempName(file);
-  int out = dosOpen(temp, DosMode::Write);
   std::string bytes;
   for (const std::string &entry : entries) {
     NumberListEntry e = splitDisplayLine(entry);
     bytes += e.name + "," + e.number + "\r\n";
   }
-  dosWrite(out, bytes);
   // The lines the book does not hold stay in the file, behind its entries.
   std::string line;
   for (int i = 0; dosReadLine(in, line); i++)
-    if (i >= numberListLimit) dosWrite(out, line + "\r\n");
+    if (i >= numberListLimit) bytes += line + "\r\n";
   dosClose(in);
-  dosClose(out);
-  dosReplace(temp, file);
+  dosSaveFile(file, bytes);
 }
 
 void openNumberList() {

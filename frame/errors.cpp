@@ -33,7 +33,7 @@ std::string errorTextFor(int code) {
   case 68:
   case 75:
   case 76: return msg(87);
-  case 70: return msg(88);
+  case 70: return lastFileName.empty() ? msg(88) : lastFileName + ": " + msg(88);
   case 71: return msg(89);
   default: return msg(90) + " " + std::to_string(code);
   }

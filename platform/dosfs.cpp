@@ -396,10 +396,41 @@ void dosMakeDir(const std::string &name) {
   if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
 }
 
-void dosReplace(const std::string &tempName, const std::string &name) {
-  HostName from = resolve(parseName(tempName), Lookup::Existing);
-  HostName to = resolve(parseName(name), Lookup::Create);
-  if (rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
+void dosSaveFile(const std::string &name, const std::string &bytes) {
+  HostName h = resolve(parseName(name), Lookup::Create);
+  std::string target = h.path;
+  struct stat old;
+  bool exists = h.exists;
+  if (exists) {
+    // Through links to the real file: a dangling link has no target (53).
+    char *real = realpath(h.path.c_str(), nullptr);
+    if (!real) raiseErrno();
+    target = real;
+    free(real);
+    if (stat(target.c_str(), &old) != 0) raiseErrno();
+    if (S_ISDIR(old.st_mode)) raiseError(75);
+  }
+  std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) raiseErrno();
+  mode_t mask = umask(0);
+  umask(mask);
+  int err = 0;
+  if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+    (void)!fchown(fd, old.st_uid, old.st_gid); // only where the process may
+  if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
+  for (size_t done = 0; !err && done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += size_t(n);
+  }
+  if (!err && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(temp.c_str());
+    raiseError(errorCodeFromErrno(err));
+  }
 }
 
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {

@@ -54,8 +54,14 @@ long dosFileSize(int handle);
 void dosDelete(const std::string &name);
 void dosRename(const std::string &from, const std::string &to);
 void dosMakeDir(const std::string &name);
-// Atomically replaces `name` by the file `tempName` (rename over it).
-void dosReplace(const std::string &tempName, const std::string &name);
+// Writes `bytes` as the whole new content of the file `name`, safe against a
+// crash: they go to a hidden temporary file beside the file's final target
+// (symbolic links are followed), which then replaces the target. The target
+// keeps its mode and, where the process may, its owner; a new file gets the
+// mode the umask leaves. A link that points nowhere throws 53, a directory
+// 75, a target directory that cannot be written 70; the old file is then
+// untouched and no temporary file is left.
+void dosSaveFile(const std::string &name, const std::string &bytes);
 
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).

@@ -89,7 +89,7 @@ TEST_F(FileCommandTest, OverwriteQuestionOnlyForAnotherExistingFile) {
 
   pushKeys({dir + "FRESH.TXT", Enter});
   EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
-  EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+  EXPECT_FALSE(saveTempLeft(dir));
 }
 
 TEST_F(FileCommandTest, TheSameFileTypedWithoutItsDirectoryAsksNothing) {
@@ -251,7 +251,9 @@ TEST_F(FileCommandTest, ANameThatCannotBeWrittenLeavesTextAndFilesAlone) {
   const Case cases[] = {{dir + "TOOLONGNAME.TXT", 64},
                         {dir + "PRN.TXT", 64},
                         {dir + "NODIR\\A.TXT", 76},
-                        {"Q:\\A.TXT", 71}};
+                        {"Q:\\A.TXT", 71},
+                        {dir + "DANGLING.TXT", 53}};
+  std::filesystem::create_symlink("NOWHERE.TXT", dosHostPath(dir) + "/DANGLING.TXT");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     setText({"precious"});
@@ -268,8 +270,25 @@ TEST_F(FileCommandTest, ANameThatCannotBeWrittenLeavesTextAndFilesAlone) {
     EXPECT_EQ(textLines(), std::vector<std::string>{"precious"});
     EXPECT_TRUE(textBuffer.modified);
     EXPECT_EQ(textBuffer.currentFileName, dir + "MINE.TXT");
-    EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+    EXPECT_EQ(lastFileName, c.name) << "the error names the file";
+    EXPECT_FALSE(saveTempLeft(dir));
   }
+}
+
+TEST_F(FileCommandTest, SavingALetterThatIsALinkWritesTheFileItPointsTo) {
+  namespace fs = std::filesystem;
+  fs::path host = dosHostPath(dir);
+  writeDosFile(dir + "REAL.TXT", "old\r\n");
+  fs::permissions(host / "REAL.TXT", fs::perms(0600));
+  fs::create_symlink("REAL.TXT", host / "LETTER.TXT");
+  setText({"new text"});
+  textBuffer.modified = true;
+  textBuffer.currentFileName = dir + "LETTER.TXT";
+  pushKeys({Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_TRUE(fs::is_symlink(host / "LETTER.TXT"));
+  EXPECT_EQ(readDosFile(dir + "REAL.TXT"), "new text\r\n");
+  EXPECT_EQ(fs::status(host / "REAL.TXT").permissions(), fs::perms(0600));
 }
 
 TEST_F(FileCommandTest, AMissingFileLeavesTheTextAlone) {

@@ -116,7 +116,7 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
     openNumberList();
     EXPECT_EQ(book(), c.after);
     EXPECT_EQ(windows.currentLevel, -1);
-    EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+    EXPECT_FALSE(saveTempLeft(dir));
   }
 }
 

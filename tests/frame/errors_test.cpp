@@ -44,7 +44,7 @@ TEST_F(ErrorTest, TextForEachCode) {
       {64, "<85>C:\\A.TXT<86>"},
       {67, "<83>"},
       {68, "<87>"},
-      {70, "<88>"},
+      {70, "C:\\A.TXT: <88>"},
       {71, "<89>"},
       {75, "<87>"},
       {76, "<87>"},
@@ -52,6 +52,8 @@ TEST_F(ErrorTest, TextForEachCode) {
       {1002, "<90> 1002"},
   };
   for (const Case &c : cases) EXPECT_EQ(errorTextFor(c.code), c.text) << c.code;
+  lastFileName.clear();
+  EXPECT_EQ(errorTextFor(70), "<88>");
 }
 
 TEST_F(ErrorTest, GoesOnAfterStartupAndEndsBefore) {

@@ -414,7 +414,6 @@ TEST_F(DosTree, ErrorCodes) {
       {"make an existing dir", [] { dosMakeDir("C:\\FIX\\MAIL"); }, 75},
       {"make a dir over a file", [] { dosMakeDir("C:\\FIX\\NOTES.TXT"); }, 75},
       {"make a dir in a missing dir", [] { dosMakeDir("C:\\FIX\\NO\\NEW"); }, 76},
-      {"replace from a missing file", [] { dosReplace("C:\\FIX\\NO.$$$", "C:\\FIX\\A.TXT"); }, 53},
       {"close an unknown handle", [] { dosClose(999); }, 52},
       {"read an unknown handle", [] { dosAtEnd(0); }, 52},
   };
@@ -500,16 +499,87 @@ TEST_F(DosTree, AppendWriteAndTruncate) {
   EXPECT_EQ(readDosFile("C:\\FIX\\CUT.TXT"), "ab");
 }
 
-TEST_F(DosTree, ReplaceAndRename) {
+// The host names in a folder, to see that no temporary file is left behind.
+Names hostNames(const fs::path &dir) {
+  Names names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+fs::perms modeOf(const fs::path &p) {
+  return fs::status(p).permissions();
+}
+
+TEST_F(DosTree, SaveReplacesTheFileWhole) {
   hostWrite(root / "config.cfg", "old");
-  writeDosFile("C:\\FIX\\CFG.$$$", "new");
-  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\CONFIG.CFG");
+  Names before = hostNames(root);
+  dosSaveFile("C:\\FIX\\CONFIG.CFG", "new");
   EXPECT_EQ(hostRead(root / "config.cfg"), "new");
-  EXPECT_FALSE(fs::exists(root / "CONFIG.CFG"));
-  EXPECT_FALSE(fs::exists(root / "CFG.$$$"));
-  writeDosFile("C:\\FIX\\CFG.$$$", "first");
-  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\fresh.cfg");
+  EXPECT_EQ(hostNames(root), before) << "no second name, no temporary file";
+  // A new file gets its upper-case DOS name and the mode the umask leaves.
+  mode_t mask = umask(022);
+  dosSaveFile("C:\\FIX\\fresh.cfg", "first");
+  umask(mask);
   EXPECT_EQ(hostRead(root / "FRESH.CFG"), "first");
+  EXPECT_EQ(modeOf(root / "FRESH.CFG"), fs::perms(0644));
+}
+
+TEST_F(DosTree, SaveKeepsModeOwnerAndLinks) {
+  // A private letter stays private.
+  hostWrite(root / "private.txt", "old");
+  fs::permissions(root / "private.txt", fs::perms(0600));
+  dosSaveFile("C:\\FIX\\PRIVATE.TXT", "new");
+  EXPECT_EQ(hostRead(root / "private.txt"), "new");
+  EXPECT_EQ(modeOf(root / "private.txt"), fs::perms(0600));
+
+  // A link is kept; the file it points to (here on another drive) gets the text.
+  hostWrite(eRoot / "real" / "letter.txt", "old");
+  fs::permissions(eRoot / "real" / "letter.txt", fs::perms(0640));
+  fs::create_symlink(eRoot / "real" / "letter.txt", root / "letter.txt");
+  fs::create_symlink("Mail/ReadMe.Txt", root / "relative.txt");
+  dosSaveFile("C:\\FIX\\LETTER.TXT", "linked");
+  dosSaveFile("C:\\FIX\\RELATIVE.TXT", "relative");
+  EXPECT_TRUE(fs::is_symlink(root / "letter.txt"));
+  EXPECT_TRUE(fs::is_symlink(root / "relative.txt"));
+  EXPECT_EQ(hostRead(eRoot / "real" / "letter.txt"), "linked");
+  EXPECT_EQ(hostRead(root / "Mail" / "ReadMe.Txt"), "relative");
+  EXPECT_EQ(modeOf(eRoot / "real" / "letter.txt"), fs::perms(0640));
+  EXPECT_EQ(hostNames(eRoot / "real"), Names{"letter.txt"});
+
+  // The owner is kept where the process may set it.
+  if (geteuid() != 0) GTEST_SKIP() << "keeping another owner needs root";
+  ASSERT_EQ(chown((root / "private.txt").c_str(), 65534, 65534), 0);
+  dosSaveFile("C:\\FIX\\PRIVATE.TXT", "owned");
+  struct stat st;
+  ASSERT_EQ(stat((root / "private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
+  // A link that points nowhere: the file is not found, nothing is created.
+  fs::create_symlink(root / "gone.txt", root / "dangling.txt");
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\DANGLING.TXT", "x"); }), 53);
+  EXPECT_TRUE(fs::is_symlink(root / "dangling.txt"));
+  EXPECT_FALSE(fs::exists(root / "gone.txt"));
+  // A link into a directory the user cannot write: access denied, the target
+  // keeps its text and no temporary file is left.
+  hostWrite(eRoot / "Locked" / "f.txt", "keep");
+  fs::permissions(eRoot / "Locked" / "f.txt", fs::perms(0666));
+  fs::permissions(eRoot / "Locked", fs::perms(0555));
+  fs::create_symlink(eRoot / "Locked" / "f.txt", eRoot / "locked.txt");
+  {
+    Unprivileged guard;
+    EXPECT_EQ(errorOf([] { dosSaveFile("E:\\LOCKED.TXT", "x"); }), 70);
+  }
+  EXPECT_EQ(hostRead(eRoot / "Locked" / "f.txt"), "keep");
+  EXPECT_EQ(hostNames(eRoot / "Locked"), Names{"f.txt"});
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\MAIL", "x"); }), 75);
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\NODIR\\A.TXT", "x"); }), 76);
+}
+
+TEST_F(DosTree, Rename) {
 
   dosRename("C:\\FIX\\NOTES.TXT", "c:\\fix\\mail\\moved.txt");
   EXPECT_EQ(hostRead(root / "Mail" / "MOVED.TXT"), "n");
