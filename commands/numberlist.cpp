@@ -175,7 +175,7 @@ void printNumberList() {
   if (book.entries.empty()) return;
   openPrinter(msg(24));
   printLine(msg(25));
-  printerWrite("\r\n");
+  printerControl("\r\n");
   bool cancelled = false;
   for (const std::string &entry : book.entries) {
     cancelled = printCancelled();

@@ -485,11 +485,28 @@ TEST_F(PrintTest, APrinterPortPipesUtf8ToThePrintCommand) {
   std::string out = dosHostPath(dir + "PIPED.OUT", true);
   setenv("CORVANEL_PRINT", ("cat > '" + out + "'").c_str(), 1);
   config.printerDevice = "LPT1";
+  config.formFeedAfterPrint = true;
+  // Every glyph of the text, also those below 20h (the section sign, the
+  // pilcrow, the sign of byte 0Ch), goes out as UTF-8; only the printout's own
+  // line ends and form feed are control bytes.
   setText({"gr\x81\x9A"
-           "e \xCD"});
+           "e \xCD",
+           "\x15 3, \x14 2 \x0C\x01\x7F"});
   printText();
-  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  grüÜe ═\r\n\r\n");
+  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  grüÜe ═\r\n  § 3, ¶ 2 ♀☺⌂\r\n\f");
+  // A printed file keeps its tabs.
+  writeDosFile(dir + "DOC.TXT", "a\tb\x15\r\n");
+  config.ansiCharset = false;
+  pushKeys({Home, dir + "DOC.TXT", Enter});
+  printFile();
+  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  a\tb§\r\n\f");
   unsetenv("CORVANEL_PRINT");
+}
+
+TEST_F(PrintTest, AFileDeviceGetsCodePage437Bytes) {
+  setText({"\x15 3 \x14\x0C\x81"});
+  printText();
+  EXPECT_EQ(printed(), "\r\r\n  \x15 3 \x14\x0C\x81\r\n\r\n");
 }
 
 TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {
