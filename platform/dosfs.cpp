@@ -258,6 +258,20 @@ std::string dosHostPath(const std::string &name, bool forCreate) {
   return resolve(parseName(name), forCreate ? Lookup::Create : Lookup::Existing).path;
 }
 
+std::string dosHostPathAsNamed(const std::string &name) {
+  DosPath p = parseName(name);
+  for (const std::string &part : p.parts)
+    if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string path = driveDir(p.drive);
+  bool existing = true; // below a missing component nothing exists
+  for (const std::string &part : p.parts) {
+    std::string h = existing && isDirectory(path) ? findHost(path, part) : "";
+    existing = !h.empty();
+    path += "/" + (existing ? h : part);
+  }
+  return path;
+}
+
 bool dosIsDeviceName(const std::string &name) {
   std::string n = name;
   if (n.size() > 2 && n.back() == ':') n.pop_back(); // "LPT1:"

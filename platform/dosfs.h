@@ -25,6 +25,10 @@ std::string dosFullName(const std::string &name);
 // 76 otherwise). Throws 71 for an unmapped drive, 64 for a device name or a
 // bad name.
 std::string dosHostPath(const std::string &name, bool forCreate = false);
+// Host path of a name whether it exists or not: the components that exist are
+// matched as usual, the others keep their upper-case DOS names. Throws 71 for
+// an unmapped drive, 64 for a device name or a bad name.
+std::string dosHostPathAsNamed(const std::string &name);
 // True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any
 // extension, any directory, a colon after it allowed).
 bool dosIsDeviceName(const std::string &name);

@@ -236,6 +236,11 @@ TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
   EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
   EXPECT_EQ(dosHostPath("c:\\fix\\mail\\fresh.txt", true), (root / "Mail" / "FRESH.TXT").string());
   EXPECT_EQ(errorOf([] { dosHostPath("c:\\fix\\mail\\fresh.txt"); }), 53);
+  // Named whether it exists or not: what exists keeps its host case.
+  EXPECT_EQ(dosHostPathAsNamed("c:\\fix\\mail\\gone\\x.txt"),
+            (root / "Mail" / "GONE" / "X.TXT").string());
+  EXPECT_EQ(dosHostPathAsNamed("C:\\FIX\\NOTES.TXT\\A"), (root / "notes.txt" / "A").string());
+  EXPECT_EQ(errorOf([] { dosHostPathAsNamed("C:\\FIX\\LPT1"); }), 64);
 }
 
 TEST_F(DosTree, HostNamesDifferingOnlyInCaseAreOneDosName) {
