@@ -39,7 +39,7 @@ for name in VEXA.LOG VEXA.JOB OLD.MMR; do
   [[ $screen != *"$name"* ]] || e2e_fail "$name is listed as new"
 done
 e2e_wait_for g 'NEWS.TXT'
-e2e_keys g Down Enter # the highlight starts on the heading
+e2e_keys g Enter # the highlight starts on the first file
 e2e_wait_for g "news from the gateway"
 
 # A file on drive D: is refused; one in the gateway directory is queued.
