@@ -95,7 +95,7 @@ void setWorkFiles(const std::string &tzr) {
     paths.gatewayMode = true;
     p.clear();
   }
-  if (p.size() > 4) failAndTerminate(msg(14));
+  if (p.size() > 4) failAndTerminate(msg(110));
   if (!p.empty()) {
     if (p.find_first_of(invalidNameChars) != std::string::npos) failAndTerminate(msg(5));
     paths.workDir += p + "\\";

@@ -243,17 +243,17 @@ std::string joined(const MessageFile &f, const std::string &pattern) {
 TEST_P(MessageFileTest, TextsFitTheirBoxes) {
   for (int k = 1; k <= messageCount; k++)
     EXPECT_LE(file.msg(k).size(), boxColumns) << "message " << k;
-  const char *texts[] = {"{6}ABCD{7}C:\\ABCD\\{8}", "{9}X", "{4}%P", "%P{20}", "%P{22}",
-                         "\"ABCDEFGHIJKLMNOPQRST\"{22}", "%P{38}", "%P{40}", "%P{61}", "%P{74}",
-                         "%P{92}", "C:\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}",
-                         "{97}ANSI{98}", "{101}%P", "{50}12AB34CD.MMR{51}",
-                         // Error texts of the handler, each followed by message 91.
-                         "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}",
-                         "{80}{91}", "{82}{91}", "{83}{91}", "{84}{91}", "{87}{91}", "{88}{91}",
-                         "{89}{91}",
-                         // Information boxes: labels with their longest values.
-                         "{55}ABCDEFGHIJKLMNOPQRST", "{56}0A0B0C12AB34CD>ABCD", "{57}%P...",
-                         "{69}0A0B0C12AB34CD>ABCDE", "{66}ABCD\\LETTER.TXT"};
+  const char *texts[] = {
+      "{6}ABCD{7}C:\\ABCD\\{8}", "{9}X", "{4}%P", "%P{20}", "%P{22}",
+      "\"ABCDEFGHIJKLMNOPQRST\"{22}", "%P{38}", "%P{40}", "%P{61}", "%P{74}", "%P{92}",
+      "C:\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}", "{97}ANSI{98}", "{101}%P",
+      "{50}12AB34CD.MMR{51}", "{111}4", "C:\\ABCD\\TZR.CFG{112}",
+      // Error texts of the handler, each followed by message 91.
+      "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}", "{80}{91}", "{82}{91}",
+      "{83}{91}", "{84}{91}", "{87}{91}", "{88}{91}", "{89}{91}",
+      // Information boxes: labels with their longest values.
+      "{55}ABCDEFGHIJKLMNOPQRST", "{56}0A0B0C12AB34CD>ABCD", "{57}%P...",
+      "{69}0A0B0C12AB34CD>ABCDE", "{66}ABCD\\LETTER.TXT"};
   for (const char *t : texts) EXPECT_LE(joined(file, t).size(), boxColumns) << joined(file, t);
   // Prompt windows and forms: the text, then a field of maxLength + 1 columns.
   const std::pair<int, size_t> prompts[] = {
