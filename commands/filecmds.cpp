@@ -15,6 +15,7 @@
 #include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/filesel.h"
@@ -120,7 +121,13 @@ void deleteFile() {
 
 void quitProgram() {
   if (!offerToSaveChanges()) return;
-  writeConfig();
+  try {
+    writeConfig();
+  } catch (const ProgramError &) {
+    // Settings that cannot be written (a read-only home) must not keep the
+    // user in the program: name the file and let them end without it.
+    if (!askYesNo(paths.configFile + msg(112), false)) return;
+  }
   terminate();
 }
 

@@ -17,7 +17,8 @@ void saveText();
 void deleteFile();
 // The print menu, one level above menu 1.
 void printMenu();
-// Ends the program after the save offer, writing the settings when they changed.
+// Ends the program after the save offer, writing the settings when they
+// changed; when they cannot be written it asks whether to end without them.
 void quitProgram();
 
 // Offers to save a changed text. False when the calling command must do

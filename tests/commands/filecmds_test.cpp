@@ -389,6 +389,23 @@ TEST_F(FileCommandTest, QuitWritesChangedSettingsAndEnds) {
   EXPECT_TRUE(fileExists(dir + "TZR.CFG"));
 }
 
+TEST_F(FileCommandTest, SettingsThatCannotBeWrittenDoNotKeepTheUserIn) {
+  // The record's directory is gone: quitting names the file and asks whether
+  // to end without it; No (the default) and Esc stay in the program.
+  paths.configFile = dir + "GONE\\TZR.CFG";
+  for (const std::string &answer : {std::string("n"), Enter, Esc}) {
+    configDirty = true;
+    pushKeys({answer});
+    quitProgram();
+    EXPECT_NE(ItemList[0].find(paths.configFile + "<112>"), std::string::npos) << ItemList[0];
+    EXPECT_TRUE(configDirty);
+    EXPECT_EQ(windows.currentLevel, -1);
+  }
+  pushKeys({"y"});
+  EXPECT_THROW(quitProgram(), ProgramEnd);
+  EXPECT_FALSE(fileExists(paths.configFile));
+}
+
 TEST_F(FileCommandTest, MenuItemsRunTheirCommands) {
   setText({"one"});
   textBuffer.modified = true;
