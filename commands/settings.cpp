@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int screenLineChoices[5] = {25, 30, 43, 50, 60};
-
 // Appends a value to a menu item; a missing item stays missing.
 void appendTo(int item, const std::string &value) {
   if (!ItemList[size_t(item)].empty()) ItemList[size_t(item)] += value;
@@ -194,7 +192,7 @@ bool chooseScreenLines() {
   int k = pickFromList();
   closeWindow();
   if (k < 1 || k > 5) return true;
-  int n = screenLineChoices[k - 1];
+  int n = screenLineModes[size_t(k - 1)];
   if (!videoLinesAvailable(n)) {
     showError(std::to_string(n) + msg(73));
     return false;

@@ -148,7 +148,11 @@ void startProgram(const std::string &tail) {
   showNotice(productName + " " + versionText);
   double shown = secondsOfDay();
   readConfig();
-  if (config.textRows + 1 != screenLines()) setScreenLines(config.textRows + 1);
+  // A saved number of lines that the terminal cannot show gives way to the
+  // largest that it can, and the user is told once the screen is up.
+  int savedLines = config.textRows + 1, lines = fittingScreenLines(savedLines);
+  config.textRows = uint8_t(lines - 1);
+  if (lines != screenLines()) setScreenLines(lines);
   std::string filePart = parseCommandTail(tail);
   applyMonoColours();
   initMouse();
@@ -158,6 +162,7 @@ void startProgram(const std::string &tail) {
   openCommandLineText(filePart);
   drawFrame();
   drawStatus();
+  if (lines != savedLines) showError(std::to_string(savedLines) + msg(73));
   if (config.userName.empty()) askIdentity();
   runFlags.startupDone = true;
   startupTransfer();

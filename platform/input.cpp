@@ -59,7 +59,10 @@ void push(HostEvent::Kind kind, const std::string &key, int row = 0, int col = 0
 // button state at once; keys and presses are queued.
 // Mouse events keep the pointer inside the 80 columns and the lines of the
 // text mode (a terminal may be larger); a press outside them is not a click.
+// While the terminal is too small for the text mode it shows only the request
+// to enlarge it: keys and clicks then go nowhere, as the user cannot see where.
 void takeEvent(const HostEvent &ev) {
+  if (!videoLinesAvailable(videoLines())) return;
   bool press = ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress;
   if (press || ev.kind == HostEvent::Pointer) {
     state.mouseRow = std::min(ev.row, videoLines() - 1);

@@ -42,9 +42,14 @@ int detectVideo();
 // Maps every colour above 1 to 7 and the rest to 0 when monochrome is on.
 void applyMonoColours();
 
+// The text modes of the PC, in lines.
+inline constexpr std::array<int, 5> screenLineModes = {25, 30, 43, 50, 60};
 // Lines of the screen (textRows + 1).
 int screenLines();
+// Sets a text mode of screenLineModes; any other number is an illegal function call (5).
 void setScreenLines(int n);
+// The largest mode of at most n lines that the display can show; 25 when none can.
+int fittingScreenLines(int n);
 void clearScreen();
 
 void setCursor(int line, int column);
