@@ -178,7 +178,6 @@ void showTrafficLog() {
   ItemList[lines.size()].clear();
   raiseLevel(2, 3);
   topWindow().helpTopic = "#PROT";
-  openListWindow();
   viewList();
   if (askYesNo(msg(54), false)) {
     lastFileName = paths.logFile;

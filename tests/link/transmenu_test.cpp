@@ -194,14 +194,17 @@ TEST_F(TransMenuTest, TrafficLogLines) {
             "Date           Time           From           To             S/R");
 }
 
-TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYes) {
+TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYesAndLeavesTheScreenAsItWas) {
   for (const char *answer : {"N", "Y"}) {
     writeDosFile(paths.logFile, "01.02.93,10:00:00,A,B,R\r\n");
     windows.currentLevel = -1;
+    writeCells(std::string(80, 'e'), 0x17, 5, 0); // something under the viewer
+    std::string before = screenDump();
     keys({"\x1B", answer}); // leave the viewer, then the question
     showTrafficLog();
     EXPECT_EQ(fileExists(paths.logFile), *answer == 'N') << answer;
     EXPECT_EQ(windows.currentLevel, -1);
+    EXPECT_TRUE(screenDump() == before) << answer << ": the log window stays painted";
   }
 }
 
