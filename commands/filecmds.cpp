@@ -121,6 +121,7 @@ void deleteFile() {
 
 void quitProgram() {
   if (!offerToSaveChanges()) return;
+  if (beforeQuitHook) beforeQuitHook();
   try {
     writeConfig();
   } catch (const ProgramError &) {

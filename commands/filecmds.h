@@ -20,6 +20,8 @@ void printMenu();
 // Ends the program after the save offer, writing the settings when they
 // changed; when they cannot be written it asks whether to end without them.
 void quitProgram();
+// Runs in quitProgram before the settings are written (filled in at start-up).
+inline void (*beforeQuitHook)() = nullptr;
 
 // Offers to save a changed text. False when the calling command must do
 // nothing further (the user declined to overwrite a file).

@@ -22,8 +22,21 @@ namespace {
 
 struct DosFile {
   int fd = -1;
-  std::string buffer; // bytes read ahead of the caller
-  size_t pos = 0;     // next unread byte of buffer
+  std::string buffer;   // bytes read ahead of the caller
+  size_t pos = 0;       // next unread byte of buffer
+  bool writing = false; // opened for writing: remembered when closed
+};
+
+// A host file as this run left it: its identity, modification time and size.
+struct FileMark {
+  dev_t dev;
+  ino_t ino;
+  timespec mtime;
+  off_t size;
+  bool matches(const struct stat &st) const {
+    return dev == st.st_dev && ino == st.st_ino && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec && size == st.st_size;
+  }
 };
 
 // The DOS view: current drive, current directory of every drive, open files
@@ -32,8 +45,26 @@ struct DosState {
   char drive = 'C';
   std::array<std::vector<std::string>, 26> dirs;
   std::vector<DosFile> files;
+  std::vector<FileMark> written; // files this run wrote or was asked to remember
 };
 DosState dos;
+
+// Remembers a file as it is now, in place of an older mark of the same file.
+void rememberFile(const struct stat &st) {
+  FileMark mark{st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+  auto same = std::find_if(dos.written.begin(), dos.written.end(), [&](const FileMark &m) {
+    return m.dev == st.st_dev && m.ino == st.st_ino;
+  });
+  if (same == dos.written.end())
+    dos.written.push_back(mark);
+  else
+    *same = mark;
+}
+
+void rememberOpenFile(const DosFile &f) {
+  struct stat st;
+  if (f.writing && fstat(f.fd, &st) == 0) rememberFile(st);
+}
 
 struct DosPath {
   char drive;
@@ -299,11 +330,13 @@ int dosOpen(const std::string &name, DosMode mode) {
   auto slot = std::find_if(dos.files.begin(), dos.files.end(), [](auto &f) { return f.fd < 0; });
   if (slot == dos.files.end()) slot = dos.files.insert(slot, DosFile());
   slot->fd = fd;
+  slot->writing = mode != DosMode::Read;
   return int(slot - dos.files.begin()) + 1;
 }
 
 void dosClose(int handle) {
   DosFile &f = fileOf(handle);
+  rememberOpenFile(f);
   int fd = f.fd;
   f = DosFile();
   if (::close(fd) != 0 && errno != EINTR) raiseErrno();
@@ -311,7 +344,7 @@ void dosClose(int handle) {
 
 void dosCloseAll() {
   for (DosFile &f : dos.files)
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.fd >= 0) rememberOpenFile(f), ::close(f.fd);
   dos.files.clear();
 }
 
@@ -439,12 +472,33 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
     if (n > 0) done += size_t(n);
   }
   if (!err && fsync(fd) != 0) err = errno;
+  struct stat written;
+  if (!err && fstat(fd, &written) == 0) rememberFile(written); // the rename keeps it as it is
   if (close(fd) != 0 && !err) err = errno;
   if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err) {
     unlink(temp.c_str());
     raiseError(errorCodeFromErrno(err));
   }
+}
+
+void dosRememberFile(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) == 0) rememberFile(st);
+  } catch (const ProgramError &) {
+  }
+}
+
+bool dosFileUnchanged(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) != 0) return false;
+  } catch (const ProgramError &) {
+    return false;
+  }
+  return std::any_of(dos.written.begin(), dos.written.end(),
+                     [&](const FileMark &m) { return m.matches(st); });
 }
 
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {

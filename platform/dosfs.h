@@ -67,6 +67,14 @@ void dosMakeDir(const std::string &name);
 // untouched and no temporary file is left.
 void dosSaveFile(const std::string &name, const std::string &bytes);
 
+// What this run wrote: every file written through the DOS view (closed after
+// being opened for writing, or saved with dosSaveFile) is remembered as it was
+// left, by its host identity, modification time and size; dosRememberFile
+// remembers any other file as it is now. dosFileUnchanged is true while a name
+// still leads to such a file that nobody has changed since.
+void dosRememberFile(const std::string &name);
+bool dosFileUnchanged(const std::string &name);
+
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).
 // Host names that are no valid 8.3 names are not listed. Never throws: a bad

@@ -584,6 +584,28 @@ TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
   EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\NODIR\\A.TXT", "x"); }), 76);
 }
 
+TEST_F(DosTree, FilesThisRunWroteAreKnownUntilSomebodyElseChangesThem) {
+  writeDosFile("C:\\FIX\\OWN.TXT", "mine");
+  dosSaveFile("C:\\FIX\\SAVED.TXT", "saved");
+  int h = dosOpen("C:\\FIX\\LOG.TXT", DosMode::Append);
+  dosWrite(h, "line\r\n");
+  dosClose(h);
+  for (const char *name : {"C:\\FIX\\OWN.TXT", "c:\\fix\\saved.txt", "C:\\FIX\\LOG.TXT"})
+    EXPECT_TRUE(dosFileUnchanged(name)) << name;
+  // Read, or put there by another program: not ours, until remembered.
+  readDosFile("C:\\FIX\\NOTES.TXT");
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  dosRememberFile("C:\\FIX\\NOTES.TXT");
+  EXPECT_TRUE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  // Another program writes over them: no longer the files this run left.
+  hostWrite(root / "OWN.TXT", "the gateway's");
+  hostWrite(root / "notes.txt", "a new text");
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\OWN.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\MISSING.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("Q:\\X.TXT"));
+}
+
 TEST_F(DosTree, Rename) {
 
   dosRename("C:\\FIX\\NOTES.TXT", "c:\\fix\\mail\\moved.txt");
