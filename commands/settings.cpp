@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr size_t sampleEnd = 16 + 3 * 16; // the name area, a blank column, 16 samples
+
 // Appends a value to a menu item; a missing item stays missing.
 void appendTo(int item, const std::string &value) {
   if (!ItemList[size_t(item)].empty()) ItemList[size_t(item)] += value;
@@ -110,7 +112,7 @@ void chooseComPort() {
 void toggleCharacterSet() {
   TextBuffer &b = textBuffer;
   if (b.lineCount != 0 &&
-      !askYesNo(msg(97) + (config.ansiCharset ? "IBM" : "ANSI") + msg(98), false))
+      !askYesNo(msg(97) + (config.ansiCharset ? "PC (IBM)" : "ANSI") + msg(98), false))
     return;
   if (!config.ansiCharset) {
     // Every character the ANSI set cannot hold becomes its substitute or a blank.
@@ -138,7 +140,8 @@ void editPrinterDevice() {
 void chooseColours() {
   windows.currentLevel++;
   prepareMenu(5);
-  ItemList[0] += std::string(50, ' '); // room for the samples
+  // The first line is widened to make room for the samples behind the names.
+  ItemList[0].resize(std::max(ItemList[0].size(), sampleEnd), ' ');
   openListWindow();
   const WindowLevel &w = topWindow();
   int role = 0, colour = ColourTable[0];

@@ -7,6 +7,7 @@
 #include "commands/filecmds.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/outcome.h"
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
@@ -32,7 +33,7 @@ void openMessageBox(const MessageInfo &info) {
                                       msg(68) + info.timeText,
                                       msg(66) + file,
                                       " ",
-                                      std::to_string(info.bodyLength) + " Byte"};
+                                      std::to_string(info.bodyLength) + msg(141)};
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
   raiseLevel(20, 6);
@@ -113,7 +114,7 @@ bool processMailbox(int file, const std::string &path) {
     }
     case recordOpen: return false;
     case recordDamaged:
-      return runFlags.batchMode || askYesNo(msg(50) + fileNamePart(path) + msg(51), true);
+      return runFlags.batchMode || askYesNo(msg(50) + fileNamePart(path) + msg(140), true);
     case recordSkipped: break;
     }
   }
@@ -159,6 +160,7 @@ bool extractMessage(int file, const MessageInfo &info) {
     showError(msg(70));
   } else if (written) {
     copyBody(file, info, target);
+    noteFileWritten(info.sender, target, info.bodyLength);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
   }

@@ -92,15 +92,20 @@ int32_t searchTimeStamp() {
   return int32_t(uint32_t(SearchRecord.date) << 16 | SearchRecord.time);
 }
 
-// True for a file of the gateway directory that did not arrive through the
-// gateway: the program's own names (its TZR and VEXA files, which the gateway
-// never writes mail to, the shipped texts among them), mailbox, job, log and
-// id files, and what this run wrote or sent from there, while unchanged.
-bool isOwnFile(const std::string &name) {
+// The program's own names in the gateway directory, never mail: its TZR and
+// VEXA files (the gateway writes no mail under them; the shipped texts are
+// among them), and mailbox, job, log and id files.
+bool isOwnName(const std::string &name) {
   if (name.starts_with("TZR") || name.starts_with("VEXA")) return true;
   for (const char *ext : {".LOG", ".JOB", ".IDS", ".MMR"})
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ext) == 0) return true;
-  return dosFileUnchanged(paths.workDir + name);
+  return false;
+}
+
+// True for a file that did not arrive through the gateway: an own name, or
+// what this run wrote or sent from there, while unchanged.
+bool isOwnFile(const std::string &name) {
+  return isOwnName(name) || dosFileUnchanged(paths.workDir + name);
 }
 
 // The new files that the gateway left in its directory since the newest one
@@ -134,8 +139,8 @@ void noteOwnGatewayFiles() {
   lastFileName = paths.workDir + "*.*";
   for (bool failed = findFirst(lastFileName, 0); !failed; failed = findNext()) {
     int32_t stamp = searchTimeStamp();
-    if (stamp <= seen) continue;
-    if (isOwnFile(SearchRecord.name))
+    if (stamp <= seen || isOwnName(SearchRecord.name)) continue;
+    if (dosFileUnchanged(paths.workDir + SearchRecord.name))
       own.push_back(stamp);
     else
       arrived = std::min(arrived, stamp);
@@ -208,7 +213,7 @@ void showTrafficLog() {
   ItemList[lines.size()].clear();
   raiseLevel(2, 3);
   topWindow().helpTopic = "#PROT";
-  viewList();
+  viewList(); // opens the window itself
   if (askYesNo(msg(54), false)) {
     lastFileName = paths.logFile;
     dosDelete(paths.logFile);

@@ -13,12 +13,12 @@ printf 'first line\r\nsecond line\r\n' >"$home/NOTE.TXT"
 
 # In 80 x 50: Setup > Screen lines > 43 lines, then quit (the record is written).
 e2e_start tall 80 50 LANG=C CORVANEL_HOME="$home"
-e2e_wait_for tall "Your name:"
+e2e_wait_for tall "Your name"
 e2e_type tall "Anna Berg"
 e2e_keys tall Enter
 e2e_type tall "0a0b0c12ab343f"
 e2e_keys tall Enter
-e2e_wait_gone tall "Your name:"
+e2e_wait_gone tall "Your name"
 e2e_keys tall M-s
 e2e_wait_for tall "Screen lines"
 e2e_keys tall s
@@ -33,10 +33,10 @@ e2e_keys tall M-q
 # In 80 x 25 the program comes up in 25 lines and tells why; keys typed
 # meanwhile reach no text.
 e2e_start small 80 25 LANG=C CORVANEL_HOME="$home" -- NOTE.TXT
-e2e_wait_for small "43 lines cannot be shown on this display"
+e2e_wait_for small "43$(e2e_msg 73)"
 [[ $(e2e_screen small) != *"Please enlarge"* ]] || { e2e_dump small; e2e_fail "started behind the request"; }
 e2e_keys small Enter
-e2e_wait_gone small "43 lines cannot be shown"
+e2e_wait_gone small "43$(e2e_msg 73)"
 e2e_wait_for small "first line"
 [[ $(e2e_screen small | sed -n 25p) == *"▼" ]] || { e2e_dump small; e2e_fail "the editor is not 25 lines"; }
 
@@ -61,9 +61,7 @@ cmp -s "$home/NOTE.TXT" <(printf 'first line\r\nsecond line\r\n') || e2e_fail "N
 
 # German: the same fallback with its message.
 e2e_start de 80 25 LANG=de_DE.UTF-8 CORVANEL_HOME="$home"
-e2e_wait_for de "43"
-de73=$(python3 -c "import sys; print(open(sys.argv[1],'rb').read().decode('cp437').split('\r\n')[72])" \
-  "$CORVANEL_SRC/resources/TZR-D.MSG")
+de73=$(e2e_msg 73 D)
 e2e_wait_for de "43$de73"
 e2e_keys de Enter
 e2e_wait_gone de "43$de73"

@@ -9,8 +9,7 @@ source "$(dirname "$0")/commands_start.bash"
 
 home="$E2E_TMP/home"
 mkdir -p "$home"
-no_mail=$(python3 -c "import sys; print(open(sys.argv[1],'rb').read().decode('cp437').split('\r\n')[47])" \
-  "$CORVANEL_SRC/resources/TZR-E.MSG")
+no_mail=$(e2e_msg 48)
 
 collect() {
   e2e_keys "$1" M-m
@@ -23,20 +22,20 @@ e2e_type c "Dear Erika, see you."
 e2e_keys c M-f
 e2e_wait_for c "Save text"
 e2e_keys c s
-e2e_wait_for c "Save as:"
+e2e_wait_for c "$(e2e_msg 18)"
 e2e_type c 'C:\LETTER.TXT'
 e2e_keys c Enter
-e2e_wait_gone c "Save as:"
+e2e_wait_gone c "$(e2e_msg 18)"
 e2e_keys c F9
-e2e_wait_for c "Send file:"
+e2e_wait_for c "$(e2e_msg 39)"
 e2e_type c 'C:\LETTER.TXT'
 e2e_keys c Enter
-e2e_wait_for c "Send another file as well?"
+e2e_wait_for c "$(e2e_msg 41)"
 e2e_keys c Enter
-e2e_wait_for c "Network address:"
+e2e_wait_for c "$(e2e_msg 58)"
 e2e_type c "0d0e0f56cd78ef"
 e2e_keys c Enter
-e2e_wait_gone c "Network address:"
+e2e_wait_gone c "$(e2e_msg 58)"
 [[ -s $home/TZR.JOB ]] || e2e_fail "the letter was not queued"
 
 # Help writes its own file meanwhile; nothing of this is mail.
