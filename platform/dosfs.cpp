@@ -474,6 +474,7 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
     free(real);
     if (stat(target.c_str(), &old) != 0) raiseErrno();
     if (S_ISDIR(old.st_mode)) raiseError(75);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
   }
   std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
   int fd = mkstemp(temp.data());

@@ -65,8 +65,8 @@ void dosMakeDir(const std::string &name);
 // (symbolic links are followed), which then replaces the target. The target
 // keeps its mode and, where the process may, its owner; a new file gets the
 // mode the umask leaves. A link that points nowhere throws 53, a directory
-// 75, a target directory that cannot be written 70; the old file is then
-// untouched and no temporary file is left.
+// 75, a write-protected file or a target directory that cannot be written 70;
+// the old file is then untouched and no temporary file is left.
 void dosSaveFile(const std::string &name, const std::string &bytes);
 
 // What this run wrote: every file written through the DOS view (closed after

@@ -603,10 +603,17 @@ TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
   fs::permissions(eRoot / "Locked" / "f.txt", fs::perms(0666));
   fs::permissions(eRoot / "Locked", fs::perms(0555));
   fs::create_symlink(eRoot / "Locked" / "f.txt", eRoot / "locked.txt");
+  // A write-protected file in a directory that may be written is not replaced.
+  hostWrite(eRoot / "Open" / "ro.txt", "read only");
+  fs::permissions(eRoot / "Open", fs::perms(0777));
+  fs::permissions(eRoot / "Open" / "ro.txt", fs::perms(0444));
   {
     Unprivileged guard;
     EXPECT_EQ(errorOf([] { dosSaveFile("E:\\LOCKED.TXT", "x"); }), 70);
+    EXPECT_EQ(errorOf([] { dosSaveFile("E:\\OPEN\\RO.TXT", "x"); }), 70);
   }
+  EXPECT_EQ(hostRead(eRoot / "Open" / "ro.txt"), "read only");
+  EXPECT_EQ(hostNames(eRoot / "Open"), Names{"ro.txt"});
   EXPECT_EQ(hostRead(eRoot / "Locked" / "f.txt"), "keep");
   EXPECT_EQ(hostNames(eRoot / "Locked"), Names{"f.txt"});
   EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\MAIL", "x"); }), 75);
