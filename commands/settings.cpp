@@ -196,7 +196,7 @@ bool chooseScreenLines() {
   closeWindow();
   if (k < 1 || k > 5) return true;
   int n = screenLineModes[size_t(k - 1)];
-  if (!videoLinesAvailable(n)) {
+  if (!videoLinesAvailable(fittedScreenLines(n))) {
     showError(std::to_string(n) + msg(73));
     return false;
   }

@@ -116,7 +116,7 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
   std::string shownPrompt = prompt;
   FieldValue = value;
   for (;;) {
-    promptField(shownPrompt, FieldFileName, 30);
+    promptField(shownPrompt, FieldFileName, fileNameWidth);
     if (FieldValue.empty()) return "";
     std::string v = completeName(FieldValue);
     std::string dir = directoryPart(v);
@@ -145,7 +145,7 @@ std::string askSaveName(const std::string &prompt, const std::string &value) {
   if (FieldValue.find('\\') == std::string::npos && (FieldValue.size() < 2 || FieldValue[1] != ':'))
     FieldValue = config.textDirectory + FieldValue;
   FieldValue = withExtension(FieldValue);
-  promptField(prompt, FieldFileName, 30);
+  promptField(prompt, FieldFileName, fileNameWidth);
   // A typed name is completed as the selector completes it, so that loading
   // or sending the same name finds the saved file.
   if (FieldValue.empty() || hasWildcards(FieldValue)) return "";

@@ -52,13 +52,25 @@ int screenLines() {
 void setScreenLines(int n) {
   if (std::find(screenLineModes.begin(), screenLineModes.end(), n) == screenLineModes.end())
     raiseError(5);
-  videoSetLines(n);
+  videoSetLines(fittedScreenLines(n));
   cursorOut.line = cursorOut.column = 1;
 }
 
-int fittingScreenLines(int n) {
+int fittedScreenLines(int n) {
+  return videoTerminalLines() == 24 ? 24 : n;
+}
+
+bool refitScreenLines() {
+  int n = fittedScreenLines(config.textRows + 1);
+  if (n == videoLines()) return false;
+  videoSetLines(n);
+  cursorOut.line = cursorOut.column = 1;
+  return true;
+}
+
+int largestFittingMode(int n) {
   for (auto m = screenLineModes.rbegin(); m != screenLineModes.rend(); ++m)
-    if (*m <= n && videoLinesAvailable(*m)) return *m;
+    if (*m <= n && videoLinesAvailable(fittedScreenLines(*m))) return *m;
   return screenLineModes.front();
 }
 

@@ -28,10 +28,11 @@ if ((EUID == 0)); then
   CORVANEL_BIN="$E2E_TMP/as-user"
 fi
 
-# Changes a setting (the beeps) and quits: LANG, the Setup item's letter, the
-# quit key, and the question's text.
+# Changes a setting (the beeps) and quits: LANG, the message file's letter,
+# the Setup item's letter and the quit key.
 quit_read_only() {
-  local name=$1 lang=$2 item=$3 quit=$4 question=$5
+  local name=$1 lang=$2 file=$3 item=$4 quit=$5 question
+  question=$(e2e_msg 112 "$file")
   e2e_start "$name" 80 25 LANG="$lang" CORVANEL_HOME="$home"
   e2e_wait_for "$name" "1  1 Ins"
   e2e_keys "$name" M-s
@@ -48,6 +49,9 @@ quit_read_only() {
   e2e_keys "$name" "$quit"
   e2e_wait_for "$name" "(Esc = "
   e2e_keys "$name" Escape
+  # The discarded text cannot be kept in TZR.BAK either: that is asked first.
+  e2e_wait_for "$name" "C:\\TZR.BAK$(e2e_msg 122 "$file")"
+  e2e_keys "$name" y
   e2e_wait_for "$name" "C:\\TZR.CFG$question"
   e2e_keys "$name" y
   [[ $(e2e_wait_exit "$name") == 0 ]] || e2e_fail "$name: Yes did not end the program with 0"
@@ -56,6 +60,6 @@ quit_read_only() {
   return 0
 }
 
-quit_read_only en C b M-q " cannot be written - quit without saving settings?"
-quit_read_only de de_DE.UTF-8 l M-e " ist nicht beschreibbar - ohne Einstellungen beenden?"
+quit_read_only en C E b M-q
+quit_read_only de de_DE.UTF-8 D l M-e
 echo "commands_quit: ok"
