@@ -177,7 +177,7 @@ bool showCreatedFiles() {
   if (n + 1 < ItemList.size()) ItemList[n + 1].clear();
   raiseLevel(20, 6);
   topWindow().helpTopic = "#CREATED";
-  topWindow().cursor = 0;
+  topWindow().cursor = n > 0 ? 1 : 0; // the first file, below the heading
   int choice = pickFromList();
   closeWindow();
   if (choice <= 1) return false;

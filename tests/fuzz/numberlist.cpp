@@ -1,8 +1,9 @@
 // TZR.LST as it may be found: read, written anew and shown in the chooser,
-// used with keys. The rewrite loses no line that holds something: the book
-// shows every entry again (up to the blanks that pad an empty number), the
-// file's lines beyond the 100th follow them unchanged, and empty lines among
-// the first 100 are dropped (so that lines from beyond may move up into the book).
+// used with keys. The rewrite changes no line that holds something: the
+// book's lines come back as they were (in the book's order), the file's
+// lines beyond the 100th follow them unchanged, and empty lines among the
+// first 100 are dropped (so that lines from beyond may move up into the
+// book, which shows every entry again).
 #include <algorithm>
 
 #include "commands/numberlist.h"
@@ -27,8 +28,11 @@ std::vector<std::string> shown(const NumberList &book) {
   return lines;
 }
 
-long nonEmpty(const std::vector<std::string> &lines) {
-  return std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return !l.empty(); });
+// The lines that hold something, sorted.
+std::vector<std::string> nonEmpty(std::vector<std::string> lines) {
+  std::erase(lines, "");
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 } // namespace
@@ -41,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzRun([&] {
     std::vector<std::string> before = fileLines(paths.numberListFile);
     NumberList book = loadNumberList();
-    saveNumberList(book.entries);
+    saveNumberList(book);
     std::vector<std::string> was = shown(book), is = shown(loadNumberList());
     FUZZ_CHECK(std::includes(is.begin(), is.end(), was.begin(), was.end()));
     std::vector<std::string> after = fileLines(paths.numberListFile);
