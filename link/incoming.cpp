@@ -18,6 +18,10 @@ constexpr int firstByteTicks = 45;
 constexpr int packetByteTicks = 18;
 constexpr int carrierSecondTicks = 6;
 constexpr int drainTicks = 9;
+// The rest of the modem's NO CARRIER line is read for 2 s at the most, and
+// no more bytes than the line brings in that time.
+constexpr int drainLimitTicks = 36;
+constexpr int drainLimitBytes = 960;
 constexpr size_t timeFieldLength = 7;
 
 // The next byte within the time-out, written to the trace file with /T.
@@ -44,21 +48,38 @@ std::string bcdText(char b) {
   return {char('0' + v / 16), char('0' + v % 16)};
 }
 
-// Waits for the first byte of a packet: the byte, 0 when none (or a
-// non-hex byte) came, -1 when the modem reports NO CARRIER.
+// Reads and drops the rest of the modem's NO CARRIER line until a gap of 9
+// ticks, within bounds, so that a line that goes on cannot hold us.
+void drainModemLine() {
+  uint16_t start = tickCount();
+  for (int n = 0; n < drainLimitBytes && uint16_t(tickCount() - start) < drainLimitTicks; n++)
+    if (readTraced(drainTicks) < 0) return;
+}
+
+// Waits for the first byte of a packet: the byte, 0 after 45 ticks without
+// any byte, -1 when the modem reports NO CARRIER. Bytes that cannot start a
+// packet (CR, LF, NUL, noise, the end of a modem line) are passed over, so
+// that a NO CARRIER behind them is still seen.
 int firstPacketByte() {
   showNotice(msg(102));
   showMousePointer();
-  int b = readTraced(firstByteTicks);
+  int result = 0;
+  for (;;) {
+    int b = readTraced(firstByteTicks);
+    if (b < 0) break;
+    if (b == 'N' && readTraced(carrierSecondTicks) == 'O') {
+      drainModemLine();
+      result = linkLost;
+      break;
+    }
+    if (isHexDigit(b)) {
+      result = b;
+      break;
+    }
+  }
   hideMousePointer();
   closeWindow();
-  if (b < 0) return 0;
-  if (b == 'N' && readTraced(carrierSecondTicks) == 'O') {
-    while (readTraced(drainTicks) >= 0) {
-    }
-    return linkLost;
-  }
-  return isHexDigit(b) ? b : 0;
+  return result;
 }
 
 // Reads the rest of a packet after its first byte: 1 or 3 by its
@@ -127,18 +148,21 @@ bool senderFileable(const std::string &sender) {
 } // namespace
 
 int receivePacket() {
-  int first = firstPacketByte();
-  if (first <= 0) return first;
-  receivedPacket = ReceivedPacket{};
-  receivedPacket.sender = std::string(1, char(first));
-  showLinkActivity(27);
-  showNotice(msg(103));
-  showMousePointer();
-  int status = readPacketBody();
-  hideMousePointer();
-  showLinkActivity(' ');
-  closeWindow();
-  return status;
+  for (;;) {
+    int first = firstPacketByte();
+    if (first <= 0) return first;
+    receivedPacket = ReceivedPacket{};
+    receivedPacket.sender = std::string(1, char(first));
+    showLinkActivity(27);
+    showNotice(msg(103));
+    showMousePointer();
+    int status = readPacketBody();
+    hideMousePointer();
+    showLinkActivity(' ');
+    closeWindow();
+    // A broken packet is dropped; the listening goes on.
+    if (status != nothingReceived) return status;
+  }
 }
 
 std::string decodeEscapes(const std::string &data) {

@@ -24,8 +24,9 @@ inline int traceHandle = 0;
 // Link results shared by the sender and the receiver.
 enum TransferStatus { linkLost = -1, nothingReceived = 0, packetMore = 1, packetLast = 3 };
 
-// Waits up to 2.5 s for a packet and reads it into receivedPacket: 3 or 1 by
-// its terminator, 0 when nothing (valid) came, -1 on NO CARRIER.
+// Waits for a packet and reads it into receivedPacket: 3 or 1 by its
+// terminator, 0 when 2.5 s passed without any byte, -1 on NO CARRIER. Stray
+// bytes and broken packets are dropped without ending the wait.
 int receivePacket();
 // Reads and files packets until receivePacket gives 0 or -1; returns that.
 int receiveIncoming();

@@ -48,7 +48,11 @@ TEST_F(IncomingTest, PacketShapesAndWhatTheyGive) {
       {"escapes stay until filing", headerAt(sender, recipient) + "\x10\x23\x03", 3, "",
        "\x10\x23"},
       {"NO CARRIER", "NO CARRIER\r\n", -1, "", ""},
-      {"lower-case first byte", "a" + examplePacket().substr(1), 0, "", ""},
+      {"verbose NO CARRIER", "\r\nNO CARRIER\r\n", -1, "", ""},
+      {"NO CARRIER behind noise", std::string("\0\xFF~\r\n", 5) + "NO CARRIER\r\n", -1, "", ""},
+      {"stray bytes before a packet", std::string("\r\n\0\x7F", 4) + examplePacket(), 3, "",
+       "\\X.TXT\rHI"},
+      {"lower-case hex digits start no packet", "abcdef/0d0e\r", 0, "", ""},
       {"no CR after the time field", headerAt(sender, recipient).substr(0, 37) + "X\x02" + "D\x03",
        0, "", ""},
       {"a gap inside the packet", headerAt(sender, recipient) + "\x02partial", 0, "", ""},
@@ -76,9 +80,27 @@ TEST_F(IncomingTest, PacketShapesAndWhatTheyGive) {
 TEST_F(IncomingTest, AnNThatIsNotNoCarrierTakesTheNextByteWithIt) {
   port.incoming = "N" + examplePacket();
   ASSERT_NE(openSerialPort(1, 4800), 0);
-  EXPECT_EQ(receivePacket(), 0);
   EXPECT_EQ(receivePacket(), 3);
   EXPECT_EQ(receivedPacket.sender, sender.substr(1));
+}
+
+TEST_F(IncomingTest, StrayBytesAndBrokenPacketsDoNotEndTheListening) {
+  std::string broken = headerAt(sender, recipient).substr(0, 37) + "X\x02\\Y.TXT\rlost\x03";
+  port.incoming = std::string("\r\n\0", 3) + broken + "\r\n" + examplePacket();
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receiveIncoming(), 0);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{sender + "," + recipient + ",R"});
+  std::string box = readDosFile("C:\\12AB34CD.MMR");
+  EXPECT_NE(box.find("\\X.TXT\rHI"), std::string::npos);
+  EXPECT_EQ(box.find("lost"), std::string::npos);
+}
+
+TEST_F(IncomingTest, TheRestOfTheModemLineIsDrainedForABoundedTime) {
+  // A line that never ends after NO CARRIER: the drain stops and leaves the rest.
+  port.incoming = "NO CARRIER" + std::string(5000, 'x');
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receivePacket(), -1);
+  EXPECT_EQ(receiveByteNow(), 'x');
 }
 
 TEST_F(IncomingTest, EscapesAreDecoded) {
@@ -109,7 +131,6 @@ TEST_F(IncomingTest, TraceHoldsEveryByteRead) {
   std::string bytes = "x" + examplePacket() + "NO CARRIER\r\n";
   port.incoming = bytes;
   ASSERT_NE(openSerialPort(1, 4800), 0);
-  EXPECT_EQ(receivePacket(), 0); // the "x"
   EXPECT_EQ(receiveIncoming(), -1);
   dosClose(traceHandle);
   traceHandle = 0;

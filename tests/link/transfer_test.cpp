@@ -147,6 +147,36 @@ TEST_F(TransferTest, ALostLinkKeepsTheUnsentLineForTheNextRun) {
   EXPECT_FALSE(port.isOpen);
 }
 
+TEST_F(TransferTest, CarrierLostBehindTheLastPacketIsNoSentItem) {
+  // What the modem says once the last packet (its ETX) has gone out.
+  struct Case {
+    const char *what;
+    std::string answer;
+  } cases[] = {
+      {"verbose", "\r\nNO CARRIER\r\n"},
+      {"bare", "NO CARRIER\r\n"},
+      {"behind noise", std::string("\0\r\n\xFE\r\n", 6) + "NO CARRIER\r\n"},
+  };
+  for (const Case &c : cases) {
+    scriptModem();
+    writeDosFile("C:\\A.TXT", std::string(600, 'a')); // two packets
+    std::string job = peer + ",C:\\A.TXT\r\n";
+    writeDosFile("C:\\TZR.JOB", job);
+    removeIfThere("C:\\TZR.LOG");
+    auto modemSide = port.onWrite;
+    std::string answer = c.answer;
+    port.onWrite = [modemSide, answer](ScriptedPort &p) {
+      modemSide(p);
+      if (p.written.back() == '\x03') p.incoming += answer;
+    };
+    runTransfer();
+    EXPECT_EQ(port.written.back(), '\x03') << c.what;
+    EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job) << c.what;
+    EXPECT_TRUE(logTexts().empty()) << c.what;
+    EXPECT_FALSE(port.isOpen) << c.what;
+  }
+}
+
 TEST_F(TransferTest, SmallOrFinishedJobFiles) {
   writeDosFile("C:\\TZR.JOB", "0A,C:\\A.T");
   runTransfer();
