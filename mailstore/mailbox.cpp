@@ -8,6 +8,7 @@
 #include "frame/paths.h"
 #include "link/incoming.h"
 #include "platform/dosfs.h"
+#include "platform/dosname.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 
@@ -66,18 +67,62 @@ bool validFileField(const std::string &field) {
   });
 }
 
-// Where a valid file field is written: a sub-directory is kept only when it
-// is plain letters and digits and exists under the program directory.
-std::string resolveTarget(std::string field) {
-  if (!field.empty() && field[0] == '\\') field.erase(0, 1);
-  size_t slash = field.find('\\');
-  if (slash == std::string::npos) return paths.programDir + field;
-  std::string sub = field.substr(0, slash);
-  bool plain = !sub.empty() && std::all_of(sub.begin(), sub.end(), [](char ch) {
+bool isPlainName(const std::string &text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
   });
-  if (plain && directoryExists(paths.programDir + sub)) return paths.programDir + field;
-  return paths.programDir + field.substr(slash + 1);
+}
+
+bool nameTaken(const std::string &path) {
+  return fileExists(path) || directoryExists(path);
+}
+
+// A name the file layer can hold in dir for a received one that it cannot:
+// characters it does not allow become "_", the name and the extension (from
+// the last dot) are cut to 8 and 3 characters, a device name gets a "_"
+// behind it. When that name is taken, "~1" to "~99" at the end of the name
+// part make a new one, so nothing is overwritten unasked.
+std::string substituteName(const std::string &dir, const std::string &received) {
+  std::string name, extension;
+  size_t dot = received.rfind('.');
+  for (size_t i = 0; i < received.size(); i++) {
+    char ch = received[i];
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32); // the 8.3 view is upper case
+    if (i != dot)
+      (dot != std::string::npos && i > dot ? extension : name) += dosNameCharacter(ch) ? ch : '_';
+  }
+  name = name.substr(0, 8);
+  extension = extension.substr(0, 3);
+  if (name.empty()) name = "_";
+  if (dosIsDeviceName(name)) name += "_";
+  std::string tail = extension.empty() ? "" : "." + extension;
+  std::string candidate = name + tail;
+  for (int n = 1; n <= 99 && nameTaken(dir + candidate); n++) {
+    std::string number = "~" + std::to_string(n);
+    candidate = name.substr(0, 8 - number.size()) + number + tail;
+  }
+  return candidate;
+}
+
+// Where a valid file field is written: a sub-directory is kept only when it
+// is plain letters and digits and exists under the program directory. A name
+// that the file layer cannot hold, or that of a directory, is replaced by a
+// substitute; receivedName then keeps the name as it came.
+void resolveTarget(std::string field, MessageInfo &info) {
+  if (!field.empty() && field[0] == '\\') field.erase(0, 1);
+  std::string dir = paths.programDir, name = field;
+  size_t slash = field.find('\\');
+  if (slash != std::string::npos) {
+    std::string sub = field.substr(0, slash);
+    if (isPlainName(sub) && directoryExists(paths.programDir + sub)) dir += sub + "\\";
+    name = field.substr(slash + 1);
+  }
+  info.receivedName.clear();
+  if (!dosNameUsable(name) || directoryExists(dir + name)) {
+    info.receivedName = name;
+    name = substituteName(dir, name);
+  }
+  info.targetPath = dir + name;
 }
 
 } // namespace
@@ -152,7 +197,7 @@ RecordResult readMailboxRecord(int file, int32_t &position) {
   messageInfo.recipient = fields[1];
   messageInfo.dateText = fields[2];
   messageInfo.timeText = fields[3];
-  messageInfo.targetPath = resolveTarget(fields[4]);
+  resolveTarget(fields[4], messageInfo);
   messageInfo.recordPosition = position;
   messageInfo.bodyPosition = int32_t(dataStart + c);
   messageInfo.bodyLength = length - c;

@@ -14,6 +14,7 @@ enum RecordResult { recordReady = 0, recordOpen = 1, recordDamaged = 2, recordSk
 struct MessageInfo {
   std::string sender, recipient, dateText, timeText;
   std::string targetPath;     // where the content is to be written
+  std::string receivedName;   // the name as received when targetPath holds a substitute
   int32_t recordPosition = 0; // the record's length field in the mailbox file
   int32_t bodyPosition = 0;   // the content's place in the mailbox file
   int32_t bodyLength = 0;

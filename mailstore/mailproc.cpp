@@ -31,7 +31,8 @@ void openMessageBox(const MessageInfo &info) {
                                       msg(67) + info.dateText,
                                       msg(68) + info.timeText,
                                       msg(66) + file,
-                                      " ",
+                                      info.receivedName.empty() ? " "
+                                                                : msg(106) + info.receivedName,
                                       std::to_string(info.bodyLength) + " Byte"};
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
@@ -161,6 +162,9 @@ bool extractMessage(int file, const MessageInfo &info) {
     copyBody(file, info, target);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
+    if (!info.receivedName.empty())
+      appendLogEntry(info.sender + "," + info.recipient + "," + info.receivedName + msg(107) +
+                     fileNamePart(target));
   }
   if (written) markDone(file, info);
   closeWindow();

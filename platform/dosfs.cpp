@@ -265,6 +265,10 @@ bool dosIsDeviceName(const std::string &name) {
   return dosIsDeviceComponent(cut == std::string::npos ? n : n.substr(cut + 1));
 }
 
+bool dosNameUsable(const std::string &component) {
+  return !dosComponent(component).empty() && !dosIsDeviceComponent(component);
+}
+
 int dosOpen(const std::string &name, DosMode mode) {
   int flags = O_CLOEXEC;
   Lookup how = Lookup::Create;

@@ -28,6 +28,10 @@ std::string dosHostPath(const std::string &name, bool forCreate = false);
 // True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any
 // extension, any directory, a colon after it allowed).
 bool dosIsDeviceName(const std::string &name);
+// True when the file layer can hold the text as one component of a path: a
+// valid 8.3 name (allowed characters, one dot at most) that names no device.
+// This is the rule every open and search applies to each component.
+bool dosNameUsable(const std::string &component);
 
 // Files. Handles are small positive numbers.
 enum class DosMode { Read, Write, Append, ReadWrite };

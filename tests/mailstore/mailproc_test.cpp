@@ -86,6 +86,60 @@ TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
   }
 }
 
+TEST_F(MailProcTest, NamesTheHostCannotHoldAreWrittenUnderASubstitute) {
+  // Each poison name comes before a good message of its mailbox and another
+  // mailbox: all three are written out, the first under its substitute.
+  struct Case {
+    std::string received, written;
+  } cases[] = {
+      {"NUL.TXT", "NUL_.TXT"},
+      {"CON", "CON_"},
+      {"com1.doc", "COM1_.DOC"},
+      {"README.TEXT", "README.TEX"},
+      {"A.B.C", "A_B.C"},
+      {"ABCDEFGHI", "ABCDEFGH"},
+      {"[A].TXT", "_A_.TXT"},
+      {"\x81"
+       "BER.TXT",
+       "_BER.TXT"},
+      {"AB", "AB~1"},
+      {"AB\\LPT1.X", "AB\\LPT1_.X"},
+      {"NEWS.TXT~", "NEWS.TXT"},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    runFlags.batchMode = true;
+    dosMakeDir(dir + "AB");
+    mailbox(listed, record(message(listed, "\\" + c.received, "poison")) +
+                        record(message(listed, "\\GOOD.TXT", "good")));
+    mailbox(stranger, record(message(stranger, "\\OTHER.TXT", "other")));
+    processReceivedMail();
+    EXPECT_TRUE(exists(c.written)) << c.received;
+    if (exists(c.written)) {
+      EXPECT_EQ(file(c.written), "poison") << c.received;
+    }
+    EXPECT_EQ(file("GOOD.TXT"), "good") << c.received;
+    EXPECT_EQ(file("OTHER.TXT"), "other") << c.received;
+    EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.received;
+    std::string name = c.received.substr(c.received.find('\\') + 1);
+    EXPECT_NE(file("TZR.LOG").find(listed + ",0D0E0F56CD78EF," + name + "<107>" +
+                                   fileNamePart(c.written) + "\r\n"),
+              std::string::npos)
+        << c.received;
+  }
+}
+
+TEST_F(MailProcTest, ASubstituteNeverOverwritesAFile) {
+  runFlags.batchMode = true;
+  writeDosFile(dir + "NUL_.TXT", "earlier");
+  writeDosFile(dir + "NUL_~1.TXT", "earlier too");
+  mailbox(listed, record(message(listed, "\\NUL.TXT", "new")));
+  processReceivedMail();
+  EXPECT_EQ(file("NUL_.TXT"), "earlier");
+  EXPECT_EQ(file("NUL_~1.TXT"), "earlier too");
+  EXPECT_EQ(file("NUL_~2.TXT"), "new");
+}
+
 TEST_F(MailProcTest, OverwrittenFileEndsAtTheNewContent) {
   runFlags.batchMode = true;
   writeDosFile(dir + "ONE.TXT", std::string(5000, 'o'));
@@ -207,6 +261,16 @@ TEST_F(MailDialogTest, InfoBoxShowsTheMessageThenTheListOfFiles) {
   EXPECT_NE(shownAtWait[1].find(dir + "AB\\ONE.TXT"), std::string::npos);
   EXPECT_EQ(windows.currentLevel, -1);
   EXPECT_EQ(file("AB\\ONE.TXT"), "first");
+}
+
+TEST_F(MailDialogTest, InfoBoxNamesTheSubstituteAndTheNameAsReceived) {
+  mailbox(listed, record(message(listed, "\\CON.TXT", "first")));
+  answers = "\r\x1B";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 2u);
+  EXPECT_NE(shownAtWait[0].find("<66>CON_.TXT"), std::string::npos);
+  EXPECT_NE(shownAtWait[0].find("<106>CON.TXT"), std::string::npos);
+  EXPECT_EQ(file("CON_.TXT"), "first");
 }
 
 TEST_F(MailDialogTest, EscInTheOverwriteQuestionStopsEverything) {

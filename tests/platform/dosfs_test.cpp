@@ -221,6 +221,15 @@ TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   EXPECT_FALSE(fs::exists(root / "AUX"));
 }
 
+TEST_F(DosTree, UsableNamesAreExactlyThoseTheLayerCreates) {
+  for (std::string name :
+       {"A.TXT", "readme", "$TZR~1.$$$", "{A}.(B)", "NUL.TXT", "CON", "COM1.DOC", "README.TEXT",
+        "A.B.C", "ABCDEFGHI", "[A].TXT", "\x81" "BER.TXT", "A B", ".TXT", "", "LPT4", "COM5.X"}) {
+    bool created = errorOf([&] { dosClose(dosOpen("C:\\FIX\\" + name, DosMode::Write)); }) == 0;
+    EXPECT_EQ(dosNameUsable(name), created) << name;
+  }
+}
+
 TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
   EXPECT_EQ(readDosFile("C:\\FIX\\MAIL\\README.TXT"), "hello\r\n");
   EXPECT_EQ(readDosFile("c:\\fix\\mail\\readme.txt"), "hello\r\n");
