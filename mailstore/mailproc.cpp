@@ -41,12 +41,29 @@ void openMessageBox(const MessageInfo &info) {
   openListWindow();
 }
 
-// True when a received file with this name from this sender is written to the
-// deny file instead: in batch mode, a program file from an unlisted sender.
-bool denied(const std::string &target, const std::string &sender) {
+// True when the target is one of the program's own files: a name beginning
+// with "TZR", or the file of one of the program's paths.
+bool isProgramFile(const std::string &target) {
   std::string name = fileNamePart(target);
   upperCaseInPlace(name); // file names on the host match in any case
-  return runFlags.batchMode && name.starts_with("TZR") && !senderListed(sender);
+  if (name.starts_with("TZR")) return true;
+  std::string full = dosFullName(target);
+  for (const std::string *own :
+       {&paths.configFile, &paths.jobFile, &paths.logFile, &paths.idsFile, &paths.numberListFile,
+        &paths.programsFile, &paths.traceFile, &paths.messageFile, &paths.helpFile})
+    if (!own->empty() && dosFullName(*own) == full) return true;
+  return false;
+}
+
+// True when a received file is written to the deny file instead, in every
+// mode: a mailbox file (it would be read as received mail at the next pass)
+// always, one of the program's own files unless the id file lists the sender.
+bool denied(const std::string &target, const std::string &sender) {
+  std::string name = fileNamePart(target);
+  upperCaseInPlace(name);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.substr(dot + 1) == paths.mailboxExtension) return true;
+  return isProgramFile(target) && !senderListed(sender);
 }
 
 // Where the message goes after the deny rule and the overwrite question;
@@ -134,7 +151,6 @@ bool processReceivedMail() {
     std::string path = paths.programDir + cutAtNul(SearchRecord.name);
     SavedSearch saved = saveSearch();
     mp.createdFiles.clear();
-    mp.mailbox = path;
     lastFileName = path;
     int file = dosOpen(path, DosMode::ReadWrite);
     if (processMailbox(file, path)) mp.mailboxDeleteList.push_back(path);
@@ -155,10 +171,7 @@ bool extractMessage(int file, const MessageInfo &info) {
   openMessageBox(info);
   std::string target = chooseTarget(info);
   bool written = !target.empty();
-  if (written && dosFullName(target) == dosFullName(mailProcessing.mailbox)) {
-    // A message cannot be written over the mailbox it is read from.
-    showError(msg(70));
-  } else if (written) {
+  if (written) {
     copyBody(file, info, target);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);

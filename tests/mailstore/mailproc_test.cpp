@@ -57,7 +57,7 @@ TEST_F(MailProcTest, OpenRecordKeepsTheMailboxAndIsTakenUpLater) {
   EXPECT_FALSE(exists("12AB34CD.MMR"));
 }
 
-TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
+TEST_F(MailProcTest, ProgramFilesNeedAListedSenderAndMailboxesAreAlwaysDenied) {
   struct Case {
     const char *what;
     bool batch;
@@ -70,7 +70,14 @@ TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
            Case{"no id file", true, nullptr, listed, "\\TZR.JOB", "TZR_DENY.$$$"},
            Case{"lower case name", true, "12AB34CD", stranger, "\\tzr.job", "TZR_DENY.$$$"},
            Case{"other name", true, nullptr, stranger, "\\LETTER.TXT", "LETTER.TXT"},
-           Case{"interactive", false, nullptr, stranger, "\\TZR.JOB", "TZR.JOB"},
+           Case{"interactive, unlisted", false, nullptr, stranger, "\\TZR.RUN", "TZR_DENY.$$$"},
+           Case{"interactive, listed", false, "12AB34CD", listed, "\\TZR.RUN", "TZR.RUN"},
+           Case{"batch, program list", true, nullptr, stranger, "\\TZR.RUN", "TZR_DENY.$$$"},
+           Case{"message file", true, nullptr, stranger, "\\tzr-e.msg", "TZR_DENY.$$$"},
+           Case{"a mailbox, batch", true, "12AB34CD", listed, "\\99999999.MMR", "TZR_DENY.$$$"},
+           Case{"a mailbox, interactive", false, "12AB34CD", listed, "\\99999999.mmr",
+                "TZR_DENY.$$$"},
+           Case{"its own mailbox", true, nullptr, listed, "\\12AB34CD.MMR", "TZR_DENY.$$$"},
        }) {
     SetUp();
     runFlags.batchMode = c.batch;
@@ -83,7 +90,32 @@ TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
       EXPECT_EQ(file(c.written), "content") << c.what;
     }
     EXPECT_EQ(mailProcessing.createdFiles, std::vector<std::string>{dir + c.written}) << c.what;
+    EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.what;
   }
+}
+
+TEST_F(MailProcTest, AForgedMailboxCannotPlantAProgramFile) {
+  // A received 99999999.MMR holding a record that names TZR.RUN, from a
+  // sender the id file lists: were it read as a mailbox at the next pass,
+  // its record would pass the id-file rule as that listed sender.
+  runFlags.batchMode = true;
+  writeDosFile(paths.idsFile, "99999999");
+  std::string forged = record(message("0A0B0C99999999", "\\TZR.RUN", "planted"));
+  mailbox("0A0B0C55555555", record(message("0A0B0C55555555", "\\99999999.MMR", forged)));
+  processReceivedMail();
+  processReceivedMail();
+  EXPECT_FALSE(exists("TZR.RUN"));
+  EXPECT_FALSE(exists("99999999.MMR"));
+  EXPECT_EQ(file("TZR_DENY.$$$"), forged);
+}
+
+TEST_F(MailProcTest, TheGatewaysJobFileIsAProgramFileToo) {
+  runFlags.batchMode = true;
+  paths.jobFile = dir + "VEXA.JOB"; // a gateway directory that is the program directory
+  mailbox(stranger, record(message(stranger, "\\vexa.job", "0D0E0F56CD78EF,C:\\X")));
+  processReceivedMail();
+  EXPECT_FALSE(exists("VEXA.JOB"));
+  EXPECT_EQ(file("TZR_DENY.$$$"), "0D0E0F56CD78EF,C:\\X");
 }
 
 TEST_F(MailProcTest, NamesTheHostCannotHoldAreWrittenUnderASubstitute) {
@@ -213,6 +245,7 @@ TEST_F(MailProcTest, MessageNamedLikeItsMailboxDoesNotDestroyIt) {
                       record(message(listed, "\\TWO.TXT", "good")));
   processReceivedMail();
   EXPECT_EQ(file("TWO.TXT"), "good");
+  EXPECT_EQ(file("TZR_DENY.$$$"), "evil");
   EXPECT_FALSE(exists("12AB34CD.MMR"));
 }
 
