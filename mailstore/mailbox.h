@@ -27,5 +27,19 @@ std::string mailboxPath(const std::string &sender);
 // or 3 (the last packet of the message, which completes the record).
 void appendToMailbox(const ReceivedPacket &packet, int status);
 // Reads the record at `position` of the open mailbox file `file`. Ready fills
-// messageInfo; skipped moves `position` to the next record.
+// messageInfo; skipped moves `position` to the next record (to the end of the
+// file when what is left is nothing but the rest of a write cut short).
 RecordResult readMailboxRecord(int file, int32_t &position);
+// Rewrites a mailbox file whose chain of records is damaged at `damage`
+// (readMailboxRecord gave recordDamaged there), keeping every record before
+// and every complete record behind the damage. True when damaged bytes were
+// dropped.
+bool repairMailbox(const std::string &path, long damage);
+
+// Writing a file whole or not at all: the bytes go to a temporary file beside
+// it (TZR_NEW.$$$), which takes the file's place in one step once it is
+// committed to the disk.
+int beginReplacement(const std::string &path);
+// The temporary file that beginReplacement writes for path.
+std::string replacementPath(const std::string &path);
+void finishReplacement(int handle, const std::string &path);

@@ -93,8 +93,7 @@ std::string chooseTarget(const MessageInfo &info) {
 // Copies the message's content from the mailbox into the target file.
 void copyBody(int file, const MessageInfo &info, const std::string &target) {
   showNotice(target + msg(61));
-  lastFileName = target;
-  int out = dosOpen(target, DosMode::Write);
+  int out = beginReplacement(target);
   std::string piece(copyPiece, '\0');
   dosSeek(file, info.bodyPosition);
   for (long left = info.bodyLength; left > 0;) {
@@ -103,7 +102,7 @@ void copyBody(int file, const MessageInfo &info, const std::string &target) {
     dosWrite(out, piece.data(), n);
     left -= long(n);
   }
-  dosClose(out);
+  finishReplacement(out, target);
   closeWindow();
 }
 
@@ -111,31 +110,46 @@ void copyBody(int file, const MessageInfo &info, const std::string &target) {
 void markDone(int file, const MessageInfo &info) {
   dosSeek(file, long(info.recordPosition) + 4);
   dosWrite(file, std::string(1, '\0'));
+  dosCommit(file);
 }
 
-// Reads the records of one open mailbox file; true when the file is finished
-// (every record done or skipped), false when it stays for a later pass.
-bool processMailbox(int file, const std::string &path) {
+// Reads the records of one mailbox file; true when the file is finished
+// (every record done or skipped), false when it stays for a later pass. A
+// damaged chain is repaired once (message 70 when bytes had to go) and the
+// reading goes on where the damage was.
+bool processMailbox(const std::string &path) {
+  lastFileName = path;
+  int file = dosOpen(path, DosMode::ReadWrite);
   long size = dosFileSize(file);
-  if (size < minMailboxSize) return false;
   int32_t position = 0;
   bool finished = true; // no record was left unwritten
-  while (position < size) {
+  bool repaired = false;
+  for (bool reading = size >= minMailboxSize; reading && position < size;) {
     switch (readMailboxRecord(file, position)) {
     case recordReady: {
       MessageInfo info = messageInfo;
       if (!extractMessage(file, info)) finished = false;
-      if (mailProcessing.processingCancelled) return false;
+      reading = !mailProcessing.processingCancelled;
       position = info.bodyPosition + info.bodyLength;
       break;
     }
-    case recordOpen: return false;
+    case recordOpen: reading = false; break;
     case recordDamaged:
-      return runFlags.batchMode || askYesNo(msg(50) + fileNamePart(path) + msg(51), true);
+      reading = !repaired;
+      if (repaired) break;
+      repaired = true;
+      dosClose(file);
+      if (repairMailbox(path, position)) showError(msg(70));
+      lastFileName = path;
+      file = dosOpen(path, DosMode::ReadWrite);
+      size = dosFileSize(file);
+      break;
     case recordSkipped: break;
     }
   }
-  return finished;
+  dosClose(file);
+  // A file shorter than a record can be is left alone, unless it is empty.
+  return finished && (size >= minMailboxSize || size == 0) && position >= size;
 }
 
 } // namespace
@@ -144,6 +158,10 @@ bool processReceivedMail() {
   MailProcessing &mp = mailProcessing;
   mp.mailboxDeleteList.clear();
   mp.processingCancelled = false;
+  // A file being written when the program was stopped.
+  std::string stale = replacementPath(paths.programDir);
+  lastFileName = stale;
+  if (fileExists(stale)) dosDelete(stale);
   bool none = findFirst(paths.programDir + "*." + paths.mailboxExtension, 0);
   mp.mailboxFound = !none;
   if (none) return false;
@@ -151,10 +169,7 @@ bool processReceivedMail() {
     std::string path = paths.programDir + cutAtNul(SearchRecord.name);
     SavedSearch saved = saveSearch();
     mp.createdFiles.clear();
-    lastFileName = path;
-    int file = dosOpen(path, DosMode::ReadWrite);
-    if (processMailbox(file, path)) mp.mailboxDeleteList.push_back(path);
-    dosClose(file);
+    if (processMailbox(path)) mp.mailboxDeleteList.push_back(path);
     restoreSearch(saved);
     if (mp.processingCancelled) break;
     if (!mp.createdFiles.empty() && !runFlags.batchMode && showCreatedFiles()) break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,6 +36,14 @@ struct DosState {
 };
 DosState dos;
 
+// The fault planned by dosInjectFault and the count of file changes.
+struct FaultPlan {
+  long at = 0; // the change that fails; 0: none
+  DosFault fault = DosFault::Kill;
+  long changes = 0;
+};
+FaultPlan faultPlan;
+
 struct DosPath {
   char drive;
   std::vector<std::string> parts;
@@ -51,6 +60,23 @@ struct HostName {
 
 [[noreturn]] void raiseErrno() {
   raiseError(errorCodeFromErrno(errno));
+}
+
+// Counts one call that changes a file or directory. True when it is to fail
+// with ENOSPC now; a planned kill does not return.
+bool faultAtChange() {
+  if (++faultPlan.changes != faultPlan.at) return false;
+  if (faultPlan.fault == DosFault::Kill) kill(getpid(), SIGKILL);
+  errno = ENOSPC;
+  return true;
+}
+
+// A file-size limit (ulimit -f) makes a write fail with EFBIG, a full disk,
+// instead of ending the program by SIGXFSZ without its clean-up.
+void ignoreFileSizeSignal() {
+  static bool ignored = false;
+  if (!ignored) std::signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
 }
 
 bool isDirectory(const std::string &path) {
@@ -226,6 +252,16 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
+// Writes all bytes at the file's position.
+void writeAll(int fd, const char *in, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    done += size_t(n);
+  }
+}
+
 } // namespace
 
 std::string dosProgramPath() {
@@ -279,6 +315,8 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
   }
   HostName h = resolve(parseName(name), how);
+  ignoreFileSizeSignal();
+  if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
   struct stat st;
@@ -348,18 +386,19 @@ size_t dosRead(int handle, void *buffer, size_t count) {
 void dosWrite(int handle, const void *data, size_t count) {
   DosFile &f = fileOf(handle);
   dropReadAhead(f);
+  bool fails = faultAtChange();
   if (count == 0) {
     off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
+    if (fails || at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
     return;
   }
   const char *in = static_cast<const char *>(data);
-  for (size_t done = 0; done < count;) {
-    ssize_t n = ::write(f.fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseErrno();
-    done += size_t(n);
+  if (fails) {
+    writeAll(f.fd, in, count / 2);
+    errno = ENOSPC;
+    raiseErrno();
   }
+  writeAll(f.fd, in, count);
 }
 
 void dosWrite(int handle, const std::string &bytes) {
@@ -379,9 +418,35 @@ long dosFileSize(int handle) {
   return long(st.st_size);
 }
 
+void dosAppend(int handle, const std::string &bytes) {
+  DosFile &f = fileOf(handle);
+  dropReadAhead(f);
+  off_t end = lseek(f.fd, 0, SEEK_END);
+  if (end < 0) raiseErrno();
+  try {
+    dosWrite(handle, bytes);
+  } catch (const ProgramError &) {
+    // Cutting back needs no space; should it fail too, the first error counts.
+    [[maybe_unused]] int cut = ftruncate(f.fd, end);
+    throw;
+  }
+}
+
+void dosCommit(int handle) {
+  if (fdatasync(fileOf(handle).fd) != 0 && errno != EINVAL) raiseErrno();
+}
+
+void dosInjectFault(long n, DosFault fault) {
+  faultPlan = FaultPlan{n, fault, 0};
+}
+
+long dosChangeCount() {
+  return faultPlan.changes;
+}
+
 void dosDelete(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Existing);
-  if (unlink(h.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || unlink(h.path.c_str()) != 0) raiseErrno();
 }
 
 void dosRename(const std::string &from, const std::string &to) {
@@ -391,19 +456,19 @@ void dosRename(const std::string &from, const std::string &to) {
   HostName ht = resolve(pt, Lookup::Create);
   // DOS never renames over another file; the host would, losing it.
   if (ht.exists && ht.path != hf.path) raiseError(58);
-  if (rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
 }
 
 void dosMakeDir(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Create);
   if (h.exists) raiseError(75);
-  if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+  if (faultAtChange() || mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
 }
 
 void dosReplace(const std::string &tempName, const std::string &name) {
   HostName from = resolve(parseName(tempName), Lookup::Existing);
   HostName to = resolve(parseName(name), Lookup::Create);
-  if (rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
 }
 
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {

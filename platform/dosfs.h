@@ -54,12 +54,30 @@ void dosWrite(int handle, const void *data, size_t count);
 void dosWrite(int handle, const std::string &bytes);
 void dosSeek(int handle, long offset);
 long dosFileSize(int handle);
+// Writes the bytes at the end of the file. When the write fails (a full disk),
+// the file is cut back to its old end before the error goes on, so that it
+// never ends in a part of them.
+void dosAppend(int handle, const std::string &bytes);
+// Commits the file's data to the disk (DOS function 68h): what was written
+// before survives a power loss; an order of writes can rely on it.
+void dosCommit(int handle);
 
 void dosDelete(const std::string &name);
 void dosRename(const std::string &from, const std::string &to);
 void dosMakeDir(const std::string &name);
 // Atomically replaces `name` by the file `tempName` (rename over it).
 void dosReplace(const std::string &tempName, const std::string &name);
+
+// Fault injection for crash tests. After dosInjectFault(n, fault) the n-th
+// call that changes a file or a directory (an open that creates or truncates,
+// a write or truncation, delete, rename, replace, make-directory) first kills
+// the process with SIGKILL (Kill), or fails with ENOSPC, error 61 (NoSpace; a
+// write then writes half of its bytes first, as a disk that fills up does).
+// n = 0 injects nothing. dosChangeCount() counts those calls since the last
+// dosInjectFault.
+enum class DosFault { Kill, NoSpace };
+void dosInjectFault(long n, DosFault fault);
+long dosChangeCount();
 
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).

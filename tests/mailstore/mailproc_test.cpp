@@ -215,17 +215,30 @@ TEST_F(MailProcTest, ShortFileIsLeftAlone) {
   EXPECT_EQ(file("12AB34CD.MMR"), "0123456789");
 }
 
-TEST_F(MailProcTest, DamagedFileIsDeletedOnlyWithConsent) {
-  std::string damaged =
-      record(message(listed, "\\ONE.TXT", "first")) + record("0A0B0C12AB34CD,0D0E");
-  for (bool batch : {true, false}) {
+TEST_F(MailProcTest, ADamagedChainIsRepairedAndEveryCompleteRecordKept) {
+  runFlags.batchMode = true;
+  std::string one = message(listed, "\\ONE.TXT", "first"),
+              two = message(listed, "\\TWO.TXT", "second");
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"a length below 20 between records",
+       record(one) + record("0A0B0C12AB34CD,0D0E") + record(two)},
+      {"an empty open record before records", record(one) + lengthField(0) + record(two)},
+      {"a length past the records behind it", lengthField(5000) + one + record(two)},
+      {"a negative length", lengthField(-3) + one + record(two)},
+      {"noise between records", record(one) + "noise, not a record" + record(two)},
+  };
+  for (const Case &c : cases) {
     SetUp();
-    runFlags.batchMode = batch;
-    mailbox(listed, damaged);
-    if (!batch) headlessPushText("\rN\x1B"); // read the box; keep the file; leave the list
+    runFlags.batchMode = true;
+    mailbox(listed, c.bytes);
     processReceivedMail();
-    EXPECT_EQ(file("ONE.TXT"), "first") << batch;
-    EXPECT_EQ(exists("12AB34CD.MMR"), !batch) << batch;
+    EXPECT_TRUE(exists("ONE.TXT") && file("ONE.TXT") == "first") << c.what;
+    EXPECT_TRUE(exists("TWO.TXT") && file("TWO.TXT") == "second") << c.what;
+    EXPECT_FALSE(exists("12AB34CD.MMR")) << c.what;
+    EXPECT_FALSE(exists("TZR_NEW.$$$")) << c.what;
   }
 }
 
