@@ -1,6 +1,8 @@
 // Reception of packets while on line and their filing by sender.
 #include "link/incoming.h"
 
+#include <algorithm>
+
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/outgoing.h"
@@ -23,15 +25,48 @@ constexpr int drainTicks = 9;
 constexpr int drainLimitTicks = 36;
 constexpr int drainLimitBytes = 960;
 constexpr size_t timeFieldLength = 7;
+constexpr int keyPollTicks = 9; // Esc is seen within half a second
+constexpr int noByte = -1;      // readTraced: nothing came in time
+// No field of a packet that a sender frames can be longer than a packet; a
+// longer one (a stream without a terminator) is dropped like a broken packet.
+constexpr size_t longestField = 2 * maxPacketLength;
 
-// The next byte within the time-out, written to the trace file with /T.
+uint16_t lastKeyPoll = 0; // when the keyboard was last looked at
+
+// True when Esc or a right click came since the last look; the key is taken.
+bool userStops() {
+  lastKeyPoll = tickCount();
+  pollInput();
+  int key = keyByte(input.KeyBuffer);
+  if (key != 27 && key != RightClick) return false;
+  input.KeyBuffer.clear();
+  return true;
+}
+
+// The next byte within the time-out (written to the trace file with /T), -1
+// when none came, stoppedByUser for Esc: the keyboard is looked at every 9
+// ticks, while bytes arrive as while they are awaited.
 int readTraced(int timeoutTicks) {
-  int b = receiveByteWithin(timeoutTicks);
-  if (b >= 0 && runFlags.traceReceived && traceHandle > 0) {
-    char c = char(b);
-    dosWrite(traceHandle, &c, 1);
+  uint16_t start = tickCount();
+  for (;;) {
+    if (uint16_t(tickCount() - lastKeyPoll) >= keyPollTicks && userStops()) return stoppedByUser;
+    int left = timeoutTicks - uint16_t(tickCount() - start);
+    if (left <= 0) return noByte;
+    int b = receiveByteWithin(std::min(left, keyPollTicks));
+    if (b < 0) continue;
+    if (runFlags.traceReceived && traceHandle > 0) {
+      char c = char(b);
+      dosWrite(traceHandle, &c, 1);
+    }
+    return b;
   }
-  return b;
+}
+
+// Adds a byte to a packet field; false when the field is full.
+bool addToField(std::string &field, char c) {
+  if (field.size() >= longestField) return false;
+  field += c;
+  return true;
 }
 
 bool isHexDigit(int b) {
@@ -57,7 +92,7 @@ void drainModemLine() {
 }
 
 // Waits for the first byte of a packet: the byte, 0 after 45 ticks without
-// any byte, -1 when the modem reports NO CARRIER. Bytes that cannot start a
+// any byte, -1 when the modem reports NO CARRIER, stoppedByUser for Esc. Bytes that cannot start a
 // packet (CR, LF, NUL, noise, the end of a modem line) are passed over, so
 // that a NO CARRIER behind them is still seen.
 int firstPacketByte() {
@@ -66,14 +101,18 @@ int firstPacketByte() {
   int result = 0;
   for (;;) {
     int b = readTraced(firstByteTicks);
-    if (b < 0) break;
-    if (b == 'N' && readTraced(carrierSecondTicks) == 'O') {
-      drainModemLine();
-      result = linkLost;
-      break;
+    if (b == 'N') {
+      int second = readTraced(carrierSecondTicks);
+      if (second == 'O') {
+        drainModemLine();
+        result = linkLost;
+        break;
+      }
+      if (second != stoppedByUser) continue; // the "N" and the byte after it are dropped
+      b = stoppedByUser;
     }
-    if (isHexDigit(b)) {
-      result = b;
+    if (b < 0 || isHexDigit(b)) {
+      result = b == noByte ? nothingReceived : b;
       break;
     }
   }
@@ -83,27 +122,28 @@ int firstPacketByte() {
 }
 
 // Reads the rest of a packet after its first byte: 1 or 3 by its
-// terminator, 0 for a gap or a bad time field.
+// terminator, 0 for a gap, a bad time field or a field too long,
+// stoppedByUser for Esc.
 int readPacketBody() {
   ReceivedPacket &p = receivedPacket;
   std::string timeField;
   int state = 0, count = 0;
   for (;;) {
     int b = readTraced(packetByteTicks);
-    if (b < 0) return nothingReceived;
+    if (b < 0) return b == stoppedByUser ? stoppedByUser : nothingReceived;
     char c = char(b);
     switch (state) {
     case 0:
       if (c == '/')
         state = 1;
-      else
-        p.sender += c;
+      else if (!addToField(p.sender, c))
+        return nothingReceived;
       break;
     case 1:
       if (c == CR)
         state = 2;
-      else
-        p.recipient += c;
+      else if (!addToField(p.recipient, c))
+        return nothingReceived;
       break;
     case 2:
       timeField += c;
@@ -130,8 +170,8 @@ int readPacketBody() {
         p.flagBytes = timeField.substr(0, 2);
         p.terminator = c;
         return c;
-      } else {
-        p.data += c;
+      } else if (!addToField(p.data, c)) {
+        return nothingReceived;
       }
     }
   }
@@ -180,11 +220,12 @@ std::string decodeEscapes(const std::string &data) {
 int receiveIncoming() {
   for (;;) {
     int status = receivePacket();
-    if (status == nothingReceived || status == linkLost) return status;
+    if (status <= nothingReceived) return status;
     receivedPacket.data = decodeEscapes(receivedPacket.data);
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
     if (status == packetLast)
-      appendLogEntry(receivedPacket.sender + "," + receivedPacket.recipient + ",R");
+      appendLogEntry(lineField(receivedPacket.sender) + "," + lineField(receivedPacket.recipient) +
+                     ",R");
   }
 }

@@ -46,6 +46,13 @@ void appendLogEntry(const std::string &text) {
   appendLines(paths.logFile, {logDate() + "," + hostDosTime() + "," + text});
 }
 
+std::string lineField(const std::string &text) {
+  std::string field = text;
+  for (char &c : field)
+    if (uint8_t(c) < 0x20 || c == 0x7F || c == ',') c = '?';
+  return field;
+}
+
 bool senderListed(const std::string &sender) {
   lastFileName = paths.idsFile;
   if (!fileExists(paths.idsFile)) return false;

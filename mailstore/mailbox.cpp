@@ -8,6 +8,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/incoming.h"
+#include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "platform/dosname.h"
 #include "ui/boxes.h"
@@ -110,7 +111,8 @@ bool soundChainAt(const MailboxBytes &bytes, long at, long size) {
 
 // The header line in front of a message's first data.
 std::string headerLine(const ReceivedPacket &p) {
-  return p.sender + "," + p.recipient + "," + p.dateText + "," + p.timeText + ",";
+  return lineField(p.sender) + "," + lineField(p.recipient) + "," + p.dateText + "," + p.timeText +
+         ",";
 }
 
 // The sender, recipient, date, time and file fields of a header line: each

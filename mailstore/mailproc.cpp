@@ -191,8 +191,8 @@ bool extractMessage(int file, const MessageInfo &info) {
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
     if (!info.receivedName.empty())
-      appendLogEntry(info.sender + "," + info.recipient + "," + info.receivedName + msg(107) +
-                     fileNamePart(target));
+      appendLogEntry(lineField(info.sender) + "," + lineField(info.recipient) + "," +
+                     lineField(info.receivedName + msg(107) + fileNamePart(target)));
   }
   if (written) markDone(file, info);
   closeWindow();

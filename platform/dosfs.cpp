@@ -305,6 +305,17 @@ bool dosNameUsable(const std::string &component) {
   return !dosComponent(component).empty() && !dosIsDeviceComponent(component);
 }
 
+bool dosPathUsable(const std::string &name) {
+  try {
+    DosPath p = parseName(name);
+    return !p.parts.empty() &&
+           std::none_of(p.parts.begin(), p.parts.end(),
+                        [](const std::string &part) { return dosIsDeviceComponent(part); });
+  } catch (const ProgramError &) {
+    return false;
+  }
+}
+
 int dosOpen(const std::string &name, DosMode mode) {
   int flags = O_CLOEXEC;
   Lookup how = Lookup::Create;

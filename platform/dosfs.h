@@ -32,6 +32,9 @@ bool dosIsDeviceName(const std::string &name);
 // valid 8.3 name (allowed characters, one dot at most) that names no device.
 // This is the rule every open and search applies to each component.
 bool dosNameUsable(const std::string &component);
+// True when the layer can open the text as a file name: a drive that is a
+// letter and components that are usable names (no wildcard, no device).
+bool dosPathUsable(const std::string &name);
 
 // Files. Handles are small positive numbers.
 enum class DosMode { Read, Write, Append, ReadWrite };
