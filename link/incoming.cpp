@@ -5,6 +5,7 @@
 
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/jobqueue.h"
@@ -224,8 +225,10 @@ int receiveIncoming() {
     receivedPacket.data = decodeEscapes(receivedPacket.data);
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
-    if (status == packetLast)
+    if (status == packetLast) {
       appendLogEntry(lineField(receivedPacket.sender) + "," + lineField(receivedPacket.recipient) +
                      ",R");
+      noteMessageReceived();
+    }
   }
 }

@@ -7,6 +7,7 @@
 #include "commands/filecmds.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/outcome.h"
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
@@ -33,7 +34,7 @@ void openMessageBox(const MessageInfo &info) {
                                       msg(66) + file,
                                       info.receivedName.empty() ? " "
                                                                 : msg(106) + info.receivedName,
-                                      std::to_string(info.bodyLength) + " Byte"};
+                                      std::to_string(info.bodyLength) + msg(141)};
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
   raiseLevel(20, 6);
@@ -188,6 +189,7 @@ bool extractMessage(int file, const MessageInfo &info) {
   bool written = !target.empty();
   if (written) {
     copyBody(file, info, target);
+    noteFileWritten(info.sender, target, info.bodyLength);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
     if (!info.receivedName.empty())

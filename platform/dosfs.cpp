@@ -19,6 +19,8 @@
 #include "platform/dosname.h"
 #include "platform/error.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct DosFile {
@@ -132,12 +134,26 @@ std::string driveDir(char drive) {
   return root;
 }
 
+// The resource folder's file for a name read from C:\, or empty.
+std::string underlayFile(const DosPath &p, Lookup how) {
+  if (how != Lookup::Read || p.drive != 'C' || p.parts.size() != 1) return "";
+  std::string res = hostResourceDir();
+  std::string r = isDirectory(res) ? findHost(res, p.parts[0]) : "";
+  return r.empty() ? "" : res + "/" + r;
+}
+
 // The host path of a DOS path. Throws 64 for a device name, 71 for a drive
 // that is not ready, 76 for a missing directory on the way, 53 for a missing
 // last component unless it is looked up for creation.
 HostName resolve(const DosPath &p, Lookup how) {
   for (const std::string &part : p.parts)
     if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string root = dosDriveRoot(p.drive);
+  if (root.empty() || !isDirectory(root)) {
+    // A home that cannot be made still lets the message file be read.
+    std::string r = underlayFile(p, how);
+    if (!r.empty()) return {r, true};
+  }
   std::string dir = driveDir(p.drive);
   for (size_t i = 0; i + 1 < p.parts.size(); i++) {
     std::string h = findHost(dir, p.parts[i]);
@@ -148,11 +164,8 @@ HostName resolve(const DosPath &p, Lookup how) {
   const std::string &last = p.parts.back();
   std::string h = findHost(dir, last);
   if (!h.empty()) return {dir + "/" + h, true};
-  if (how == Lookup::Read && p.drive == 'C' && p.parts.size() == 1) {
-    std::string res = hostResourceDir();
-    std::string r = isDirectory(res) ? findHost(res, last) : "";
-    if (!r.empty()) return {res + "/" + r, true};
-  }
+  std::string r = underlayFile(p, how);
+  if (!r.empty()) return {r, true};
   if (how != Lookup::Create) raiseError(53);
   return {dir + "/" + last, false};
 }
@@ -283,6 +296,11 @@ std::string dosDriveRoot(char drive) {
   std::error_code ec;
   std::filesystem::create_directories(home, ec);
   return home;
+}
+
+bool dosDriveWritable(char drive) {
+  std::string root = dosDriveRoot(drive);
+  return !root.empty() && isDirectory(root) && access(root.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string dosFullName(const std::string &name) {
@@ -540,5 +558,11 @@ int hostCountryCode() {
 
 std::string hostResourceDir() {
   std::string dir = hostEnv("CORVANEL_RESOURCES");
-  return dir.empty() ? CORVANEL_RESOURCE_DIR : dir;
+  if (!dir.empty()) return dir;
+  // Installed, the files lie beside the program (bin/../share/corvanel); run
+  // from its build folder, the program takes the source tree's.
+  std::error_code ec;
+  fs::path programDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec || fs::equivalent(programDir, CORVANEL_BUILD_DIR, ec)) return CORVANEL_RESOURCE_DIR;
+  return (programDir / CORVANEL_INSTALLED_RESOURCES).lexically_normal().string();
 }

@@ -17,7 +17,7 @@ lost_at() {
   printf '%s\r\n' "$job" >"$home/TZR.JOB"
 
   e2e_start b1 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD" -- /B
-  [[ $(e2e_wait_exit b1 60) == 0 ]] || e2e_fail "$1: the first batch run did not end with 0"
+  [[ $(e2e_wait_exit b1 60) == 2 ]] || e2e_fail "$1: the first batch run did not end with 2 (link lost, items queued)"
   grep -q "fault: carrier drops after $1 bytes" "$NETSIM_LOG" || e2e_fail "$1: the carrier did not drop"
   [[ $(tr -d '\r' <"$home/TZR.JOB") == "$job" ]] || e2e_fail "$1: the job line changed: $(cat -v "$home/TZR.JOB")"
   if [[ -e $home/TZR.LOG ]] && grep -q ",$A,$E,S " "$home/TZR.LOG"; then

@@ -297,7 +297,7 @@ TEST_F(MailDialogTest, InfoBoxShowsTheMessageThenTheListOfFiles) {
   ASSERT_EQ(shownAtWait.size(), 2u);
   std::string box = shownAtWait[0];
   for (const char *line : {"<69>0A0B0C12AB34CD", "<71>0D0E0F56CD78EF", "<67>31.12.93", "<68>23:59",
-                           "<66>AB\\ONE.TXT", "5 Byte"})
+                           "<66>AB\\ONE.TXT", "5<141>"})
     EXPECT_NE(box.find(line), std::string::npos) << line;
   // Alone on the screen, the box's first interior line is 6, its column 20.
   size_t line6 = 0;
@@ -317,6 +317,22 @@ TEST_F(MailDialogTest, InfoBoxNamesTheSubstituteAndTheNameAsReceived) {
   EXPECT_NE(shownAtWait[0].find("<66>CON_.TXT"), std::string::npos);
   EXPECT_NE(shownAtWait[0].find("<106>CON.TXT"), std::string::npos);
   EXPECT_EQ(file("CON_.TXT"), "first");
+}
+
+TEST_F(MailDialogTest, ADamagedMailboxIsRepairedAndSaysSo) {
+  // A good message, a damaged record, another good message: the box, the
+  // notice that something was skipped, the next box, the list.
+  mailbox(listed, record(message(listed, "\\ONE.TXT", "first")) + record("0A0B0C12AB34CD,0D0E") +
+                      record(message(listed, "\\TWO.TXT", "second")));
+  std::string before = screenDump();
+  answers = "\r\r\r\x1B";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 4u);
+  EXPECT_NE(shownAtWait[1].find("<70>"), std::string::npos) << shownAtWait[1];
+  EXPECT_EQ(file("TWO.TXT"), "second");
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
+  EXPECT_EQ(windows.currentLevel, -1);
+  EXPECT_EQ(screenDump(), before);
 }
 
 TEST_F(MailDialogTest, EscInTheOverwriteQuestionStopsEverything) {
