@@ -80,10 +80,10 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
 }
 
 // Logs an item that is passed over because its file cannot be sent: the
-// reason (a message) and the file part of its job line.
+// file part of its job line and the reason (a message).
 void logUnsent(const std::string &destination, int reason, const std::string &filePath) {
   appendLogEntry(config.ownAddress + "," + lineField(destination) + "," +
-                 lineField(msg(reason) + filePath));
+                 lineField(filePath + msg(reason)));
 }
 
 } // namespace

@@ -194,7 +194,7 @@ bool extractMessage(int file, const MessageInfo &info) {
       mailProcessing.createdFiles.push_back(target);
     if (!info.receivedName.empty())
       appendLogEntry(lineField(info.sender) + "," + lineField(info.recipient) + "," +
-                     lineField(info.receivedName + msg(107) + fileNamePart(target)));
+                     lineField(fileNamePart(target) + msg(107) + info.receivedName));
   }
   if (written) markDone(file, info);
   closeWindow();

@@ -214,7 +214,7 @@ TEST_F(TransferTest, AnUnusableFileNameIsLoggedAndPassedOver) {
   EXPECT_FALSE(exists("C:\\TZR.JOB"));
   std::vector<std::string> expected;
   for (const char *file : {"C:\\*.TXT", "C:\\A?.TXT", "C:\\NUL", "LPT1:", "C:\\A.B.C", "1:\\X"})
-    expected.push_back(own + "," + peer + ",<108>" + file);
+    expected.push_back(own + "," + peer + "," + file + "<108>");
   std::vector<std::string> texts = logTexts();
   ASSERT_EQ(texts.size(), expected.size() + 1);
   texts.pop_back(); // the line of B.TXT
@@ -248,7 +248,7 @@ TEST_F(TransferTest, AFileThatCannotBeReadIsLoggedAndPassedOver) {
   std::ifstream log(folder + "/TZR.LOG");
   std::string line;
   std::getline(log, line);
-  EXPECT_NE(line.find("," + own + "," + peer + ",<109>E:\\LOCKED.TXT\r"), std::string::npos)
+  EXPECT_NE(line.find("," + own + "," + peer + ",E:\\LOCKED.TXT<109>\r"), std::string::npos)
       << line;
   EXPECT_EQ(port.written, "");
   std::filesystem::remove_all(folder);

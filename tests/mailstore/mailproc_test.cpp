@@ -154,8 +154,8 @@ TEST_F(MailProcTest, NamesTheHostCannotHoldAreWrittenUnderASubstitute) {
     EXPECT_EQ(file("OTHER.TXT"), "other") << c.received;
     EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.received;
     std::string name = c.received.substr(c.received.find('\\') + 1);
-    EXPECT_NE(file("TZR.LOG").find(listed + ",0D0E0F56CD78EF," + name + "<107>" +
-                                   fileNamePart(c.written) + "\r\n"),
+    EXPECT_NE(file("TZR.LOG").find(listed + ",0D0E0F56CD78EF," + fileNamePart(c.written) + "<107>" +
+                                   name + "\r\n"),
               std::string::npos)
         << c.received;
   }
