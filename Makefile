@@ -30,10 +30,13 @@ configure: deps
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: all
+# The demo needs only the program and the simulator, not the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh $(BUILD)
 
-run-gateway: all
+run-gateway: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh --gateway $(BUILD)
 
 install: all
