@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "frame/messages.h"
 #include "frame/paths.h"
@@ -96,17 +97,25 @@ long walkChain(const MailboxBytes &bytes, long from, long size, ChainStep &step)
   return offset;
 }
 
-// True when a sound chain starts at `at` and runs to the end of the file: its
-// first record begins like a message, and no record behind it is damaged.
-bool soundChainAt(const MailboxBytes &bytes, long at, long size) {
-  long next = at;
-  ChainStep first = chainStep(bytes, at, size, next);
-  if ((first != ChainStep::complete && first != ChainStep::open) ||
-      !headerStarts(bytes(at + long(lengthSize), senderStart)))
-    return false;
-  ChainStep step;
-  walkChain(bytes, at, size, step);
-  return step != ChainStep::damaged;
+// The first place behind the damage where a chain starts that runs to the
+// end of the file undamaged and whose first record begins like a message;
+// the end of the file when there is none. Whether the chain from a place
+// runs to the end follows from the place behind its record, so one pass from
+// the end of the file decides it for every place.
+long resumePoint(const MailboxBytes &bytes, long damage, long size) {
+  std::vector<bool> reachesEnd(size_t(size - damage) + 1);
+  reachesEnd.back() = true;
+  long resume = size;
+  for (long at = size - 1; at > damage; at--) {
+    long next = at;
+    ChainStep step = chainStep(bytes, at, size, next);
+    bool record = step == ChainStep::complete || step == ChainStep::open;
+    bool reaches = step == ChainStep::end || step == ChainStep::open ||
+                   (step == ChainStep::complete && reachesEnd[size_t(next - damage)]);
+    reachesEnd[size_t(at - damage)] = reaches;
+    if (reaches && record && headerStarts(bytes(at + long(lengthSize), senderStart))) resume = at;
+  }
+  return resume;
 }
 
 // The header line in front of a message's first data.
@@ -234,8 +243,7 @@ bool repairMailbox(const std::string &path, long damage) {
   MailboxBytes memory = [&all](long offset, size_t count) {
     return all.substr(std::min(size_t(offset), all.size()), count);
   };
-  long resume = damage + 1;
-  while (resume < size && !soundChainAt(memory, resume, size)) resume++;
+  long resume = resumePoint(memory, damage, size);
   std::string damaged = all.substr(size_t(damage), size_t(resume - damage));
   bool keep = damaged.size() >= lengthSize + minRecordLength &&
               headerStarts(damaged.substr(lengthSize, senderStart));

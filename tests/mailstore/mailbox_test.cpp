@@ -2,6 +2,8 @@
 #include "mailstore/mailbox.h"
 #include "mailstore/mailproc.h"
 
+#include <chrono>
+
 #include "tests/mailstore/mailfix.h"
 
 class MailboxTest : public MailTest {
@@ -101,6 +103,21 @@ TEST_F(MailboxTest, ACutFileLosesNoCompleteRecord) {
     }
     EXPECT_FALSE(exists("12AB34CD.MMR")) << cut;
   }
+}
+
+TEST_F(MailboxTest, RepairTakesLinearTimeWhateverTheDamagedBytesHold) {
+  // Behind a broken length, a megabyte of records that look sound but lead
+  // into noise: every place must not be walked to the end again.
+  std::string fake = lengthField(20) + "0AAAAAAAAAAAAAAAAAAA";
+  std::string bytes = lengthField(-1);
+  while (bytes.size() < (1u << 20)) bytes += fake;
+  bytes += "noise";
+  std::string last = record(header + "\\Z.TXT\rthe last");
+  writeDosFile(dir + "12AB34CD.MMR", bytes + last);
+  auto start = std::chrono::steady_clock::now();
+  repairMailbox(dir + "12AB34CD.MMR", 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(box(), last);
 }
 
 class RecordReaderTest : public MailboxTest {
