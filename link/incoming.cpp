@@ -27,12 +27,25 @@ constexpr int drainLimitTicks = 36;
 constexpr int drainLimitBytes = 960;
 constexpr size_t timeFieldLength = 7;
 constexpr int keyPollTicks = 9; // Esc is seen within half a second
-constexpr int noByte = -1;      // readTraced: nothing came in time
+constexpr int noByte = -3;      // readTraced: nothing came in time
 // No field of a packet that a sender frames can be longer than a packet; a
 // longer one (a stream without a terminator) is dropped like a broken packet.
 constexpr size_t longestField = 2 * maxPacketLength;
 
 uint16_t lastKeyPoll = 0; // when the keyboard was last looked at
+std::string lastBytes;    // the last bytes read, for a NO CARRIER line before a silence
+
+// True when the last bytes read are a line "NO CARRIER" (and its CR LF): the
+// modem has left the on-line state, although the line came where a packet
+// was being read (the carrier went while the packet arrived).
+bool noCarrierLast() {
+  std::string t = lastBytes;
+  while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
+  const std::string line = "NO CARRIER";
+  if (!t.ends_with(line)) return false;
+  char before = t.size() > line.size() ? t[t.size() - line.size() - 1] : '\n';
+  return before == '\r' || before == '\n';
+}
 
 // True when Esc or a right click came since the last look; the key is taken.
 bool userStops() {
@@ -44,17 +57,19 @@ bool userStops() {
   return true;
 }
 
-// The next byte within the time-out (written to the trace file with /T), -1
-// when none came, stoppedByUser for Esc: the keyboard is looked at every 9
-// ticks, while bytes arrive as while they are awaited.
+// The next byte within the time-out (written to the trace file with /T);
+// when none came noByte, or linkLost when a NO CARRIER line came last;
+// stoppedByUser for Esc: the keyboard is looked at every 9 ticks, while
+// bytes arrive as while they are awaited.
 int readTraced(int timeoutTicks) {
   uint16_t start = tickCount();
   for (;;) {
     if (uint16_t(tickCount() - lastKeyPoll) >= keyPollTicks && userStops()) return stoppedByUser;
     int left = timeoutTicks - uint16_t(tickCount() - start);
-    if (left <= 0) return noByte;
+    if (left <= 0) return noCarrierLast() ? linkLost : noByte;
     int b = receiveByteWithin(std::min(left, keyPollTicks));
     if (b < 0) continue;
+    lastBytes = lastBytes.substr(lastBytes.size() < 14 ? 0 : 1) + char(b);
     if (runFlags.traceReceived && traceHandle > 0) {
       char c = char(b);
       dosWrite(traceHandle, &c, 1);
@@ -109,8 +124,8 @@ int firstPacketByte() {
         result = linkLost;
         break;
       }
-      if (second != stoppedByUser) continue; // the "N" and the byte after it are dropped
-      b = stoppedByUser;
+      if (second >= 0 || second == noByte) continue; // the "N" and the byte after it are dropped
+      b = second;
     }
     if (b < 0 || isHexDigit(b)) {
       result = b == noByte ? nothingReceived : b;
@@ -131,7 +146,7 @@ int readPacketBody() {
   int state = 0, count = 0;
   for (;;) {
     int b = readTraced(packetByteTicks);
-    if (b < 0) return b == stoppedByUser ? stoppedByUser : nothingReceived;
+    if (b < 0) return b == noByte ? nothingReceived : b;
     char c = char(b);
     switch (state) {
     case 0:
@@ -189,6 +204,7 @@ bool senderFileable(const std::string &sender) {
 } // namespace
 
 int receivePacket() {
+  lastBytes.clear();
   for (;;) {
     int first = firstPacketByte();
     if (first <= 0) return first;

@@ -76,7 +76,9 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
     if (!carrierPresent()) return linkLost;
   }
   bytesSent += long(header.size() + pending.size());
-  return sendPacket(header + pending);
+  // Without the carrier after the last packet nothing says that it arrived.
+  int status = sendPacket(header + pending);
+  return status == 0 && !carrierPresent() ? linkLost : status;
 }
 
 // Logs an item that is passed over because its file cannot be sent: the
