@@ -32,8 +32,9 @@ constexpr int noByte = -3;      // readTraced: nothing came in time
 // longer one (a stream without a terminator) is dropped like a broken packet.
 constexpr size_t longestField = 2 * maxPacketLength;
 
-uint16_t lastKeyPoll = 0; // when the keyboard was last looked at
-std::string lastBytes;    // the last bytes read, for a NO CARRIER line before a silence
+uint16_t lastKeyPoll = 0;            // when the keyboard was last looked at
+std::string lastBytes;               // the last bytes read, for a NO CARRIER line before a silence
+constexpr size_t lastBytesKept = 14; // CR LF NO CARRIER CR LF
 
 // True when the last bytes read are a line "NO CARRIER" (and its CR LF): the
 // modem has left the on-line state, although the line came where a packet
@@ -69,7 +70,7 @@ int readTraced(int timeoutTicks) {
     if (left <= 0) return noCarrierLast() ? linkLost : noByte;
     int b = receiveByteWithin(std::min(left, keyPollTicks));
     if (b < 0) continue;
-    lastBytes = lastBytes.substr(lastBytes.size() < 14 ? 0 : 1) + char(b);
+    lastBytes = lastBytes.substr(lastBytes.size() < lastBytesKept ? 0 : 1) + char(b);
     if (runFlags.traceReceived && traceHandle > 0) {
       char c = char(b);
       dosWrite(traceHandle, &c, 1);
@@ -108,9 +109,9 @@ void drainModemLine() {
 }
 
 // Waits for the first byte of a packet: the byte, 0 after 45 ticks without
-// any byte, -1 when the modem reports NO CARRIER, stoppedByUser for Esc. Bytes that cannot start a
-// packet (CR, LF, NUL, noise, the end of a modem line) are passed over, so
-// that a NO CARRIER behind them is still seen.
+// any byte, -1 when the modem reports NO CARRIER, stoppedByUser for Esc.
+// Bytes that cannot start a packet (CR, LF, NUL, noise, the end of a modem
+// line) are passed over, so that a NO CARRIER behind them is still seen.
 int firstPacketByte() {
   showNotice(msg(102));
   showMousePointer();
@@ -138,8 +139,8 @@ int firstPacketByte() {
 }
 
 // Reads the rest of a packet after its first byte: 1 or 3 by its
-// terminator, 0 for a gap, a bad time field or a field too long,
-// stoppedByUser for Esc.
+// terminator, 0 for a gap, a bad time field or a field too long, -1 for a
+// gap behind a NO CARRIER line, stoppedByUser for Esc.
 int readPacketBody() {
   ReceivedPacket &p = receivedPacket;
   std::string timeField;
