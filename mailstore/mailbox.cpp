@@ -22,7 +22,6 @@ constexpr int headerScan = 60;      // the header line's CR lies within these by
 constexpr int minHeaderEnd = 30;    // 1-based place of that CR at the least
 constexpr size_t lengthSize = 4;
 constexpr size_t senderStart = 8; // a filed sender has 8 characters at the least
-const char *const replacementName = "TZR_NEW.$$$";
 
 int32_t lengthAt(const std::string &b) {
   return int32_t(uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 |
@@ -215,22 +214,6 @@ std::string mailboxPath(const std::string &sender) {
   return paths.programDir + sender.substr(sender.size() - n) + "." + paths.mailboxExtension;
 }
 
-std::string replacementPath(const std::string &path) {
-  return path.substr(0, path.rfind('\\') + 1) + replacementName;
-}
-
-int beginReplacement(const std::string &path) {
-  lastFileName = replacementPath(path);
-  return dosOpen(lastFileName, DosMode::Write);
-}
-
-void finishReplacement(int handle, const std::string &path) {
-  dosCommit(handle);
-  dosClose(handle);
-  lastFileName = path;
-  dosReplace(replacementPath(path), path);
-}
-
 // The damaged bytes are kept as one complete record when they begin like a
 // message; the rest of the file resumes at the first place behind the damage
 // where a sound chain starts that runs to its end.
@@ -251,9 +234,8 @@ bool repairMailbox(const std::string &path, long damage) {
   if (keep)
     repaired += lengthField(int32_t(damaged.size() - lengthSize)) + damaged.substr(lengthSize);
   repaired += all.substr(size_t(resume));
-  int out = beginReplacement(path);
-  dosWrite(out, repaired);
-  finishReplacement(out, path);
+  lastFileName = path;
+  dosSaveFile(path, repaired);
   return !keep;
 }
 

@@ -35,11 +35,3 @@ RecordResult readMailboxRecord(int file, int32_t &position);
 // and every complete record behind the damage. True when damaged bytes were
 // dropped.
 bool repairMailbox(const std::string &path, long damage);
-
-// Writing a file whole or not at all: the bytes go to a temporary file beside
-// it (TZR_NEW.$$$), which takes the file's place in one step once it is
-// committed to the disk.
-int beginReplacement(const std::string &path);
-// The temporary file that beginReplacement writes for path.
-std::string replacementPath(const std::string &path);
-void finishReplacement(int handle, const std::string &path);

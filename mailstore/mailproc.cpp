@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int minMailboxSize = 30; // smaller files are left alone
-constexpr size_t copyPiece = 4096;
 
 // The information box of one message, one level up.
 void openMessageBox(const MessageInfo &info) {
@@ -91,19 +90,15 @@ std::string chooseTarget(const MessageInfo &info) {
   }
 }
 
-// Copies the message's content from the mailbox into the target file.
+// Writes the message's content from the mailbox as the whole new content of
+// the target file: a crash leaves the old file or the new one, never a part.
 void copyBody(int file, const MessageInfo &info, const std::string &target) {
   showNotice(target + msg(61));
-  int out = beginReplacement(target);
-  std::string piece(copyPiece, '\0');
+  std::string body(size_t(info.bodyLength), '\0');
   dosSeek(file, info.bodyPosition);
-  for (long left = info.bodyLength; left > 0;) {
-    size_t n = dosRead(file, piece.data(), std::min<size_t>(copyPiece, size_t(left)));
-    if (n == 0) break;
-    dosWrite(out, piece.data(), n);
-    left -= long(n);
-  }
-  finishReplacement(out, target);
+  body.resize(dosRead(file, body.data(), body.size()));
+  lastFileName = target;
+  dosSaveFile(target, body);
   closeWindow();
 }
 
@@ -159,10 +154,6 @@ bool processReceivedMail() {
   MailProcessing &mp = mailProcessing;
   mp.mailboxDeleteList.clear();
   mp.processingCancelled = false;
-  // A file being written when the program was stopped.
-  std::string stale = replacementPath(paths.programDir);
-  lastFileName = stale;
-  if (fileExists(stale)) dosDelete(stale);
   bool none = findFirst(paths.programDir + "*." + paths.mailboxExtension, 0);
   mp.mailboxFound = !none;
   if (none) return false;
@@ -209,7 +200,7 @@ bool showCreatedFiles() {
   if (n + 1 < ItemList.size()) ItemList[n + 1].clear();
   raiseLevel(20, 6);
   topWindow().helpTopic = "#CREATED";
-  topWindow().cursor = 0;
+  topWindow().cursor = n > 0 ? 1 : 0; // the first file, below the heading
   int choice = pickFromList();
   closeWindow();
   if (choice <= 1) return false;

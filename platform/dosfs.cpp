@@ -28,8 +28,21 @@ namespace {
 
 struct DosFile {
   int fd = -1;
-  std::string buffer; // bytes read ahead of the caller
-  size_t pos = 0;     // next unread byte of buffer
+  std::string buffer;   // bytes read ahead of the caller
+  size_t pos = 0;       // next unread byte of buffer
+  bool writing = false; // opened for writing: remembered when closed
+};
+
+// A host file as this run left it: its identity, modification time and size.
+struct FileMark {
+  dev_t dev;
+  ino_t ino;
+  timespec mtime;
+  off_t size;
+  bool matches(const struct stat &st) const {
+    return dev == st.st_dev && ino == st.st_ino && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec && size == st.st_size;
+  }
 };
 
 // The DOS view: current drive, current directory of every drive, open files
@@ -38,6 +51,7 @@ struct DosState {
   char drive = 'C';
   std::array<std::vector<std::string>, 26> dirs;
   std::vector<DosFile> files;
+  std::vector<FileMark> written;      // files this run wrote or was asked to remember
   std::array<std::string, 26> mapped; // host folders of the drives mapped for this run
   // Per host directory, files named on the command line that do not exist
   // yet: they have their DOS names (aliases too) before saving creates them.
@@ -55,6 +69,23 @@ struct FaultPlan {
   long changes = 0;
 };
 FaultPlan faultPlan;
+
+// Remembers a file as it is now, in place of an older mark of the same file.
+void rememberFile(const struct stat &st) {
+  FileMark mark{st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+  auto same = std::find_if(dos.written.begin(), dos.written.end(), [&](const FileMark &m) {
+    return m.dev == st.st_dev && m.ino == st.st_ino;
+  });
+  if (same == dos.written.end())
+    dos.written.push_back(mark);
+  else
+    *same = mark;
+}
+
+void rememberOpenFile(const DosFile &f) {
+  struct stat st;
+  if (f.writing && fstat(f.fd, &st) == 0) rememberFile(st);
+}
 
 struct DosPath {
   char drive;
@@ -409,6 +440,20 @@ std::string dosHostPath(const std::string &name, bool forCreate) {
   return resolve(parseName(name), forCreate ? Lookup::Create : Lookup::Existing).path;
 }
 
+std::string dosHostPathAsNamed(const std::string &name) {
+  DosPath p = parseName(name);
+  for (const std::string &part : p.parts)
+    if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string path = driveDir(p.drive);
+  bool existing = true; // below a missing component nothing exists
+  for (const std::string &part : p.parts) {
+    std::string h = existing && isDirectory(path) ? findHost(path, part) : "";
+    existing = !h.empty();
+    path += "/" + (existing ? h : part);
+  }
+  return path;
+}
+
 bool dosIsDeviceName(const std::string &name) {
   std::string n = name;
   if (n.size() > 2 && n.back() == ':') n.pop_back(); // "LPT1:"
@@ -453,11 +498,13 @@ int dosOpen(const std::string &name, DosMode mode) {
   auto slot = std::find_if(dos.files.begin(), dos.files.end(), [](auto &f) { return f.fd < 0; });
   if (slot == dos.files.end()) slot = dos.files.insert(slot, DosFile());
   slot->fd = fd;
+  slot->writing = mode != DosMode::Read;
   return int(slot - dos.files.begin()) + 1;
 }
 
 void dosClose(int handle) {
   DosFile &f = fileOf(handle);
+  rememberOpenFile(f);
   int fd = f.fd;
   f = DosFile();
   if (::close(fd) != 0 && errno != EINTR) raiseErrno();
@@ -465,7 +512,7 @@ void dosClose(int handle) {
 
 void dosCloseAll() {
   for (DosFile &f : dos.files)
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.fd >= 0) rememberOpenFile(f), ::close(f.fd);
   dos.files.clear();
 }
 
@@ -591,10 +638,69 @@ void dosMakeDir(const std::string &name) {
   if (faultAtChange() || mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
 }
 
-void dosReplace(const std::string &tempName, const std::string &name) {
-  HostName from = resolve(parseName(tempName), Lookup::Existing);
-  HostName to = resolve(parseName(name), Lookup::Create);
-  if (faultAtChange() || rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
+void dosSaveFile(const std::string &name, const std::string &bytes) {
+  HostName h = resolve(parseName(name), Lookup::Create);
+  std::string target = h.path;
+  struct stat old;
+  bool exists = lstat(h.path.c_str(), &old) == 0; // a name given out for a new file is none yet
+  if (exists) {
+    // Through links to the real file: a dangling link has no target (53).
+    char *real = realpath(h.path.c_str(), nullptr);
+    if (!real) raiseErrno();
+    target = real;
+    free(real);
+    if (stat(target.c_str(), &old) != 0) raiseErrno();
+    if (S_ISDIR(old.st_mode)) raiseError(75);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
+  }
+  std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
+  ignoreFileSizeSignal();
+  if (faultAtChange()) raiseErrno();
+  int fd = mkstemp(temp.data());
+  if (fd < 0) raiseErrno();
+  mode_t mask = umask(0);
+  umask(mask);
+  int err = 0;
+  if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+    (void)!fchown(fd, old.st_uid, old.st_gid); // only where the process may
+  if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
+  bool full = !err && faultAtChange(); // a disk that fills up takes half
+  size_t count = full ? bytes.size() / 2 : bytes.size();
+  for (size_t done = 0; !err && done < count;) {
+    ssize_t n = write(fd, bytes.data() + done, count - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += size_t(n);
+  }
+  if (full && !err) err = ENOSPC;
+  if (!err && fsync(fd) != 0) err = errno;
+  struct stat written;
+  if (!err && fstat(fd, &written) == 0) rememberFile(written); // the rename keeps it as it is
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && faultAtChange()) err = errno;
+  if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(temp.c_str());
+    raiseError(errorCodeFromErrno(err));
+  }
+}
+
+void dosRememberFile(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) == 0) rememberFile(st);
+  } catch (const ProgramError &) {
+  }
+}
+
+bool dosFileUnchanged(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) != 0) return false;
+  } catch (const ProgramError &) {
+    return false;
+  }
+  return std::any_of(dos.written.begin(), dos.written.end(),
+                     [&](const FileMark &m) { return m.matches(st); });
 }
 
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {

@@ -27,6 +27,10 @@ std::string dosFullName(const std::string &name);
 // 76 otherwise). Throws 71 for an unmapped drive, 64 for a device name or a
 // bad name.
 std::string dosHostPath(const std::string &name, bool forCreate = false);
+// Host path of a name whether it exists or not: the components that exist are
+// matched as usual, the others keep their upper-case DOS names. Throws 71 for
+// an unmapped drive, 64 for a device name or a bad name.
+std::string dosHostPathAsNamed(const std::string &name);
 // The DOS name of a host file given by a host path (absolute, or relative to
 // the host's current directory): through the drive whose folder holds its
 // directory, or through the next free letter from D: on, mapped to that
@@ -83,12 +87,27 @@ void dosCommit(int handle);
 void dosDelete(const std::string &name);
 void dosRename(const std::string &from, const std::string &to);
 void dosMakeDir(const std::string &name);
-// Atomically replaces `name` by the file `tempName` (rename over it).
-void dosReplace(const std::string &tempName, const std::string &name);
+// Writes `bytes` as the whole new content of the file `name`, safe against a
+// crash: they go to a hidden temporary file beside the file's final target
+// (symbolic links are followed), which then replaces the target. The target
+// keeps its mode and, where the process may, its owner; a new file gets the
+// mode the umask leaves. A link that points nowhere throws 53, a directory
+// 75, a write-protected file or a target directory that cannot be written 70;
+// the old file is then untouched and no temporary file is left.
+void dosSaveFile(const std::string &name, const std::string &bytes);
+
+// What this run wrote: every file written through the DOS view (closed after
+// being opened for writing, or saved with dosSaveFile) is remembered as it was
+// left, by its host identity, modification time and size; dosRememberFile
+// remembers any other file as it is now. dosFileUnchanged is true while a name
+// still leads to such a file that nobody has changed since.
+void dosRememberFile(const std::string &name);
+bool dosFileUnchanged(const std::string &name);
 
 // Fault injection for crash tests. After dosInjectFault(n, fault) the n-th
 // call that changes a file or a directory (an open that creates or truncates,
-// a write or truncation, delete, rename, replace, make-directory) first kills
+// a write or truncation, delete, rename, make-directory; a save counts its
+// temporary file, its write and its rename) first kills
 // the process with SIGKILL (Kill), or fails with ENOSPC, error 61 (NoSpace; a
 // write then writes half of its bytes first, as a disk that fills up does).
 // n = 0 injects nothing. dosChangeCount() counts those calls since the last

@@ -50,8 +50,8 @@ int screenLines() {
 }
 
 void setScreenLines(int n) {
-  // The text modes of the PC: anything else is an illegal function call.
-  if (n != 25 && n != 30 && n != 43 && n != 50 && n != 60) raiseError(5);
+  if (std::find(screenLineModes.begin(), screenLineModes.end(), n) == screenLineModes.end())
+    raiseError(5);
   videoSetLines(fittedScreenLines(n));
   cursorOut.line = cursorOut.column = 1;
 }
@@ -66,6 +66,12 @@ bool refitScreenLines() {
   videoSetLines(n);
   cursorOut.line = cursorOut.column = 1;
   return true;
+}
+
+int largestFittingMode(int n) {
+  for (auto m = screenLineModes.rbegin(); m != screenLineModes.rend(); ++m)
+    if (*m <= n && videoLinesAvailable(fittedScreenLines(*m))) return *m;
+  return screenLineModes.front();
 }
 
 void clearScreen() {

@@ -238,7 +238,6 @@ TEST_F(MailProcTest, ADamagedChainIsRepairedAndEveryCompleteRecordKept) {
     EXPECT_TRUE(exists("ONE.TXT") && file("ONE.TXT") == "first") << c.what;
     EXPECT_TRUE(exists("TWO.TXT") && file("TWO.TXT") == "second") << c.what;
     EXPECT_FALSE(exists("12AB34CD.MMR")) << c.what;
-    EXPECT_FALSE(exists("TZR_NEW.$$$")) << c.what;
   }
 }
 
@@ -375,8 +374,7 @@ TEST_F(MailDialogTest, ChoosingAWrittenFileOpensItAndEndsTheScan) {
   mailbox(listed, record(message(listed, "\\ONE.TXT", "one\r\nlines\r\n")));
   mailbox(stranger, record(message(stranger, "\\TWO.TXT", "two\r\nlines\r\n")));
   headlessPushText("\r"); // read the box
-  headlessPushExtended(80);
-  headlessPushText("\r"); // the file below the heading
+  headlessPushText("\r"); // the list opens on the first file, below its heading
   processReceivedMail();
   // The scan ends after the first mailbox, whichever the directory gave first.
   bool oneFirst = exists("ONE.TXT");
