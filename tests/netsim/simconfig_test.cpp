@@ -33,10 +33,11 @@ TEST(SimConfigTest, ModemOptionsSetTheirKeys) {
 TEST(SimConfigTest, FaultKeys) {
   StationSetup s;
   std::string error;
-  ASSERT_TRUE(parseStationSetup("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
-                                "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5,"
-                                "cts-off-after=700,cts-off-for=11.5",
-                                s, error))
+  ASSERT_TRUE(
+      parseStationSetup("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
+                        "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5,"
+                        "noise-between=1,no-carrier=short,cts-off-after=700,cts-off-for=11.5",
+                        s, error))
       << error;
   EXPECT_EQ(s.ctsOffAfter, 700);
   EXPECT_DOUBLE_EQ(s.ctsOffFor, 11.5);
@@ -47,6 +48,9 @@ TEST(SimConfigTest, FaultKeys) {
   EXPECT_EQ(s.corruptByte, 40);
   EXPECT_EQ(s.delayMs, 250);
   EXPECT_DOUBLE_EQ(s.noiseEvery, 0.5);
+  EXPECT_TRUE(s.noiseBetween);
+  EXPECT_FALSE(s.verboseNoCarrier);
+  EXPECT_TRUE(StationSetup{}.verboseNoCarrier);
 }
 
 TEST(SimConfigTest, BadInputIsNamed) {
@@ -59,6 +63,7 @@ TEST(SimConfigTest, BadInputIsNamed) {
       {{"--modem", "0A0B0C12AB34CD,signal=256"}, "bad modem option: signal=256"},
       {{"--modem", "0A0B0C12AB34CD,port=x"}, "bad modem option: port=x"},
       {{"--modem", "0A0B0C12AB34CD,colour=red"}, "bad modem option: colour=red"},
+      {{"--modem", "0A0B0C12AB34CD,no-carrier=loud"}, "bad modem option: no-carrier=loud"},
       {{"--echo", "0A0B"}, "not a 14-digit hex address: 0A0B"},
       {{"--control", "70000"}, "bad port: 70000"},
       {{"--modem"}, "missing value for --modem"},
