@@ -59,10 +59,14 @@ const FaultRow rows[] = {
     {"carrier_lost_after_the_first_packet", "drop-carrier-after=490", 0, 45},
     {"carrier_lost_after_the_first_item", "drop-carrier-after=752", 0, 45},
     {"carrier_lost_after_the_last_packet", "drop-carrier-after=901", 0, 45},
+    {"carrier_lost_inside_a_packet", "drop-carrier-after=600", 0, 45},
+    {"verbose_no_carrier_while_listening", "drop-carrier-at=4,no-carrier=verbose", 0, 45},
     {"cts_held_off_past_the_send_time_out", "cts-off-after=600", 0, 45},
     {"first_packet_back_dropped", "drop-packet=1", 1, 45},
     {"header_byte_back_corrupted", "corrupt-byte=15", 1, 45},
     {"data_byte_back_corrupted", "corrupt-byte=300", 1, 45},
+    {"noise_before_every_packet", "noise-between=1", 0, 45},
+    {"noise_every_second", "noise=0.7", 0, 45},
     {"delay_of_3_seconds", "delay=3000", 0, 60},
 };
 
