@@ -5,6 +5,7 @@
 // station got it whole, that nothing is written out that was not sent, and
 // that a second run (the one-off fault spent) finishes what is left.
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "frame/config.h"
@@ -63,6 +64,7 @@ const FaultRow rows[] = {
     {"verbose_no_carrier_while_listening", "drop-carrier-at=4,no-carrier=verbose", 0, 45},
     {"cts_held_off_past_the_send_time_out", "cts-off-after=600", 0, 45},
     {"first_packet_back_dropped", "drop-packet=1", 1, 45},
+    {"last_packet_of_an_item_back_dropped", "drop-packet=2", 1, 45},
     {"header_byte_back_corrupted", "corrupt-byte=15", 1, 45},
     {"data_byte_back_corrupted", "corrupt-byte=300", 1, 45},
     {"noise_before_every_packet", "noise-between=1", 0, 45},
@@ -109,11 +111,12 @@ protected:
     writeDosFile(paths.jobFile, jobs);
     std::string stationA = own + ",port=0,configured=1,carrier-back=1";
     if (!GetParam().faults.empty()) stationA += "," + GetParam().faults;
+    std::string log = testing::TempDir() + "netsim-faults-" + GetParam().name + ".log";
+    std::remove(log.c_str()); // the simulator appends
     SimOptions options;
     std::string error;
-    ASSERT_TRUE(parseSimArgs({"--modem", stationA, "--echo", echoStation, "--log",
-                              testing::TempDir() + "netsim-faults-" + GetParam().name + ".log"},
-                             options, error))
+    ASSERT_TRUE(
+        parseSimArgs({"--modem", stationA, "--echo", echoStation, "--log", log}, options, error))
         << error;
     ASSERT_TRUE(startSimulator(sim, options, error)) << error;
     setenv("CORVANEL_COM1", ("rfc2217://127.0.0.1:" + std::to_string(sim.lines[0].port)).c_str(),
