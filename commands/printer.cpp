@@ -19,6 +19,12 @@
 #include "ui/screen.h"
 #include "ui/strutil.h"
 
+namespace {
+// The log's fields stand in columns of 15, as in the log view, so that a
+// 14-digit address keeps a blank before the next field.
+constexpr int logColumn = 15;
+} // namespace
+
 void printMenu() {
   static void (*const commands[])() = {printText, printFile, printNumberList, printLog};
   windows.currentLevel++;
@@ -32,16 +38,17 @@ void printMenu() {
 void openPrinter(const std::string &title) {
   lastFileName = config.printerDevice;
   printerOpen(config.printerDevice);
-  printerWrite("\r\r\n");
+  printerControl("\r\r\n");
   showNotice(title + msg(72));
 }
 
 void printLine(const std::string &line) {
-  printerWrite(std::string(config.printMargin, ' ') + line + "\r\n");
+  printerWrite(std::string(config.printMargin, ' ') + line);
+  printerControl("\r\n");
 }
 
 void closePrinter() {
-  printerWrite(config.formFeedAfterPrint ? "\f" : "\r\n");
+  printerControl(config.formFeedAfterPrint ? "\f" : "\r\n");
   printerClose();
   closeWindow();
 }
@@ -68,10 +75,11 @@ void printFile() {
   if (name.empty()) return;
   lastFileName = name;
   int handle = dosOpen(name, DosMode::Read);
+  TextFileKind kind = kindOfFile(handle);
   openPrinter(name);
   std::string line;
   while (dosReadLine(handle, line)) {
-    if (config.ansiCharset) ansiToIbm(line);
+    convertFileLine(line, kind);
     printLine(line);
     if (printCancelled()) break;
   }
@@ -89,10 +97,10 @@ void printLog() {
   openPrinter(msg(26));
   printLine(msg(27));
   printLine(std::string(msg(27).size(), '-'));
-  printLine(layoutFields(msg(49), 14));
+  printLine(layoutFields(msg(49), logColumn));
   std::string line;
   while (dosReadLine(handle, line)) {
-    printLine(layoutFields(line, 14));
+    printLine(layoutFields(line, logColumn));
     if (printCancelled()) break;
   }
   dosClose(handle);

@@ -62,7 +62,11 @@ std::string buildConfigRecord() {
   putFlag(r, config.ansiCharset);
   r += padRight(config.printerDevice, 12);
   r += padRight(config.defaultExtension, 3);
-  r += padRight(config.textDirectory, 32);
+  // A drive mapped for this run only is not there next time: the work
+  // directory stands in for it.
+  const std::string &dir = config.textDirectory;
+  bool runDrive = dir.size() >= 2 && dir[1] == ':' && dosDriveMappedForRun(dir[0]);
+  r += padRight(runDrive ? paths.workDir : dir, 32);
   for (size_t k = 0; k < 5; k++) putWord(r, ColourTable[2 * k] * 256 + ColourTable[2 * k + 1]);
   r.push_back(char(config.textRows));
   r.push_back(char(config.reserved));
@@ -110,19 +114,16 @@ void readConfig() {
   dosClose(h);
   // Only the first 122 bytes are the record; a shorter file is damaged.
   if (r.size() > recordSize) r.resize(recordSize);
-  if (!parseConfigRecord(r)) failAndTerminate(paths.configFile + ": " + msg(62));
+  if (!parseConfigRecord(r)) {
+    fileErrorSeen = true;
+    failAndTerminate(paths.configFile + ": " + msg(62));
+  }
 }
 
 void writeConfig() {
   if (!configDirty) return;
   std::string record = buildConfigRecord();
-  std::string dir = paths.configFile.substr(0, paths.configFile.rfind('\\') + 1);
-  std::string temp = dir + "TZRCFG.$$$";
-  lastFileName = temp;
-  int h = dosOpen(temp, DosMode::Write);
-  dosWrite(h, record);
-  dosClose(h);
   lastFileName = paths.configFile;
-  dosReplace(temp, paths.configFile);
+  dosSaveFile(paths.configFile, record);
   configDirty = false;
 }

@@ -5,7 +5,10 @@
 #include "editor/textbuffer.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/modem.h"
+#include "link/outcome.h"
 #include "platform/dosfs.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
@@ -14,7 +17,12 @@
 
 namespace {
 const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
+
+// The text behind the name of the file or device it concerns, when one is known.
+std::string naming(const std::string &text) {
+  return lastFileName.empty() ? text : lastFileName + ": " + text;
 }
+} // namespace
 
 std::string errorTextFor(int code) {
   switch (code) {
@@ -24,7 +32,7 @@ std::string errorTextFor(int code) {
   case 14: return msg(79);
   case 24:
   case 25:
-  case 27: return msg(80);
+  case 27: return naming(msg(80));
   case 53: return msg(50) + lastFileName + msg(81);
   case 61: return msg(82);
   case 62: return msg(84);
@@ -32,14 +40,15 @@ std::string errorTextFor(int code) {
   case 67: return msg(83);
   case 68:
   case 75:
-  case 76: return msg(87);
-  case 70: return msg(88);
+  case 76: return naming(msg(87));
+  case 70: return naming(msg(88));
   case 71: return msg(89);
   default: return msg(90) + " " + std::to_string(code);
   }
 }
 
 bool onRuntimeError(int code) {
+  fileErrorSeen = true;
   ItemList[0].clear();
   if (clearSendListHook) clearSendListHook();
   if (windows.currentLevel > 2) closeWindow();
@@ -47,7 +56,9 @@ bool onRuntimeError(int code) {
   if (msg(91).empty() || text.empty()) text = missingMessageFile;
   if (code == 5 || code == 9) failAndTerminate(text);
   discardKeys();
-  showError(text + msg(91));
+  // " - any key" is for a user at the screen; the lines of an unattended run
+  // are read later.
+  showError(runFlags.reportLines ? text : text + msg(91));
   if (closeSerialHook) closeSerialHook();
   dosCloseAll();
   textBuffer.redrawFlags = 6;
@@ -67,4 +78,15 @@ void terminate() {
 void failAndTerminate(const std::string &text) {
   showError(text);
   terminate();
+}
+
+int unattendedExitStatus() {
+  const TransferOutcome &o = transferOutcome;
+  if (hostEndRequested() == EndRequest::TerminalGone) return exitCutShort;
+  if (fileErrorSeen) return exitFileError;
+  if (!runFlags.startupDone) return exitCutShort;
+  if (!o.modemProblem.empty()) return exitModemCheck;
+  // A run ended by a stop request (Esc) is no broken link.
+  bool broken = o.closingResult >= 0 && o.closingResult != resultAborted;
+  return broken && o.itemsPending ? exitLinkBroken : exitDone;
 }

@@ -6,11 +6,13 @@
 #include "frame/paths.h"
 #include "link/incoming.h"
 #include "link/modem.h"
+#include "link/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/mailproc.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
+#include "ui/dirsvc.h"
 #include "ui/input.h"
 #include "ui/screen.h"
 #include "ui/strutil.h"
@@ -43,7 +45,7 @@ bool answerHasLine(const std::string &text) {
 
 // Stores the program's settings in the modem. resultOk when done.
 int configureModem() {
-  showNotice(msg(46));
+  showReportedNotice(msg(46));
   modem.commandTimeout = 10.0;
   int result = modemCommand("C1");
   if (result == resultOk) modem.commandTimeout = 2.0;
@@ -119,9 +121,17 @@ std::string readWholeFile(const std::string &name) {
   return bytes;
 }
 
+// True when the job file holds an item still to be sent.
+bool jobPending() {
+  lastFileName = paths.jobFile;
+  JobLine job;
+  return fileExists(paths.jobFile) && findPendingJob(readWholeFile(paths.jobFile), job);
+}
+
 // One step of the queue: sends the first pending item and marks its line
 // with "!". 1 when an item was handled, 0 when none is pending (a job file
-// without a pending line is deleted), linkLost when sending failed.
+// without a pending line is deleted), linkLost or stoppedByUser when the
+// item did not go out.
 int sendNextJob() {
   lastFileName = paths.jobFile;
   DosSearch search;
@@ -135,7 +145,7 @@ int sendNextJob() {
   std::string destination = removeBlanks(job.destination), filePath = removeBlanks(job.filePart);
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
-  if (sendJob(destination, filePath) == linkLost) return linkLost;
+  if (int status = sendJob(destination, filePath); status < 0) return status;
   lastFileName = paths.jobFile;
   int handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
   dosSeek(handle, job.offset);
@@ -151,15 +161,21 @@ bool userEnds() {
   return key == 27 || key == RightClick;
 }
 
+// How the connected loop ends for a link status below 0: quietly after Esc,
+// else with the lost connection.
+int endingFor(int status) {
+  return status == stoppedByUser ? quietEnd : resultNoCarrier;
+}
+
 // On line: listens and sends the queue. The result to end with, or quietEnd.
 int connectedLoop() {
   for (;;) {
-    if (receiveIncoming() == linkLost) return resultNoCarrier;
+    if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (runFlags.batchMode) processReceivedMail();
     int sent = sendNextJob();
-    if (sent == linkLost) return resultNoCarrier;
+    if (sent < 0) return endingFor(sent);
     if (sent > 0) continue;
-    if (receiveIncoming() == linkLost) return resultNoCarrier;
+    if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (userEnds() || !runFlags.stayOnline) return quietEnd;
   }
 }
@@ -181,17 +197,25 @@ int connection() {
   }
 }
 
+// How long the closing notice of an interactive run stays without a key.
+constexpr int tallyTenths = 30;
+
 } // namespace
 
 void runTransfer() {
+  transferOutcome = TransferOutcome{};
   if (config.comPort == 0) {
     processReceivedMail();
     return;
   }
-  showNotice(msg(14));
+  // The check's notice stays up while the modem's settings are queried too,
+  // so that the screen always says what the run is doing.
+  showReportedNotice(msg(14));
   std::string problem = checkModem();
-  closeWindow();
   if (!problem.empty()) {
+    closeWindow();
+    transferOutcome.modemProblem = problem;
+    transferOutcome.itemsPending = jobPending();
     showError(problem);
     processReceivedMail();
     return;
@@ -201,21 +225,28 @@ void runTransfer() {
     traceHandle = dosOpen(paths.traceFile, DosMode::Append);
   }
   int runResult = prepareModem();
+  closeWindow();
   for (;;) {
     if (runResult == resultOk) runResult = connection();
     if (runResult == quietEnd) break;
     if (runResult > 0 && runFlags.stayOnline) {
-      showNotice(closingMessage(runResult));
+      showReportedNotice(closingMessage(runResult));
       hangUp();
       closeWindow();
       runResult = resultOk;
       continue;
     }
+    transferOutcome.closingResult = runResult;
     showError(closingMessage(runResult));
     break;
   }
   if (traceHandle > 0) dosClose(traceHandle);
   traceHandle = 0;
   closeSerialPort();
+  transferOutcome.itemsPending = jobPending();
+  if (!runFlags.batchMode)
+    showNoticeFor(msg(132) + std::to_string(transferOutcome.itemsSent) + msg(133) +
+                      std::to_string(transferOutcome.messagesReceived),
+                  tallyTenths);
   processReceivedMail();
 }

@@ -5,6 +5,7 @@
 #include "mailstore/transmenu.h"
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 
 #include "commands/filecmds.h"
@@ -41,11 +42,15 @@ bool sameDrive(const std::string &a, const std::string &b) {
   return a.compare(0, 2, b, 0, 2) == 0;
 }
 
-// Lets the user pick the files to send into sendList. False when the command
+// Lets the user pick the files to send into sendList; the first choice
+// proposes the text in the editor when it has a name. False when the command
 // ends (Esc in the question, or a file off the gateway drive).
 bool chooseSendFiles() {
+  std::string proposal = textBuffer.currentFileName;
   for (;;) {
-    std::string file = selectFile(msg(39), config.textDirectory + "*." + config.defaultExtension);
+    std::string mask = config.textDirectory + "*." + config.defaultExtension;
+    std::string file = selectFile(msg(39), proposal.empty() ? mask : proposal);
+    proposal.clear();
     if (!file.empty()) {
       if (gatewayMode() && !sameDrive(file, paths.workDir)) {
         showError(msg(104));
@@ -53,6 +58,7 @@ bool chooseSendFiles() {
       }
       lastFileName = file;
       if (!fileExists(file)) raiseError(53);
+      dosRememberFile(file); // a file going out is no mail that arrived
       if (gatewayMode() && file.size() >= 2 && file[1] == ':') file.erase(0, 2);
       if (std::find(sendList.begin(), sendList.end(), file) != sendList.end()) {
         showError(file + msg(40));
@@ -67,8 +73,9 @@ bool chooseSendFiles() {
   }
 }
 
-// Asks for the recipient: 14 hex digits (with an optional sub-address), or an
-// entry of the address book after "<". Empty when the user gives none.
+// Asks for the recipient: a network address (message 130 and the prompt again
+// for anything else), or an entry of the address book after "<". Empty when
+// the user gives none.
 std::string askRecipient() {
   for (;;) {
     FieldValue = msg(42);
@@ -79,8 +86,10 @@ std::string askRecipient() {
       NumberListEntry entry = chooseFromNumberList();
       closeWindow();
       if (entry.position > 0 && !entry.number.empty()) return entry.number;
-    } else if (hexDigitsOnly(answer).size() == 14) {
+    } else if (isNetworkAddress(answer)) {
       return answer;
+    } else {
+      showError(msg(130));
     }
   }
 }
@@ -90,10 +99,20 @@ int32_t searchTimeStamp() {
   return int32_t(uint32_t(SearchRecord.date) << 16 | SearchRecord.time);
 }
 
-bool isGatewayOwnFile(const std::string &name) {
+// The program's own names in the gateway directory, never mail: its TZR and
+// VEXA files (the gateway writes no mail under them; the shipped texts are
+// among them), and mailbox, job, log and id files.
+bool isOwnName(const std::string &name) {
+  if (name.starts_with("TZR") || name.starts_with("VEXA")) return true;
   for (const char *ext : {".LOG", ".JOB", ".IDS", ".MMR"})
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ext) == 0) return true;
   return false;
+}
+
+// True for a file that did not arrive through the gateway: an own name, or
+// what this run wrote or sent from there, while unchanged.
+bool isOwnFile(const std::string &name) {
+  return isOwnName(name) || dosFileUnchanged(paths.workDir + name);
 }
 
 // The new files that the gateway left in its directory since the newest one
@@ -104,11 +123,12 @@ void collectGatewayFiles() {
   for (bool failed = findFirst(lastFileName, 0); !failed && int(found.size()) < gatewayListLimit;
        failed = findNext()) {
     int32_t stamp = searchTimeStamp();
-    if (stamp <= config.newestFileTime || isGatewayOwnFile(SearchRecord.name)) continue;
+    if (stamp <= config.newestFileTime || isOwnFile(SearchRecord.name)) continue;
     found.push_back(paths.workDir + SearchRecord.name);
     newestFileSeen = std::max(newestFileSeen, stamp);
     configDirty = true;
   }
+  noteOwnGatewayFiles();
   if (found.empty()) {
     showError(msg(48));
     return;
@@ -118,6 +138,28 @@ void collectGatewayFiles() {
 }
 
 } // namespace
+
+void noteOwnGatewayFiles() {
+  if (!gatewayMode()) return;
+  int32_t seen = std::max(config.newestFileTime, newestFileSeen), arrived = INT32_MAX;
+  std::vector<int32_t> own;
+  lastFileName = paths.workDir + "*.*";
+  for (bool failed = findFirst(lastFileName, 0); !failed; failed = findNext()) {
+    int32_t stamp = searchTimeStamp();
+    if (stamp <= seen || isOwnName(SearchRecord.name)) continue;
+    if (dosFileUnchanged(paths.workDir + SearchRecord.name))
+      own.push_back(stamp);
+    else
+      arrived = std::min(arrived, stamp);
+  }
+  // Only up to the oldest file not yet listed, which must stay new.
+  int32_t newest = seen;
+  for (int32_t stamp : own)
+    if (stamp < arrived) newest = std::max(newest, stamp);
+  if (newest == seen) return;
+  newestFileSeen = newest;
+  configDirty = true;
+}
 
 void clearSendList() {
   sendList.clear();
@@ -178,8 +220,7 @@ void showTrafficLog() {
   ItemList[lines.size()].clear();
   raiseLevel(2, 3);
   topWindow().helpTopic = "#PROT";
-  openListWindow();
-  viewList();
+  viewList(); // opens the window itself
   if (askYesNo(msg(54), false)) {
     lastFileName = paths.logFile;
     dosDelete(paths.logFile);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -12,18 +14,35 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/dosname.h"
 #include "platform/error.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 struct DosFile {
   int fd = -1;
-  std::string buffer; // bytes read ahead of the caller
-  size_t pos = 0;     // next unread byte of buffer
+  std::string buffer;   // bytes read ahead of the caller
+  size_t pos = 0;       // next unread byte of buffer
+  bool writing = false; // opened for writing: remembered when closed
+};
+
+// A host file as this run left it: its identity, modification time and size.
+struct FileMark {
+  dev_t dev;
+  ino_t ino;
+  timespec mtime;
+  off_t size;
+  bool matches(const struct stat &st) const {
+    return dev == st.st_dev && ino == st.st_ino && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec && size == st.st_size;
+  }
 };
 
 // The DOS view: current drive, current directory of every drive, open files
@@ -32,8 +51,41 @@ struct DosState {
   char drive = 'C';
   std::array<std::vector<std::string>, 26> dirs;
   std::vector<DosFile> files;
+  std::vector<FileMark> written;      // files this run wrote or was asked to remember
+  std::array<std::string, 26> mapped; // host folders of the drives mapped for this run
+  // Per host directory, files named on the command line that do not exist
+  // yet: they have their DOS names (aliases too) before saving creates them.
+  std::map<std::string, std::set<std::string>> newNames;
+  // Per host directory, the DOS names last given out, so that an alias in use
+  // stays with its file for the whole run.
+  std::map<std::string, std::map<std::string, std::string>> given;
 };
 DosState dos;
+
+// The fault planned by dosInjectFault and the count of file changes.
+struct FaultPlan {
+  long at = 0; // the change that fails; 0: none
+  DosFault fault = DosFault::Kill;
+  long changes = 0;
+};
+FaultPlan faultPlan;
+
+// Remembers a file as it is now, in place of an older mark of the same file.
+void rememberFile(const struct stat &st) {
+  FileMark mark{st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+  auto same = std::find_if(dos.written.begin(), dos.written.end(), [&](const FileMark &m) {
+    return m.dev == st.st_dev && m.ino == st.st_ino;
+  });
+  if (same == dos.written.end())
+    dos.written.push_back(mark);
+  else
+    *same = mark;
+}
+
+void rememberOpenFile(const DosFile &f) {
+  struct stat st;
+  if (f.writing && fstat(f.fd, &st) == 0) rememberFile(st);
+}
 
 struct DosPath {
   char drive;
@@ -51,6 +103,23 @@ struct HostName {
 
 [[noreturn]] void raiseErrno() {
   raiseError(errorCodeFromErrno(errno));
+}
+
+// Counts one call that changes a file or directory. True when it is to fail
+// with ENOSPC now; a planned kill does not return.
+bool faultAtChange() {
+  if (++faultPlan.changes != faultPlan.at) return false;
+  if (faultPlan.fault == DosFault::Kill) kill(getpid(), SIGKILL);
+  errno = ENOSPC;
+  return true;
+}
+
+// A file-size limit (ulimit -f) makes a write fail with EFBIG, a full disk,
+// instead of ending the program by SIGXFSZ without its clean-up.
+void ignoreFileSizeSignal() {
+  static bool ignored = false;
+  if (!ignored) std::signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
 }
 
 bool isDirectory(const std::string &path) {
@@ -72,22 +141,20 @@ DosPath parseName(const std::string &name) {
   return {drive, dosFoldPath(rest, dos.dirs[drive - 'A'])};
 }
 
-// DOS name -> host name for the entries of a host directory that the 8.3 view
-// can hold. When host names differ only in case the smallest wins (the
-// upper-case one when present), so that lookups and listings agree. Throws
-// when the directory cannot be read.
+// DOS name -> host name for the entries of a host directory, aliases
+// included (platform/dosname.h). Throws when the directory cannot be read.
 std::map<std::string, std::string> listHostDir(const std::string &dir) {
   DIR *d = opendir(dir.c_str());
   if (!d) raiseErrno();
-  std::map<std::string, std::string> names;
-  while (dirent *e = readdir(d)) {
-    std::string host = e->d_name, name = dosNameOfHost(host);
-    if (name.empty()) continue;
-    auto [it, fresh] = names.emplace(name, host);
-    if (!fresh && host < it->second) it->second = host;
-  }
+  std::vector<std::string> hostNames;
+  while (dirent *e = readdir(d)) hostNames.push_back(e->d_name);
   closedir(d);
-  return names;
+  auto fresh = dos.newNames.find(dir);
+  if (fresh != dos.newNames.end())
+    hostNames.insert(hostNames.end(), fresh->second.begin(), fresh->second.end());
+  std::map<std::string, std::string> &given = dos.given[dir];
+  given = dosDirectoryNames(std::move(hostNames), given);
+  return given;
 }
 
 // The host name in dir of the DOS name, or empty when there is none.
@@ -106,12 +173,26 @@ std::string driveDir(char drive) {
   return root;
 }
 
+// The resource folder's file for a name read from C:\, or empty.
+std::string underlayFile(const DosPath &p, Lookup how) {
+  if (how != Lookup::Read || p.drive != 'C' || p.parts.size() != 1) return "";
+  std::string res = hostResourceDir();
+  std::string r = isDirectory(res) ? findHost(res, p.parts[0]) : "";
+  return r.empty() ? "" : res + "/" + r;
+}
+
 // The host path of a DOS path. Throws 64 for a device name, 71 for a drive
 // that is not ready, 76 for a missing directory on the way, 53 for a missing
 // last component unless it is looked up for creation.
 HostName resolve(const DosPath &p, Lookup how) {
   for (const std::string &part : p.parts)
     if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string root = dosDriveRoot(p.drive);
+  if (root.empty() || !isDirectory(root)) {
+    // A home that cannot be made still lets the message file be read.
+    std::string r = underlayFile(p, how);
+    if (!r.empty()) return {r, true};
+  }
   std::string dir = driveDir(p.drive);
   for (size_t i = 0; i + 1 < p.parts.size(); i++) {
     std::string h = findHost(dir, p.parts[i]);
@@ -122,11 +203,8 @@ HostName resolve(const DosPath &p, Lookup how) {
   const std::string &last = p.parts.back();
   std::string h = findHost(dir, last);
   if (!h.empty()) return {dir + "/" + h, true};
-  if (how == Lookup::Read && p.drive == 'C' && p.parts.size() == 1) {
-    std::string res = hostResourceDir();
-    std::string r = isDirectory(res) ? findHost(res, last) : "";
-    if (!r.empty()) return {res + "/" + r, true};
-  }
+  std::string r = underlayFile(p, how);
+  if (!r.empty()) return {r, true};
   if (how != Lookup::Create) raiseError(53);
   return {dir + "/" + last, false};
 }
@@ -226,7 +304,105 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
+// Writes all bytes at the file's position.
+void writeAll(int fd, const char *in, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    done += size_t(n);
+  }
+}
+
+// The canonical form of a host directory, or empty when it is none.
+std::string canonicalDir(const std::string &path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer)) return "";
+  return isDirectory(buffer) ? buffer : "";
+}
+
+// The DOS name of the entry `host` in the host directory `dir`, or empty.
+std::string dosNameIn(const std::string &dir, const std::string &host) {
+  for (auto &[name, h] : listHostDir(dir))
+    if (h == host) return name;
+  return "";
+}
+
+// "X:\DIR\SUB" of a canonical host directory through the drive whose folder
+// holds it most closely, or empty when no drive reaches it with DOS names.
+std::string dosNameOfHeldDir(const std::string &dir) {
+  char best = 0;
+  std::string bestRoot;
+  for (char d = 'A'; d <= 'Z'; d++) {
+    std::string root = dosDriveRoot(d).empty() ? "" : canonicalDir(dosDriveRoot(d));
+    bool holds = !root.empty() && dir.compare(0, root.size(), root) == 0 &&
+                 (dir.size() == root.size() || root == "/" || dir[root.size()] == '/');
+    if (holds && root.size() > bestRoot.size()) best = d, bestRoot = root;
+  }
+  if (!best) return "";
+  std::string held = std::string(1, best) + ":", host = driveDir(best);
+  std::string rest = dir.substr(bestRoot.size());
+  for (size_t start = 0; start < rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::string name = dosNameIn(host, part);
+    if (name.empty()) return ""; // a hidden directory on the way
+    held += "\\" + name;
+    host += "/" + part;
+  }
+  return held;
+}
+
+// Maps the next free drive letter from D: on to a host directory for this run.
+std::string mapFreeDrive(const std::string &dir) {
+  for (char d = 'D'; d <= 'Z'; d++) {
+    if (!dosDriveRoot(d).empty()) continue;
+    dos.mapped[size_t(d - 'A')] = dir;
+    return std::string(1, d) + ":\\";
+  }
+  raiseError(71);
+}
+
 } // namespace
+
+std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength) {
+  size_t cut = hostPath.rfind('/');
+  std::string dirText = cut == std::string::npos ? "." : hostPath.substr(0, cut + 1);
+  std::string file = cut == std::string::npos ? hostPath : hostPath.substr(cut + 1);
+  std::string dir = canonicalDir(dirText);
+  if (dir.empty()) raiseError(76);
+  if (file.empty() || file == "." || file == "..") raiseError(75);
+  bool mask = file.find_first_of("*?") != std::string::npos;
+  std::string path = (dir == "/" ? "" : dir) + "/" + file;
+  struct stat st;
+  bool exists = !mask && stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) raiseError(75);
+  if (exists) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) raiseErrno();
+    ::close(fd);
+  }
+  if (mask && dosMaskForm(file).empty()) raiseError(64);
+  // The whole name must fit the file-name fields that show it.
+  std::string dosDir = dosNameOfHeldDir(dir);
+  if (dosDir.empty() || dosDir.size() + 13 > maxLength) dosDir = mapFreeDrive(dir);
+  if (dosDir.back() != '\\') dosDir += "\\";
+  if (mask) return dosDir + file;
+  std::string hostDir = resolve(parseName(dosDir), Lookup::Existing).path;
+  if (!exists) dos.newNames[hostDir].insert(file);
+  std::string name = dosNameIn(hostDir, file);
+  if (name.empty()) raiseError(64); // a dot-file
+  return dosDir + name;
+}
+
+bool dosDriveMappedForRun(char drive) {
+  drive = dosDriveLetter(drive);
+  return drive && !dos.mapped[size_t(drive - 'A')].empty() &&
+         dosDriveRoot(drive) == dos.mapped[size_t(drive - 'A')];
+}
 
 std::string dosProgramPath() {
   return "C:\\CORVANEL.EXE";
@@ -237,7 +413,8 @@ std::string dosDriveRoot(char drive) {
   if (!drive) return "";
   if (drive != 'C') {
     std::string root = hostEnv(std::string("CORVANEL_DRIVE_") + drive);
-    return root.empty() && drive == 'D' ? hostEnv("HOME") : root;
+    if (root.empty() && drive == 'D') root = hostEnv("HOME");
+    return root.empty() ? dos.mapped[size_t(drive - 'A')] : root;
   }
   std::string home = hostEnv("CORVANEL_HOME");
   if (home.empty()) {
@@ -249,6 +426,11 @@ std::string dosDriveRoot(char drive) {
   return home;
 }
 
+bool dosDriveWritable(char drive) {
+  std::string root = dosDriveRoot(drive);
+  return !root.empty() && isDirectory(root) && access(root.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string dosFullName(const std::string &name) {
   DosPath p = parseName(name);
   return std::string(1, p.drive) + ":" + joinDos(p.parts);
@@ -258,11 +440,40 @@ std::string dosHostPath(const std::string &name, bool forCreate) {
   return resolve(parseName(name), forCreate ? Lookup::Create : Lookup::Existing).path;
 }
 
+std::string dosHostPathAsNamed(const std::string &name) {
+  DosPath p = parseName(name);
+  for (const std::string &part : p.parts)
+    if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string path = driveDir(p.drive);
+  bool existing = true; // below a missing component nothing exists
+  for (const std::string &part : p.parts) {
+    std::string h = existing && isDirectory(path) ? findHost(path, part) : "";
+    existing = !h.empty();
+    path += "/" + (existing ? h : part);
+  }
+  return path;
+}
+
 bool dosIsDeviceName(const std::string &name) {
   std::string n = name;
   if (n.size() > 2 && n.back() == ':') n.pop_back(); // "LPT1:"
   size_t cut = n.find_last_of("\\/:");
   return dosIsDeviceComponent(cut == std::string::npos ? n : n.substr(cut + 1));
+}
+
+bool dosNameUsable(const std::string &component) {
+  return !dosComponent(component).empty() && !dosIsDeviceComponent(component);
+}
+
+bool dosPathUsable(const std::string &name) {
+  try {
+    DosPath p = parseName(name);
+    return !p.parts.empty() &&
+           std::none_of(p.parts.begin(), p.parts.end(),
+                        [](const std::string &part) { return dosIsDeviceComponent(part); });
+  } catch (const ProgramError &) {
+    return false;
+  }
 }
 
 int dosOpen(const std::string &name, DosMode mode) {
@@ -275,6 +486,8 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
   }
   HostName h = resolve(parseName(name), how);
+  ignoreFileSizeSignal();
+  if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
   struct stat st;
@@ -285,11 +498,13 @@ int dosOpen(const std::string &name, DosMode mode) {
   auto slot = std::find_if(dos.files.begin(), dos.files.end(), [](auto &f) { return f.fd < 0; });
   if (slot == dos.files.end()) slot = dos.files.insert(slot, DosFile());
   slot->fd = fd;
+  slot->writing = mode != DosMode::Read;
   return int(slot - dos.files.begin()) + 1;
 }
 
 void dosClose(int handle) {
   DosFile &f = fileOf(handle);
+  rememberOpenFile(f);
   int fd = f.fd;
   f = DosFile();
   if (::close(fd) != 0 && errno != EINTR) raiseErrno();
@@ -297,7 +512,7 @@ void dosClose(int handle) {
 
 void dosCloseAll() {
   for (DosFile &f : dos.files)
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.fd >= 0) rememberOpenFile(f), ::close(f.fd);
   dos.files.clear();
 }
 
@@ -344,18 +559,19 @@ size_t dosRead(int handle, void *buffer, size_t count) {
 void dosWrite(int handle, const void *data, size_t count) {
   DosFile &f = fileOf(handle);
   dropReadAhead(f);
+  bool fails = faultAtChange();
   if (count == 0) {
     off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
+    if (fails || at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
     return;
   }
   const char *in = static_cast<const char *>(data);
-  for (size_t done = 0; done < count;) {
-    ssize_t n = ::write(f.fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseErrno();
-    done += size_t(n);
+  if (fails) {
+    writeAll(f.fd, in, count / 2);
+    errno = ENOSPC;
+    raiseErrno();
   }
+  writeAll(f.fd, in, count);
 }
 
 void dosWrite(int handle, const std::string &bytes) {
@@ -375,9 +591,35 @@ long dosFileSize(int handle) {
   return long(st.st_size);
 }
 
+void dosAppend(int handle, const std::string &bytes) {
+  DosFile &f = fileOf(handle);
+  dropReadAhead(f);
+  off_t end = lseek(f.fd, 0, SEEK_END);
+  if (end < 0) raiseErrno();
+  try {
+    dosWrite(handle, bytes);
+  } catch (const ProgramError &) {
+    // Cutting back needs no space; should it fail too, the first error counts.
+    [[maybe_unused]] int cut = ftruncate(f.fd, end);
+    throw;
+  }
+}
+
+void dosCommit(int handle) {
+  if (fdatasync(fileOf(handle).fd) != 0 && errno != EINVAL) raiseErrno();
+}
+
+void dosInjectFault(long n, DosFault fault) {
+  faultPlan = FaultPlan{n, fault, 0};
+}
+
+long dosChangeCount() {
+  return faultPlan.changes;
+}
+
 void dosDelete(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Existing);
-  if (unlink(h.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || unlink(h.path.c_str()) != 0) raiseErrno();
 }
 
 void dosRename(const std::string &from, const std::string &to) {
@@ -387,19 +629,78 @@ void dosRename(const std::string &from, const std::string &to) {
   HostName ht = resolve(pt, Lookup::Create);
   // DOS never renames over another file; the host would, losing it.
   if (ht.exists && ht.path != hf.path) raiseError(58);
-  if (rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
 }
 
 void dosMakeDir(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Create);
   if (h.exists) raiseError(75);
-  if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+  if (faultAtChange() || mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
 }
 
-void dosReplace(const std::string &tempName, const std::string &name) {
-  HostName from = resolve(parseName(tempName), Lookup::Existing);
-  HostName to = resolve(parseName(name), Lookup::Create);
-  if (rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
+void dosSaveFile(const std::string &name, const std::string &bytes) {
+  HostName h = resolve(parseName(name), Lookup::Create);
+  std::string target = h.path;
+  struct stat old;
+  bool exists = lstat(h.path.c_str(), &old) == 0; // a name given out for a new file is none yet
+  if (exists) {
+    // Through links to the real file: a dangling link has no target (53).
+    char *real = realpath(h.path.c_str(), nullptr);
+    if (!real) raiseErrno();
+    target = real;
+    free(real);
+    if (stat(target.c_str(), &old) != 0) raiseErrno();
+    if (S_ISDIR(old.st_mode)) raiseError(75);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
+  }
+  std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
+  ignoreFileSizeSignal();
+  if (faultAtChange()) raiseErrno();
+  int fd = mkstemp(temp.data());
+  if (fd < 0) raiseErrno();
+  mode_t mask = umask(0);
+  umask(mask);
+  int err = 0;
+  if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+    (void)!fchown(fd, old.st_uid, old.st_gid); // only where the process may
+  if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
+  bool full = !err && faultAtChange(); // a disk that fills up takes half
+  size_t count = full ? bytes.size() / 2 : bytes.size();
+  for (size_t done = 0; !err && done < count;) {
+    ssize_t n = write(fd, bytes.data() + done, count - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += size_t(n);
+  }
+  if (full && !err) err = ENOSPC;
+  if (!err && fsync(fd) != 0) err = errno;
+  struct stat written;
+  if (!err && fstat(fd, &written) == 0) rememberFile(written); // the rename keeps it as it is
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && faultAtChange()) err = errno;
+  if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(temp.c_str());
+    raiseError(errorCodeFromErrno(err));
+  }
+}
+
+void dosRememberFile(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) == 0) rememberFile(st);
+  } catch (const ProgramError &) {
+  }
+}
+
+bool dosFileUnchanged(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) != 0) return false;
+  } catch (const ProgramError &) {
+    return false;
+  }
+  return std::any_of(dos.written.begin(), dos.written.end(),
+                     [&](const FileMark &m) { return m.matches(st); });
 }
 
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {
@@ -460,5 +761,11 @@ int hostCountryCode() {
 
 std::string hostResourceDir() {
   std::string dir = hostEnv("CORVANEL_RESOURCES");
-  return dir.empty() ? CORVANEL_RESOURCE_DIR : dir;
+  if (!dir.empty()) return dir;
+  // Installed, the files lie beside the program (bin/../share/corvanel); run
+  // from its build folder, the program takes the source tree's.
+  std::error_code ec;
+  fs::path programDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec || fs::equivalent(programDir, CORVANEL_BUILD_DIR, ec)) return CORVANEL_RESOURCE_DIR;
+  return (programDir / CORVANEL_INSTALLED_RESOURCES).lexically_normal().string();
 }

@@ -271,6 +271,12 @@ bool terminalFits(int lines) {
   return COLS >= screenColumns && LINES >= lines;
 }
 
+int terminalLines() {
+  if (!terminalActive()) return 0;
+  takeResize();
+  return LINES;
+}
+
 void terminalShowEnlargeRequest(int lines) {
   if (term.requestLines == lines && term.requestRows == LINES && term.requestCols == COLS) return;
   term.requestLines = lines, term.requestRows = LINES, term.requestCols = COLS;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/terminal.h"
@@ -22,6 +23,7 @@ struct Video {
   int cursorLine = 0, cursorCol = 0;
   bool cursorShown = true;
   long flushed = 0;
+  int headlessRows = 0; // the terminal size headless tests pretend (0: any)
 };
 Video video;
 
@@ -76,6 +78,20 @@ bool videoHeadless() {
   return video.headless;
 }
 
+bool videoConsoleIsTerminal() {
+  return isatty(0) && isatty(1);
+}
+
+bool videoStderrIsTerminal() {
+  return isatty(2);
+}
+
+void videoTerminalGone() {
+  if (video.headless) return;
+  terminalStop();
+  video.headless = true;
+}
+
 void videoStop() {
   if (!video.headless) terminalStop();
 }
@@ -96,7 +112,16 @@ int videoLines() {
 
 bool videoLinesAvailable(int n) {
   if (n < 1 || n > maxLines) return false;
-  return video.headless || terminalFits(n);
+  if (video.headless) return video.headlessRows == 0 || n <= video.headlessRows;
+  return terminalFits(n);
+}
+
+int videoTerminalLines() {
+  return video.headless ? video.headlessRows : terminalLines();
+}
+
+void headlessSetTerminalLines(int rows) {
+  video.headlessRows = rows;
 }
 
 void videoSetLines(int n) {

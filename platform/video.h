@@ -14,6 +14,14 @@ constexpr int screenColumns = 80;
 // reporting. Returns false when no terminal can be opened.
 bool videoStart(bool headless);
 bool videoHeadless();
+// True when standard input and output are both a terminal: an unattended run
+// shows its screen only then (from cron, a service or with redirected output
+// it runs on the headless screen).
+bool videoConsoleIsTerminal();
+bool videoStderrIsTerminal();
+// The terminal has gone (hang-up): it is let go and the screen goes on as the
+// headless buffer.
+void videoTerminalGone();
 // Restores the terminal (cursor, colours, mouse mode, screen). Idempotent; also
 // run from the signal handlers and atexit.
 void videoStop();
@@ -27,6 +35,11 @@ int videoLines();
 // While it cannot show the current mode, a flush shows a request to enlarge
 // the window instead, and the next flush that fits repaints everything.
 bool videoLinesAvailable(int n);
+// Rows of the terminal (takes a pending resize first); 0 when unknown.
+int videoTerminalLines();
+// Headless: the terminal's rows that videoLinesAvailable and videoTerminalLines
+// pretend (0: any size, the default).
+void headlessSetTerminalLines(int rows);
 // Sets the text mode to n lines: the buffer is cleared to black blanks.
 void videoSetLines(int n);
 // True when the terminal has no colours (the program then runs as monochrome).
@@ -59,8 +72,8 @@ long videoCellsFlushed();
 // The Unicode character the terminal shows for a code page 437 byte: the PC's
 // glyphs for 01h-1Fh and 7Fh, a blank for 00h.
 char32_t videoGlyph(uint8_t ch);
-// The UTF-8 form of code page 437 text for a printer or a terminal line: bytes
-// below 80h stay as they are (line ends, form feeds), the others as their glyphs.
+// The UTF-8 form of code page 437 text for a printer or a terminal line: every
+// byte as the glyph the screen shows for it, control bytes included.
 std::string videoTextUtf8(const std::string &cp437);
 // The code page 437 byte of a Unicode character, -1 when there is none; only
 // ASCII 20h-7Eh and the characters of 80h-FFh are mapped (typed input).

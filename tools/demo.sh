@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # `make run`: the radio-network simulator with the user's station and an echo
-# station, and Corvanel on a demo home whose COM1 is the user's station.
+# station, and Corvanel on a demo home whose COM1 is the user's station, with
+# a letter that says what to try (in German when the locale says so) and the
+# echo station in the address book.
+# `make run-gateway`: the simulator's gateway station on the demo home's
+# gateway directory and an echo station, and Corvanel in gateway mode.
 #
-#   tools/demo.sh [BUILD]        the demo (BUILD: the build folder, default build)
+#   tools/demo.sh [BUILD [DEMO]] the demo (BUILD: the build folder, default build;
+#                                DEMO: its folder, default $CORVANEL_DEMO or BUILD/demo)
+#   tools/demo.sh --gateway [BUILD [DEMO]]  the gateway demo
 #   tools/demo.sh --write-config HOME NAME ADDRESS COMPORT
 #                                only writes HOME/TZR.CFG for that identity and port
 set -euo pipefail
@@ -40,27 +46,73 @@ if [[ ${1:-} == --write-config ]]; then
   write_config "$@"
   exit 0
 fi
+mode=modem
+if [[ ${1:-} == --gateway ]]; then
+  mode=gateway
+  shift
+fi
 
 build=${1:-build}
-demo="$build/demo"
+demo=${2:-${CORVANEL_DEMO:-$build/demo}} # the tests give their own
+
+# Starts the simulator with the stations given; it picks free ports and says
+# which in netsim.ready.
+start_simulator() {
+  "$build/corvanel-netsim" "$@" --echo "$echo_address" --log "$demo/netsim.log" \
+    >"$demo/netsim.ready" &
+  sim=$!
+  trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do
+    grep -q '^ready' "$demo/netsim.ready" 2>/dev/null && return 0
+    kill -0 "$sim" 2>/dev/null || { echo "demo: the simulator did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "demo: the simulator did not say it is ready" >&2
+  exit 1
+}
+
+if [[ $mode == gateway ]]; then
+  # Gateway mode: no modem port; TZR names the gateway directory, which the
+  # simulator's gateway station serves with the user's address.
+  home="$demo/gateway-home"
+  mkdir -p "$home/VEXA"
+  home=$(cd "$home" && pwd)
+  [[ -f $home/VEXA/TZR.CFG ]] || write_config "$home/VEXA" "Demo User" "$user_address" 0
+  [[ -f $home/LETTER.TXT ]] || printf '%s\r\n' \
+    "A letter to try the gateway." \
+    "F9 sends it: choose C:\\LETTER.TXT, answer No to another file, and give" \
+    "the echo station's address $echo_address." \
+    "Corvanel queues it in C:\\VEXA\\VEXA.JOB; the gateway station sends it within a" \
+    "second, and the echo comes back as C:\\VEXA\\LETTER.TXT: Mail > Collect mail" \
+    "lists it. Mail > Traffic log shows the gateway's VEXA.LOG." >"$home/LETTER.TXT"
+  start_simulator --gateway "$user_address,dir=$home/VEXA"
+  echo "Simulator: the gateway station $user_address on $home/VEXA, echo station"
+  echo "$echo_address (its log: $demo/netsim.log). Open LETTER.TXT (F2) to begin."
+  sleep 1
+  CORVANEL_HOME="$home" TZR='C:\VEXA' "$build/corvanel"
+  exit
+fi
+
 home="$demo/home"
-mkdir -p "$home"
+mkdir -p "$home/LETTERS"
 [[ -f $home/TZR.CFG ]] || write_config "$home" "Demo User" "$user_address" 1
 
-# The simulator picks a free port and says which one.
-"$build/corvanel-netsim" --modem "$user_address,port=0" --echo "$echo_address" \
-  --log "$demo/netsim.log" >"$demo/netsim.ready" &
-sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q '^ready' "$demo/netsim.ready" 2>/dev/null && break
-  kill -0 "$sim" 2>/dev/null || { echo "demo: the simulator did not start" >&2; exit 1; }
-  sleep 0.1
-done
+# The language as Corvanel chooses it: the first of these variables that is set.
+lang=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+if [[ $lang == de* ]]; then
+  letter=WELCOME-D.TXT echo_name=Echo-Station
+else
+  letter=WELCOME-E.TXT echo_name="Echo station"
+fi
+[[ -f $home/LETTERS/WELCOME.TXT ]] || cp "$(dirname "$0")/demo/$letter" "$home/LETTERS/WELCOME.TXT"
+[[ -f $home/TZR.LST ]] || printf '%s,%s\r\n' "$echo_name" "$echo_address" >"$home/TZR.LST"
+
+start_simulator --modem "$user_address,port=0"
 url=$(awk -v a="$user_address" '$1 == "station" && $2 == a { print $3 }' "$demo/netsim.ready")
 [[ -n $url ]] || { echo "demo: the simulator gave no port" >&2; exit 1; }
 
 echo "Simulator: your station $user_address on $url, echo station $echo_address"
-echo "(its log: $demo/netsim.log). Menu Mail > Modem info shows the modem."
+echo "(its log: $demo/netsim.log). Corvanel starts with a transfer run, then"
+echo "shows a letter that says what to try."
 sleep 1
-CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel"
+CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel" 'C:\LETTERS\WELCOME.TXT'

@@ -1,9 +1,14 @@
 // Notice, error and yes/no boxes: one-line windows on the window stack.
 #include "ui/boxes.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "ui/colours.h"
 #include "ui/help.h"
@@ -13,16 +18,30 @@
 
 namespace {
 
-// Opens a one-line box for the text at the given line and writes the text.
+// The widest text a one-line box can frame on an 80-column screen.
+constexpr size_t widestBoxText = 78;
+
+// Opens a one-line box for the text at the given line and writes the text,
+// cut to what fits between the frame.
 void openTextBox(const std::string &text, int row, ColourRole fore) {
+  std::string shown = text.substr(0, widestBoxText);
   windows.currentLevel++;
   WindowLevel &w = topWindow();
-  w.col = 41 - int(text.size()) / 2;
+  w.col = 41 - int(shown.size()) / 2;
   w.row = row;
-  w.width = int(text.size());
+  w.width = int(shown.size());
   w.height = 1;
   openWindowFrame();
-  writeCells(text, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
+  writeCells(shown, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
+}
+
+// The label line of the buttons: message 75 with the side lines of both
+// buttons drawn over its columns 1, 8, 11 and 18.
+std::string buttonLabelLine() {
+  std::string line = msg(75);
+  line.resize(18, ' ');
+  for (size_t column : {0, 7, 10, 17}) line[column] = '\xB3';
+  return line;
 }
 
 // The cells inside a button on the label line, repainted in a colour pair.
@@ -42,11 +61,39 @@ void showNotice(const std::string &text) {
   videoFlush();
 }
 
+void showReportedNotice(const std::string &text) {
+  reportLine(text);
+  showNotice(text);
+}
+
+void reportLine(const std::string &text) {
+  if (!runFlags.reportLines) return;
+  HostDateTime t = hostNow();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  // One write per line, so that lines of several programs never mix.
+  std::string line = stamp + videoTextUtf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void showNoticeFor(const std::string &text, int tenths) {
+  showNotice(text);
+  double start = secondsOfDay();
+  for (double left; (left = tenths / 10.0 - secondsSince(start)) > 0;)
+    if (hostWait(int(std::ceil(left * 1000)), false)) break;
+  closeWindow();
+}
+
 void showError(const std::string &text) {
+  reportLine(text);
   openTextBox(text, 11, errorFore);
   beep(1500);
   beep(1200);
-  if (runFlags.batchMode) {
+  if (runFlags.reportLines && videoHeadless()) {
+    // No screen: the line just reported is all anyone sees of the box.
+  } else if (runFlags.batchMode) {
     videoFlush();
     waitTenths(20);
   } else {
@@ -57,13 +104,14 @@ void showError(const std::string &text) {
 }
 
 bool askYesNo(const std::string &question, bool yesFocused) {
+  reportLine(question);
   if (config.soundOn && yesFocused) beep(1500);
   int len = int(question.size());
   int pad = len > 18 ? (len - 18) / 2 : 0;
   std::string blanks(size_t(pad), ' ');
   ItemList[0] = len < 18 ? std::string(size_t((18 - len) / 2), ' ') + question : question;
   ItemList[1] = blanks + "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF  \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
-  ItemList[2] = blanks + msg(75);
+  ItemList[2] = blanks + buttonLabelLine();
   ItemList[3] = blanks + "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
   ItemList[4].clear();
   raiseLevel(28, 8);

@@ -50,10 +50,28 @@ int screenLines() {
 }
 
 void setScreenLines(int n) {
-  // The text modes of the PC: anything else is an illegal function call.
-  if (n != 25 && n != 30 && n != 43 && n != 50 && n != 60) raiseError(5);
+  if (std::find(screenLineModes.begin(), screenLineModes.end(), n) == screenLineModes.end())
+    raiseError(5);
+  videoSetLines(fittedScreenLines(n));
+  cursorOut.line = cursorOut.column = 1;
+}
+
+int fittedScreenLines(int n) {
+  return videoTerminalLines() == 24 ? 24 : n;
+}
+
+bool refitScreenLines() {
+  int n = fittedScreenLines(config.textRows + 1);
+  if (n == videoLines()) return false;
   videoSetLines(n);
   cursorOut.line = cursorOut.column = 1;
+  return true;
+}
+
+int largestFittingMode(int n) {
+  for (auto m = screenLineModes.rbegin(); m != screenLineModes.rend(); ++m)
+    if (*m <= n && videoLinesAvailable(fittedScreenLines(*m))) return *m;
+  return screenLineModes.front();
 }
 
 void clearScreen() {
@@ -183,6 +201,9 @@ void openListWindow() {
   }
   w.count = n;
   w.height = std::min(n, 20);
+  // A longer line (a log line with a long sender) is cut: the frame must
+  // stay on the screen, left of column 78.
+  w.width = std::min(w.width, 75);
   if (w.col + w.width >= 78) w.col = 77 - w.width;
   int lowest = screenLines() - 1;
   if (w.row + w.height > lowest) w.row -= w.row + w.height - lowest;

@@ -28,7 +28,7 @@ info_shows() {
 }
 
 e2e_start id 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD"
-info_shows id "The modem's identity does not match your own address"
+info_shows id "The modem's identity does not match the last 8 digits"
 grep -q "12AB34CD < ATI7" "$NETSIM_LOG" || e2e_fail "the identity was not asked for"
 
 e2e_start none 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="rfc2217://127.0.0.1:$(free_port)"
@@ -40,5 +40,5 @@ info_shows cts "Modem not ready - is it connected and switched on?"
 # With /C the lines are not looked at first; the commands still wait for CTS,
 # so the check ends with no answer from the modem.
 e2e_start ctsc 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF" -- /C
-info_shows ctsc "The modem reports an error" 25
+info_shows ctsc "No answer from the modem on COM1" 25
 echo "modem_check: ok"

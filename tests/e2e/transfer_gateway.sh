@@ -24,7 +24,7 @@ run() { e2e_start "$1" 80 25 LANG=C CORVANEL_HOME="$home" TZR='C:\VEXA' CORVANEL
 # The first start asks for the identity; no port is set, so the start-up
 # step has nothing to do.
 run g
-e2e_wait_for g "Your name:"
+e2e_wait_for g "Your name"
 e2e_type g "Erika Muster"
 e2e_keys g Enter
 e2e_type g "$A"
@@ -39,7 +39,7 @@ for name in VEXA.LOG VEXA.JOB OLD.MMR; do
   [[ $screen != *"$name"* ]] || e2e_fail "$name is listed as new"
 done
 e2e_wait_for g 'NEWS.TXT'
-e2e_keys g Down Enter # the highlight starts on the heading
+e2e_keys g Enter # the highlight starts on the first file
 e2e_wait_for g "news from the gateway"
 
 # A file on drive D: is refused; one in the gateway directory is queued.
@@ -47,9 +47,9 @@ e2e_keys g F9
 e2e_wait_for g "Send file:"
 e2e_type g 'D:\FAR.TXT'
 e2e_keys g Enter
-e2e_wait_for g "Only files on the drive of the gateway directory can be sent"
+e2e_wait_for g "In gateway mode only files on the gateway directory's drive can be sent"
 e2e_keys g Enter
-e2e_wait_gone g "Only files on the drive"
+e2e_wait_gone g "In gateway mode only files"
 [[ ! -e $gw/VEXA.JOB || $(tr -d '\r\n' <"$gw/VEXA.JOB") == x ]] || e2e_fail "something was queued"
 e2e_keys g F9
 e2e_wait_for g "Send file:"
@@ -67,10 +67,8 @@ e2e_wait_for g "1  1 Ins"
 e2e_keys g M-q
 [[ $(e2e_wait_exit g) == 0 ]] || e2e_fail "quit did not end with 0"
 
-# The newest time seen was stored: nothing is new at the next start. (The
-# settings file that quit has just written lies in the gateway directory too
-# and would count as new; it is dated back.)
-touch -d '2020-01-01 12:00' "$gw/TZR.CFG"
+# The newest time seen was stored: nothing is new at the next start, also
+# not the settings file that quit has just written into the gateway directory.
 run h
 e2e_wait_for h "1  1 Ins"
 e2e_keys h M-m

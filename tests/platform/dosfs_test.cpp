@@ -9,10 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dosfs.h"
+#include "platform/dosname.h"
 #include "platform/error.h"
 #include "tests/support/files.h"
 
@@ -102,13 +106,13 @@ protected:
     hostWrite(root / "data.dat", std::string(1234, 'd'));
     hostWrite(root / "Mail" / "ReadMe.Txt", "hello\r\n");
     fs::create_directories(root / "sub.dir");
-    // Host names the 8.3 view cannot hold.
+    // Host names the 8.3 view cannot hold, in a folder of their own.
     for (const char *n : {"Long file name.txt", "verylongname.txt", ".hidden", "a.b.c", "trailing.",
                           "\xC3\x9C"
                           "ber.txt",
                           "x.text", "semi;colon.txt", "plus+.txt"})
-      hostWrite(root / n, "invalid");
-    fs::create_directories(root / "Long directory");
+      hostWrite(root / "Long" / n, n);
+    fs::create_directories(root / "Long" / "Long directory");
     char tmpl[] = "/tmp/corvanel-drive-e-XXXXXX";
     eRoot = mkdtemp(tmpl);
     fs::permissions(eRoot, fs::perms(0755));
@@ -207,6 +211,208 @@ TEST(DosNames, DeviceNames) {
     EXPECT_FALSE(dosIsDeviceName(n)) << n;
 }
 
+TEST(DosNames, AliasesForNamesThe83ViewCannotHold) {
+  using Table = std::map<std::string, std::string>;
+  const std::string uml = "\xC3\x9C"                  // U with diaeresis
+                          "bersicht M\xC3\xA4rz.txt"; // a with diaeresis
+  struct {
+    const char *what;
+    Names hosts;
+    Table names;
+  } cases[] = {
+      {"8.3 names are their own",
+       {"notes.txt", "README"},
+       {{"NOTES.TXT", "notes.txt"}, {"README", "README"}}},
+      {"blanks, long names, extensions",
+       {"Einsehen bitte.txt", "verylongname.text", "a.b.c", "trailing.", "x.y z"},
+       {{"EINSEH~1.TXT", "Einsehen bitte.txt"},
+        {"VERYLO~1.TEX", "verylongname.text"},
+        {"AB~1.C", "a.b.c"},
+        {"TRAILI~1", "trailing."},
+        {"X~1.YZ", "x.y z"}}},
+      {"characters a DOS name cannot hold",
+       {uml, "semi;colon.txt", "\xE2\x82\xAC.txt", "   .txt", "\xFF\xFE.txt"},
+       {{"UBERSI~1.TXT", uml},
+        {"SEMI_C~1.TXT", "semi;colon.txt"},
+        {"_~1.TXT", "   .txt"},
+        {"_~2.TXT", "\xE2\x82\xAC.txt"},
+        {"__~1.TXT", "\xFF\xFE.txt"}}},
+      {"collisions count up in byte order",
+       {"Einsehen bitte.txt", "Einsehen bitte 2.txt", "einsehen.html"},
+       {{"EINSEH~1.TXT", "Einsehen bitte 2.txt"},
+        {"EINSEH~2.TXT", "Einsehen bitte.txt"},
+        {"EINSEH~1.HTM", "einsehen.html"}}},
+      {"a real name wins over an alias",
+       {"Einsehen bitte.txt", "EINSEH~1.TXT"},
+       {{"EINSEH~1.TXT", "EINSEH~1.TXT"}, {"EINSEH~2.TXT", "Einsehen bitte.txt"}}},
+      {"a name differing only in case, a device name and dot-files",
+       {"dup.txt", "DUP.TXT", "aux", ".hidden", ".", ".."},
+       {{"DUP.TXT", "DUP.TXT"}, {"DUP~1.TXT", "dup.txt"}, {"AUX~1", "aux"}}},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(dosDirectoryNames(c.hosts), c.names) << c.what;
+    Names reversed(c.hosts.rbegin(), c.hosts.rend());
+    EXPECT_EQ(dosDirectoryNames(reversed), c.names) << c.what << " (other order)";
+  }
+
+  // Aliases given out before stay with their names while a name that sorts
+  // first arrives, and are free again once their file is gone.
+  Table before = dosDirectoryNames({"Einsehen bitte.txt"});
+  EXPECT_EQ(before, (Table{{"EINSEH~1.TXT", "Einsehen bitte.txt"}}));
+  Table after = dosDirectoryNames({"Einsehen bitte.txt", "Einsehen bitte 2.txt"}, before);
+  EXPECT_EQ(after, (Table{{"EINSEH~1.TXT", "Einsehen bitte.txt"},
+                          {"EINSEH~2.TXT", "Einsehen bitte 2.txt"}}));
+  EXPECT_EQ(
+      dosDirectoryNames({"Einsehen bitte 2.txt", "Einsehen jetzt.txt"}, after),
+      (Table{{"EINSEH~1.TXT", "Einsehen jetzt.txt"}, {"EINSEH~2.TXT", "Einsehen bitte 2.txt"}}));
+  EXPECT_EQ(dosDirectoryNames({"Einsehen bitte.txt", "EINSEH~1.TXT"}, before),
+            (Table{{"EINSEH~1.TXT", "EINSEH~1.TXT"}, {"EINSEH~2.TXT", "Einsehen bitte.txt"}}))
+      << "a real name still wins";
+
+  // Past nine the name part gives up a character for the number.
+  Names many;
+  for (int i = 1; i <= 11; i++) many.push_back("report number " + std::to_string(100 + i) + ".txt");
+  Table table = dosDirectoryNames(many);
+  EXPECT_EQ(table["REPORT~1.TXT"], many[0]);
+  EXPECT_EQ(table["REPORT~9.TXT"], many[8]);
+  EXPECT_EQ(table["REPOR~10.TXT"], many[9]);
+  EXPECT_EQ(table["REPOR~11.TXT"], many[10]);
+  EXPECT_EQ(table.size(), 11u);
+}
+
+TEST_F(DosTree, LongNamesOpenAndSaveTheRealFile) {
+  EXPECT_EQ(found("C:\\FIX\\LONG\\*.*", 0x10),
+            (Names{".", "..", "AB~1.C", "LONGDI~1", "LONGFI~1.TXT", "PLUS_~1.TXT", "SEMI_C~1.TXT",
+                   "TRAILI~1", "UBER~1.TXT", "VERYLO~1.TXT", "X~1.TEX"}));
+  EXPECT_EQ(readDosFile("c:\\fix\\long\\longfi~1.txt"), "Long file name.txt");
+  writeDosFile("C:\\FIX\\LONG\\UBER~1.TXT", "saved");
+  EXPECT_EQ(hostRead(root / "Long" /
+                     "\xC3\x9C"
+                     "ber.txt"),
+            "saved");
+  EXPECT_FALSE(fs::exists(root / "Long" / "UBER~1.TXT"));
+  writeDosFile("C:\\FIX\\LONG\\LONGDI~1\\IN.TXT", "inside");
+  EXPECT_EQ(hostRead(root / "Long" / "Long directory" / "IN.TXT"), "inside");
+  EXPECT_EQ(errorOf([] { dosOpen("C:\\FIX\\LONG\\.HIDDEN", DosMode::Read); }), 64);
+  // A file saved anew keeps the host name.
+  dosSaveFile("C:\\FIX\\LONG\\VERYLO~1.TXT", "replaced");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "replaced");
+  EXPECT_EQ(found("C:\\FIX\\LONG\\V*.*", 0), Names{"VERYLO~1.TXT"});
+  // A name that sorts first arriving while the alias is in use does not take
+  // it over: saving still writes the file that was opened.
+  hostWrite(root / "Long" / "verylongname 0.txt", "newcomer");
+  writeDosFile("C:\\FIX\\LONG\\VERYLO~1.TXT", "saved again");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "saved again");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname 0.txt"), "newcomer");
+  EXPECT_EQ(readDosFile("C:\\FIX\\LONG\\VERYLO~2.TXT"), "newcomer");
+}
+
+// The first drive letter from D: on that nothing maps yet.
+char freeDrive() {
+  char d = 'D';
+  while (d <= 'Z' && !dosDriveRoot(d).empty()) d++;
+  return d;
+}
+
+TEST_F(DosTree, HostFilesOpenThroughTheDriveThatHoldsThem) {
+  fs::path cwd = fs::current_path();
+  fs::current_path(root / "Mail");
+  hostWrite(eRoot / "Sub" / "e.txt", "e");
+  struct {
+    std::string path, name;
+  } cases[] = {
+      {"./ReadMe.Txt", "C:\\FIX\\MAIL\\README.TXT"},
+      {"ReadMe.Txt", "C:\\FIX\\MAIL\\README.TXT"},
+      {"../notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"../../Fix/Long/Long file name.txt", "C:\\FIX\\LONG\\LONGFI~1.TXT"},
+      {(root / "Report.Txt").string(), "C:\\FIX\\REPORT.TXT"},
+      {(eRoot / "Sub" / "e.txt").string(), "E:\\SUB\\E.TXT"},
+      {home() + "//Fix/./Mail/../notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"../*.txt", "C:\\FIX\\*.txt"},
+  };
+  for (auto &c : cases) EXPECT_EQ(dosNameOfHostFile(c.path, 30), c.name) << c.path;
+  fs::current_path(cwd);
+}
+
+TEST_F(DosTree, HostFilesNoDriveReachesGetADriveOfTheirOwn) {
+  // A hidden directory on the way, a name too long for the fields, a folder
+  // outside every drive: each maps the next free letter to its directory.
+  hostWrite(root / ".cache" / "x.txt", "hidden dir");
+  hostWrite(root / "Deep1234" / "Deep5678" / "Deep9012" / "letter.txt", "deep");
+  char tmpl[] = "/tmp/corvanel-outside-XXXXXX";
+  fs::path outside = mkdtemp(tmpl);
+  hostWrite(outside / "out.txt", "outside");
+  struct {
+    fs::path file;
+    std::string name;
+  } cases[] = {
+      {root / ".cache" / "x.txt", "X.TXT"},
+      {root / "Deep1234" / "Deep5678" / "Deep9012" / "letter.txt", "LETTER.TXT"},
+      {outside / "out.txt", "OUT.TXT"},
+  };
+  for (auto &c : cases) {
+    std::string name = dosNameOfHostFile(c.file.string(), 30);
+    ASSERT_EQ(name.substr(1), ":\\" + c.name) << c.file;
+    EXPECT_GE(name[0], 'D');
+    EXPECT_EQ(dosDriveRoot(name[0]), fs::canonical(c.file.parent_path()).string());
+    EXPECT_EQ(readDosFile(name), hostRead(c.file));
+    // The same directory again goes through the drive it now has.
+    EXPECT_EQ(dosNameOfHostFile(c.file.string(), 30), name);
+  }
+  // The next one takes the first free letter.
+  char d = freeDrive();
+  char tmpl2[] = "/tmp/corvanel-outside-XXXXXX";
+  fs::path other = mkdtemp(tmpl2);
+  hostWrite(other / "in.txt", "inner");
+  EXPECT_EQ(dosNameOfHostFile((other / "in.txt").string(), 30), std::string(1, d) + ":\\IN.TXT");
+  fs::remove_all(other);
+  // A deep name that fits a wider field keeps its drive.
+  fs::create_directories(root / "Deep1234" / "Deep5678" / "Deep9013");
+  EXPECT_EQ(dosNameOfHostFile((root / "Deep1234" / "Deep5678" / "Deep9013" / "x").string(), 60),
+            "C:\\FIX\\DEEP1234\\DEEP5678\\DEEP9013\\X");
+  fs::remove_all(outside);
+}
+
+// New names are remembered for the whole run: this test has a folder of its own.
+TEST_F(DosTree, NewHostFilesAreCreatedUnderTheNameGiven) {
+  fs::create_directories(root / "Fresh");
+  std::string longName = dosNameOfHostFile((root / "Fresh" / "Brief an Anna.txt").string(), 30);
+  EXPECT_EQ(longName, "C:\\FIX\\FRESH\\BRIEFA~1.TXT");
+  std::string shortName = dosNameOfHostFile((root / "Fresh" / "fresh.txt").string(), 30);
+  EXPECT_EQ(shortName, "C:\\FIX\\FRESH\\FRESH.TXT");
+  EXPECT_EQ(errorOf([&] { dosOpen(longName, DosMode::Read); }), 53);
+  EXPECT_FALSE(fs::exists(root / "Fresh" / "Brief an Anna.txt"));
+  writeDosFile(shortName, "short");
+  dosSaveFile(longName, "long");
+  EXPECT_EQ(hostRead(root / "Fresh" / "Brief an Anna.txt"), "long");
+  EXPECT_EQ(hostRead(root / "Fresh" / "fresh.txt"), "short");
+  EXPECT_FALSE(fs::exists(root / "Fresh" / "FRESH.TXT"));
+  EXPECT_EQ(found("C:\\FIX\\FRESH\\*.TXT", 0), (Names{"BRIEFA~1.TXT", "FRESH.TXT"}));
+}
+
+TEST_F(DosTree, HostFilesThatCannotBeOpened) {
+  hostWrite(eRoot / "Locked.txt", "secret");
+  fs::permissions(eRoot / "Locked.txt", fs::perms::none);
+  hostWrite(root / "Mail" / ".profile", "hidden");
+  struct {
+    std::string path;
+    int code;
+  } cases[] = {
+      {(root / "NoDir" / "a.txt").string(), 76},
+      {(root / "notes.txt" / "a.txt").string(), 76},
+      {(root / "Mail").string(), 75},
+      {(root / "Mail").string() + "/", 75},
+      {(root / "Mail").string() + "/..", 75},
+      {"/dev/null", 75},
+      {(root / "Mail" / ".profile").string(), 64},
+      {(root / "Mail" / "*.too.many").string(), 64},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(errorOf([&] { dosNameOfHostFile(c.path, 30); }), c.code) << c.path;
+  Unprivileged guard;
+  EXPECT_EQ(errorOf([&] { dosNameOfHostFile((eRoot / "Locked.txt").string(), 30); }), 70);
+}
+
 TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   for (std::string name : {"NUL", "C:\\FIX\\con.txt", "prn", "C:\\FIX\\MAIL\\LPT1.DAT", "aux",
                            "COM3", "C:\\NUL\\X.TXT"}) {
@@ -219,6 +425,17 @@ TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   EXPECT_FALSE(fs::exists(root / "CON.TXT"));
   EXPECT_FALSE(fs::exists(fs::path(home()) / "NUL"));
   EXPECT_FALSE(fs::exists(root / "AUX"));
+}
+
+TEST_F(DosTree, UsableNamesAreExactlyThoseTheLayerCreates) {
+  for (std::string name : {"A.TXT", "readme", "$TZR~1.$$$", "{A}.(B)", "NUL.TXT", "CON", "COM1.DOC",
+                           "README.TEXT", "A.B.C", "ABCDEFGHI", "[A].TXT",
+                           "\x81"
+                           "BER.TXT",
+                           "A B", ".TXT", "", "LPT4", "COM5.X"}) {
+    bool created = errorOf([&] { dosClose(dosOpen("C:\\FIX\\" + name, DosMode::Write)); }) == 0;
+    EXPECT_EQ(dosNameUsable(name), created) << name;
+  }
 }
 
 TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
@@ -236,6 +453,11 @@ TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
   EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
   EXPECT_EQ(dosHostPath("c:\\fix\\mail\\fresh.txt", true), (root / "Mail" / "FRESH.TXT").string());
   EXPECT_EQ(errorOf([] { dosHostPath("c:\\fix\\mail\\fresh.txt"); }), 53);
+  // Named whether it exists or not: what exists keeps its host case.
+  EXPECT_EQ(dosHostPathAsNamed("c:\\fix\\mail\\gone\\x.txt"),
+            (root / "Mail" / "GONE" / "X.TXT").string());
+  EXPECT_EQ(dosHostPathAsNamed("C:\\FIX\\NOTES.TXT\\A"), (root / "notes.txt" / "A").string());
+  EXPECT_EQ(errorOf([] { dosHostPathAsNamed("C:\\FIX\\LPT1"); }), 64);
 }
 
 TEST_F(DosTree, HostNamesDifferingOnlyInCaseAreOneDosName) {
@@ -298,8 +520,8 @@ TEST_F(DosTree, SearchMasks) {
       {"C:\\FIX\\MAIL", 0, {}},
       {"C:\\FIX\\*.*",
        0x10,
-       {".", "..", "DATA.DAT", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
-      {"C:\\FIX\\*.", 0x10, {".", "..", "MAIL", "NOEXT"}},
+       {".", "..", "DATA.DAT", "LONG", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
+      {"C:\\FIX\\*.", 0x10, {".", "..", "LONG", "MAIL", "NOEXT"}},
       {"C:\\FIX\\*.DIR", 0x10, {"SUB.DIR"}},
       {"C:\\FIX\\MAIL", 0x10, {"MAIL"}},
       {"C:\\FIX\\MAIL\\*.*", 0x10, {".", "..", "README.TXT"}},
@@ -386,6 +608,35 @@ TEST_F(DosTree, ResourceFolderStandsBehindTheRoot) {
   fs::remove_all(res);
 }
 
+// A home that cannot be made (its place is a file) still lets the message
+// file be read from the resource folder; and it is not writable, nor is a
+// write-protected one.
+TEST_F(DosTree, HomeThatCannotBeWritten) {
+  fs::path res = fs::path(home()) / "res", blocker = fs::path(home()) / "blocker";
+  hostWrite(res / "TZR-X.MSG", "installed");
+  hostWrite(blocker, "a file");
+  EXPECT_TRUE(dosDriveWritable('C'));
+  {
+    EnvVar r("CORVANEL_RESOURCES", res.c_str());
+    EnvVar h("CORVANEL_HOME", (blocker / "home").c_str());
+    EXPECT_EQ(readDosFile("C:\\TZR-X.MSG"), "installed");
+    EXPECT_FALSE(dosDriveWritable('C'));
+    EXPECT_EQ(errorOf([] { dosOpen("C:\\TZR.LOG", DosMode::Append); }), 71);
+  }
+  fs::path locked = fs::path(home()) / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    EnvVar h("CORVANEL_HOME", locked.c_str());
+    Unprivileged user;
+    EXPECT_FALSE(dosDriveWritable('C'));
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::remove_all(locked);
+  fs::remove_all(res);
+  fs::remove(blocker);
+}
+
 TEST(HostResources, CompiledFolderWithoutTheVariable) {
   EnvVar r("CORVANEL_RESOURCES", nullptr);
   EXPECT_EQ(hostResourceDir(), CORVANEL_RESOURCE_DIR);
@@ -414,7 +665,6 @@ TEST_F(DosTree, ErrorCodes) {
       {"make an existing dir", [] { dosMakeDir("C:\\FIX\\MAIL"); }, 75},
       {"make a dir over a file", [] { dosMakeDir("C:\\FIX\\NOTES.TXT"); }, 75},
       {"make a dir in a missing dir", [] { dosMakeDir("C:\\FIX\\NO\\NEW"); }, 76},
-      {"replace from a missing file", [] { dosReplace("C:\\FIX\\NO.$$$", "C:\\FIX\\A.TXT"); }, 53},
       {"close an unknown handle", [] { dosClose(999); }, 52},
       {"read an unknown handle", [] { dosAtEnd(0); }, 52},
   };
@@ -500,16 +750,146 @@ TEST_F(DosTree, AppendWriteAndTruncate) {
   EXPECT_EQ(readDosFile("C:\\FIX\\CUT.TXT"), "ab");
 }
 
-TEST_F(DosTree, ReplaceAndRename) {
+TEST_F(DosTree, AFullDiskLeavesNoPartOfAnAppend) {
+  writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
+  for (DosMode mode : {DosMode::Append, DosMode::ReadWrite}) {
+    int h = dosOpen("C:\\FIX\\LOG.TXT", mode);
+    dosInjectFault(1, DosFault::NoSpace); // the write gets half its bytes out
+    EXPECT_EQ(errorOf([&] { dosAppend(h, "line 2\r\n"); }), 61);
+    dosInjectFault(0, DosFault::NoSpace);
+    dosAppend(h, "line 3\r\n");
+    dosClose(h);
+    EXPECT_EQ(readDosFile("C:\\FIX\\LOG.TXT"), "line 1\r\nline 3\r\n");
+    writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
+  }
+}
+
+TEST_F(DosTree, AFileSizeLimitIsAFullDiskNotTheEnd) {
+  // ulimit -f: the kernel would end the program by SIGXFSZ.
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int h = dosOpen("C:\\FIX\\BIG.DAT", DosMode::Write);
+    int code = errorOf([&] { dosWrite(h, std::string(4096, 'x')); });
+    _exit(code == 61 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The host names in a folder, to see that no temporary file is left behind.
+Names hostNames(const fs::path &dir) {
+  Names names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+fs::perms modeOf(const fs::path &p) {
+  return fs::status(p).permissions();
+}
+
+TEST_F(DosTree, SaveReplacesTheFileWhole) {
   hostWrite(root / "config.cfg", "old");
-  writeDosFile("C:\\FIX\\CFG.$$$", "new");
-  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\CONFIG.CFG");
+  Names before = hostNames(root);
+  dosSaveFile("C:\\FIX\\CONFIG.CFG", "new");
   EXPECT_EQ(hostRead(root / "config.cfg"), "new");
-  EXPECT_FALSE(fs::exists(root / "CONFIG.CFG"));
-  EXPECT_FALSE(fs::exists(root / "CFG.$$$"));
-  writeDosFile("C:\\FIX\\CFG.$$$", "first");
-  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\fresh.cfg");
+  EXPECT_EQ(hostNames(root), before) << "no second name, no temporary file";
+  // A new file gets its upper-case DOS name and the mode the umask leaves.
+  mode_t mask = umask(022);
+  dosSaveFile("C:\\FIX\\fresh.cfg", "first");
+  umask(mask);
   EXPECT_EQ(hostRead(root / "FRESH.CFG"), "first");
+  EXPECT_EQ(modeOf(root / "FRESH.CFG"), fs::perms(0644));
+}
+
+TEST_F(DosTree, SaveKeepsModeOwnerAndLinks) {
+  // A private letter stays private.
+  hostWrite(root / "private.txt", "old");
+  fs::permissions(root / "private.txt", fs::perms(0600));
+  dosSaveFile("C:\\FIX\\PRIVATE.TXT", "new");
+  EXPECT_EQ(hostRead(root / "private.txt"), "new");
+  EXPECT_EQ(modeOf(root / "private.txt"), fs::perms(0600));
+
+  // A link is kept; the file it points to (here on another drive) gets the text.
+  hostWrite(eRoot / "real" / "letter.txt", "old");
+  fs::permissions(eRoot / "real" / "letter.txt", fs::perms(0640));
+  fs::create_symlink(eRoot / "real" / "letter.txt", root / "letter.txt");
+  fs::create_symlink("Mail/ReadMe.Txt", root / "relative.txt");
+  dosSaveFile("C:\\FIX\\LETTER.TXT", "linked");
+  dosSaveFile("C:\\FIX\\RELATIVE.TXT", "relative");
+  EXPECT_TRUE(fs::is_symlink(root / "letter.txt"));
+  EXPECT_TRUE(fs::is_symlink(root / "relative.txt"));
+  EXPECT_EQ(hostRead(eRoot / "real" / "letter.txt"), "linked");
+  EXPECT_EQ(hostRead(root / "Mail" / "ReadMe.Txt"), "relative");
+  EXPECT_EQ(modeOf(eRoot / "real" / "letter.txt"), fs::perms(0640));
+  EXPECT_EQ(hostNames(eRoot / "real"), Names{"letter.txt"});
+
+  // The owner is kept where the process may set it.
+  if (geteuid() != 0) GTEST_SKIP() << "keeping another owner needs root";
+  ASSERT_EQ(chown((root / "private.txt").c_str(), 65534, 65534), 0);
+  dosSaveFile("C:\\FIX\\PRIVATE.TXT", "owned");
+  struct stat st;
+  ASSERT_EQ(stat((root / "private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
+  // A link that points nowhere: the file is not found, nothing is created.
+  fs::create_symlink(root / "gone.txt", root / "dangling.txt");
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\DANGLING.TXT", "x"); }), 53);
+  EXPECT_TRUE(fs::is_symlink(root / "dangling.txt"));
+  EXPECT_FALSE(fs::exists(root / "gone.txt"));
+  // A link into a directory the user cannot write: access denied, the target
+  // keeps its text and no temporary file is left.
+  hostWrite(eRoot / "Locked" / "f.txt", "keep");
+  fs::permissions(eRoot / "Locked" / "f.txt", fs::perms(0666));
+  fs::permissions(eRoot / "Locked", fs::perms(0555));
+  fs::create_symlink(eRoot / "Locked" / "f.txt", eRoot / "locked.txt");
+  // A write-protected file in a directory that may be written is not replaced.
+  hostWrite(eRoot / "Open" / "ro.txt", "read only");
+  fs::permissions(eRoot / "Open", fs::perms(0777));
+  fs::permissions(eRoot / "Open" / "ro.txt", fs::perms(0444));
+  {
+    Unprivileged guard;
+    EXPECT_EQ(errorOf([] { dosSaveFile("E:\\LOCKED.TXT", "x"); }), 70);
+    EXPECT_EQ(errorOf([] { dosSaveFile("E:\\OPEN\\RO.TXT", "x"); }), 70);
+  }
+  EXPECT_EQ(hostRead(eRoot / "Open" / "ro.txt"), "read only");
+  EXPECT_EQ(hostNames(eRoot / "Open"), Names{"ro.txt"});
+  EXPECT_EQ(hostRead(eRoot / "Locked" / "f.txt"), "keep");
+  EXPECT_EQ(hostNames(eRoot / "Locked"), Names{"f.txt"});
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\MAIL", "x"); }), 75);
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\NODIR\\A.TXT", "x"); }), 76);
+}
+
+TEST_F(DosTree, FilesThisRunWroteAreKnownUntilSomebodyElseChangesThem) {
+  writeDosFile("C:\\FIX\\OWN.TXT", "mine");
+  dosSaveFile("C:\\FIX\\SAVED.TXT", "saved");
+  int h = dosOpen("C:\\FIX\\LOG.TXT", DosMode::Append);
+  dosWrite(h, "line\r\n");
+  dosClose(h);
+  for (const char *name : {"C:\\FIX\\OWN.TXT", "c:\\fix\\saved.txt", "C:\\FIX\\LOG.TXT"})
+    EXPECT_TRUE(dosFileUnchanged(name)) << name;
+  // Read, or put there by another program: not ours, until remembered.
+  readDosFile("C:\\FIX\\NOTES.TXT");
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  dosRememberFile("C:\\FIX\\NOTES.TXT");
+  EXPECT_TRUE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  // Another program writes over them: no longer the files this run left.
+  hostWrite(root / "OWN.TXT", "the gateway's");
+  hostWrite(root / "notes.txt", "a new text");
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\OWN.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\MISSING.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("Q:\\X.TXT"));
+}
+
+TEST_F(DosTree, Rename) {
 
   dosRename("C:\\FIX\\NOTES.TXT", "c:\\fix\\mail\\moved.txt");
   EXPECT_EQ(hostRead(root / "Mail" / "MOVED.TXT"), "n");

@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "ui/boxes.h"
 
 namespace {
@@ -34,7 +35,8 @@ TEST_F(BoxTest, QuestionLayout) {
     askYesNo(c.question, true);
     EXPECT_EQ(ItemList[0], c.item0);
     EXPECT_EQ(ItemList[1].substr(0, size_t(c.pad) + 1), std::string(size_t(c.pad), ' ') + "\xDA");
-    EXPECT_EQ(ItemList[2], std::string(size_t(c.pad), ' ') + "  Yes        No");
+    // The labels stand between the buttons' side lines.
+    EXPECT_EQ(ItemList[2], std::string(size_t(c.pad), ' ') + "\xB3 Yes  \xB3  \xB3  No  \xB3");
     EXPECT_TRUE(ItemList[4].empty());
   }
 }
@@ -125,6 +127,64 @@ TEST_F(BoxTest, ErrorBoxInBatchModeClosesAfterTwoSeconds) {
   double start = hostSecondsSinceMidnight();
   showError("Disk full");
   EXPECT_NEAR(hostSecondsSinceMidnight() - start, 2.0, 0.2);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+// An unattended run that nobody watches: the texts of error boxes, questions
+// and reported notices are lines on stderr after the local date and time, in
+// UTF-8; the error box closes at once and the question is answered by Esc.
+TEST_F(BoxTest, UnattendedRunsReportBoxTextsOnStderr) {
+  runFlags.batchMode = runFlags.reportLines = true;
+  hostStartUnattended();
+  hostClockSet({2024, 3, 5, 9, 7, 2});
+  testing::internal::CaptureStderr();
+  showReportedNotice("Setting up ...");
+  closeWindow();
+  showNotice("Listening ..."); // a plain notice is not reported
+  closeWindow();
+  showError("Datentr\x84ger voll");
+  EXPECT_FALSE(askYesNo("Create it?", true));
+  EXPECT_TRUE(boxAnswer.cancelled);
+  runFlags.reportLines = false;
+  showError("not reported");
+  std::string lines = testing::internal::GetCapturedStderr();
+  headlessClearInput();
+  EXPECT_EQ(lines, "2024-03-05 09:07:02 Setting up ...\n"
+                   "2024-03-05 09:07:02 Datentr\u00e4ger voll\n"
+                   "2024-03-05 09:07:02 Create it?\n");
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(BoxTest, ATextTooWideForTheScreenIsCutInsideTheFrame) {
+  std::string before = screenDump();
+  // Looked at while the box waits for its key, which the probe then gives.
+  headlessSetReadyProbe([] {
+    const WindowLevel &w = topWindow();
+    EXPECT_GE(w.col, 2);
+    EXPECT_LE(w.col + w.width, 80);
+    EXPECT_EQ(screenText(11, w.col, w.width), std::string(size_t(w.width), 'x'));
+    EXPECT_EQ(screenText(13, 1, 80), screenText(14, 1, 80)) << "nothing written below the box";
+    headlessPushKey("\r");
+    return true;
+  });
+  showError(std::string(300, 'x'));
+  headlessSetReadyProbe(nullptr);
+  EXPECT_EQ(screenDump(), before);
+}
+
+TEST_F(BoxTest, ATimedNoticeClosesAtAKeyOrByItself) {
+  // A key closes it at once and stays for what the user meant it for.
+  headlessPushKey("x");
+  double start = hostSecondsSinceMidnight();
+  showNoticeFor("Transfer ended", 30);
+  EXPECT_LT(hostSecondsSinceMidnight() - start, 0.5);
+  EXPECT_EQ(windows.currentLevel, -1);
+  pollInput();
+  EXPECT_EQ(input.KeyBuffer, "x");
+  // Without one it stays its time.
+  start = hostSecondsSinceMidnight();
+  showNoticeFor("Transfer ended", 5);
+  EXPECT_NEAR(hostSecondsSinceMidnight() - start, 0.5, 0.2);
   EXPECT_EQ(windows.currentLevel, -1);
 }
 

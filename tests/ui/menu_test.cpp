@@ -65,6 +65,7 @@ TEST_F(MenuTest, KeysChooseItems) {
       {"right click", 5, 2, {std::string(1, RightClick)}, 0},
       {"other keys are ignored", 5, 0, {extendedKey(59 + 30), "\t", Down, "\r"}, 2},
       {"an empty list returns item 1", 0, 0, {"\r"}, 1},
+      {"end on an empty list leaves no choice", 0, 0, {End, "\r"}, 0},
   };
   for (const Case &c : cases) {
     prepareList(numberedItems(c.items), c.cursor);
@@ -74,6 +75,36 @@ TEST_F(MenuTest, KeysChooseItems) {
     closeWindow();
     EXPECT_TRUE(MenuExitKey.empty()) << c.name;
   }
+}
+
+TEST_F(MenuTest, TheWheelScrollsTheList) {
+  struct Case {
+    const char *name;
+    int cursor;
+    int turns; // down (+) or up (-), three items each
+    int top, result;
+  } cases[] = {
+      {"the highlighted item stays while it is shown", 10, 1, 3, 11},
+      {"an item scrolled off leaves the highlight on the top line", 5, 2, 6, 7},
+      {"up at the start changes nothing", 5, -1, 0, 6},
+      {"down stops at the end", 0, 20, 30, 31},
+  };
+  for (const Case &c : cases) {
+    prepareList(numberedItems(50), c.cursor);
+    for (int i = 0; i < (c.turns < 0 ? -c.turns : c.turns); i++) headlessPushWheel(c.turns > 0);
+    headlessPushKey("\r");
+    EXPECT_EQ(pickFromList(), c.result) << c.name;
+    EXPECT_EQ(topWindow().top, c.top) << c.name;
+    closeWindow();
+  }
+  // A viewer scrolls too.
+  prepareList(numberedItems(50));
+  headlessPushWheel(true);
+  headlessPushKey("\x1b");
+  viewList();
+  EXPECT_EQ(topWindow().top, 3);
+  EXPECT_EQ(screenText(3, 10, 7), "Item 04"); // on the first line of the window
+  closeWindow();
 }
 
 TEST_F(MenuTest, HotLetters) {
@@ -145,6 +176,25 @@ TEST_F(MenuTest, ViewListHasNoHighlight) {
   EXPECT_EQ(w.top, 1); // Down scrolls at once: there is no bar to move
   EXPECT_EQ(w.cursor, 0);
   for (int line = 3; line < 23; line++) EXPECT_EQ(videoAttr(line - 1, 9), windowAttr) << line;
+}
+
+TEST_F(MenuTest, ViewListShowsTheChosenLineBriefly) {
+  // Enter, or a click on a line, shows that line highlighted as a pick list does.
+  struct Case {
+    const char *name;
+    bool click;
+    int line; // 1-based screen line that shows the highlight
+  } cases[] = {{"enter", false, 3}, {"a click on the third line", true, 5}};
+  for (const Case &c : cases) {
+    prepareList(numberedItems(30));
+    if (c.click)
+      headlessPushLeftClick(c.line - 1, 12);
+    else
+      headlessPushKey("\r");
+    viewList();
+    EXPECT_EQ(videoAttr(c.line - 1, 9), highlightAttr) << c.name;
+    windows = WindowStack();
+  }
 }
 
 TEST_F(MenuTest, ViewListHelpLeavesNoHighlight) {
