@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the includes of the program's folders against tools/layers.txt.
 
-Prints one line per include that goes the wrong way and exits 1 if there is
-any; `checklayers.py ROOT` checks the tree at ROOT (default: the source tree).
+Prints one line per include that goes the wrong way (and when README.md no
+longer quotes the rules) and exits 1 if there is any; `checklayers.py ROOT` checks the tree at ROOT (default: the source tree).
 """
 import pathlib
 import re
@@ -58,9 +58,22 @@ def faults(root):
                     yield f"{where}: {folder}/ includes {header} from a layer above it"
 
 
+def readme_faults(root):
+    """The README quotes the rules (indented, after its Layers heading)."""
+    readme = root / "README.md"
+    if not readme.exists():
+        return
+    rules = [l for l in (root / "tools" / "layers.txt").read_text().splitlines()
+             if l.strip() and not l.startswith("#")]
+    quoted = [l.strip() for l in readme.read_text().split("## Layers", 1)[-1].splitlines()
+              if l.startswith("    ")]
+    if quoted[:len(rules)] != rules:
+        yield "README.md: the Layers section does not quote tools/layers.txt as it stands"
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
-    found = list(faults(root.resolve()))
+    found = list(faults(root.resolve())) + list(readme_faults(root.resolve()))
     for line in found:
         print(line)
     sys.exit(1 if found else 0)
