@@ -25,6 +25,7 @@ void wireCommands() {
   editorCommands.markBlock = markBlock;
   editorCommands.sendFiles = sendFiles;
   editorCommands.restoreSwappedText = restoreSwappedText;
+  editorCommands.quitOnRequest = quitOnRequest;
   clearSendListHook = clearSendList;
   beforeQuitHook = noteOwnGatewayFiles;
 }
