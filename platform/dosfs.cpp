@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -61,6 +62,14 @@ struct DosState {
 };
 DosState dos;
 
+// The fault planned by dosInjectFault and the count of file changes.
+struct FaultPlan {
+  long at = 0; // the change that fails; 0: none
+  DosFault fault = DosFault::Kill;
+  long changes = 0;
+};
+FaultPlan faultPlan;
+
 // Remembers a file as it is now, in place of an older mark of the same file.
 void rememberFile(const struct stat &st) {
   FileMark mark{st.st_dev, st.st_ino, st.st_mtim, st.st_size};
@@ -94,6 +103,23 @@ struct HostName {
 
 [[noreturn]] void raiseErrno() {
   raiseError(errorCodeFromErrno(errno));
+}
+
+// Counts one call that changes a file or directory. True when it is to fail
+// with ENOSPC now; a planned kill does not return.
+bool faultAtChange() {
+  if (++faultPlan.changes != faultPlan.at) return false;
+  if (faultPlan.fault == DosFault::Kill) kill(getpid(), SIGKILL);
+  errno = ENOSPC;
+  return true;
+}
+
+// A file-size limit (ulimit -f) makes a write fail with EFBIG, a full disk,
+// instead of ending the program by SIGXFSZ without its clean-up.
+void ignoreFileSizeSignal() {
+  static bool ignored = false;
+  if (!ignored) std::signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
 }
 
 bool isDirectory(const std::string &path) {
@@ -278,6 +304,16 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
+// Writes all bytes at the file's position.
+void writeAll(int fd, const char *in, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    done += size_t(n);
+  }
+}
+
 // The canonical form of a host directory, or empty when it is none.
 std::string canonicalDir(const std::string &path) {
   char buffer[PATH_MAX];
@@ -425,6 +461,21 @@ bool dosIsDeviceName(const std::string &name) {
   return dosIsDeviceComponent(cut == std::string::npos ? n : n.substr(cut + 1));
 }
 
+bool dosNameUsable(const std::string &component) {
+  return !dosComponent(component).empty() && !dosIsDeviceComponent(component);
+}
+
+bool dosPathUsable(const std::string &name) {
+  try {
+    DosPath p = parseName(name);
+    return !p.parts.empty() &&
+           std::none_of(p.parts.begin(), p.parts.end(),
+                        [](const std::string &part) { return dosIsDeviceComponent(part); });
+  } catch (const ProgramError &) {
+    return false;
+  }
+}
+
 int dosOpen(const std::string &name, DosMode mode) {
   int flags = O_CLOEXEC;
   Lookup how = Lookup::Create;
@@ -435,6 +486,8 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
   }
   HostName h = resolve(parseName(name), how);
+  ignoreFileSizeSignal();
+  if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
   struct stat st;
@@ -506,18 +559,19 @@ size_t dosRead(int handle, void *buffer, size_t count) {
 void dosWrite(int handle, const void *data, size_t count) {
   DosFile &f = fileOf(handle);
   dropReadAhead(f);
+  bool fails = faultAtChange();
   if (count == 0) {
     off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
+    if (fails || at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
     return;
   }
   const char *in = static_cast<const char *>(data);
-  for (size_t done = 0; done < count;) {
-    ssize_t n = ::write(f.fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseErrno();
-    done += size_t(n);
+  if (fails) {
+    writeAll(f.fd, in, count / 2);
+    errno = ENOSPC;
+    raiseErrno();
   }
+  writeAll(f.fd, in, count);
 }
 
 void dosWrite(int handle, const std::string &bytes) {
@@ -537,9 +591,35 @@ long dosFileSize(int handle) {
   return long(st.st_size);
 }
 
+void dosAppend(int handle, const std::string &bytes) {
+  DosFile &f = fileOf(handle);
+  dropReadAhead(f);
+  off_t end = lseek(f.fd, 0, SEEK_END);
+  if (end < 0) raiseErrno();
+  try {
+    dosWrite(handle, bytes);
+  } catch (const ProgramError &) {
+    // Cutting back needs no space; should it fail too, the first error counts.
+    [[maybe_unused]] int cut = ftruncate(f.fd, end);
+    throw;
+  }
+}
+
+void dosCommit(int handle) {
+  if (fdatasync(fileOf(handle).fd) != 0 && errno != EINVAL) raiseErrno();
+}
+
+void dosInjectFault(long n, DosFault fault) {
+  faultPlan = FaultPlan{n, fault, 0};
+}
+
+long dosChangeCount() {
+  return faultPlan.changes;
+}
+
 void dosDelete(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Existing);
-  if (unlink(h.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || unlink(h.path.c_str()) != 0) raiseErrno();
 }
 
 void dosRename(const std::string &from, const std::string &to) {
@@ -549,13 +629,13 @@ void dosRename(const std::string &from, const std::string &to) {
   HostName ht = resolve(pt, Lookup::Create);
   // DOS never renames over another file; the host would, losing it.
   if (ht.exists && ht.path != hf.path) raiseError(58);
-  if (rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
 }
 
 void dosMakeDir(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Create);
   if (h.exists) raiseError(75);
-  if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+  if (faultAtChange() || mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
 }
 
 void dosSaveFile(const std::string &name, const std::string &bytes) {
@@ -574,6 +654,8 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
   }
   std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
+  ignoreFileSizeSignal();
+  if (faultAtChange()) raiseErrno();
   int fd = mkstemp(temp.data());
   if (fd < 0) raiseErrno();
   mode_t mask = umask(0);
@@ -582,15 +664,19 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
   if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
     (void)!fchown(fd, old.st_uid, old.st_gid); // only where the process may
   if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
-  for (size_t done = 0; !err && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  bool full = !err && faultAtChange(); // a disk that fills up takes half
+  size_t count = full ? bytes.size() / 2 : bytes.size();
+  for (size_t done = 0; !err && done < count;) {
+    ssize_t n = write(fd, bytes.data() + done, count - done);
     if (n < 0 && errno != EINTR) err = errno;
     if (n > 0) done += size_t(n);
   }
+  if (full && !err) err = ENOSPC;
   if (!err && fsync(fd) != 0) err = errno;
   struct stat written;
   if (!err && fstat(fd, &written) == 0) rememberFile(written); // the rename keeps it as it is
   if (close(fd) != 0 && !err) err = errno;
+  if (!err && faultAtChange()) err = errno;
   if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err) {
     unlink(temp.c_str());

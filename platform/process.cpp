@@ -105,7 +105,7 @@ int runChild(const std::string &command, const std::string &hostDir, int tty) {
   pid_t pid = fork();
   if (pid == 0) {
     if (tty >= 0) setpgid(0, 0);
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) signal(sig, SIG_DFL);
     close_range(3, ~0U, 0); // the serial port and open files stay with the client
     // A directory that cannot be entered leaves the program where Corvanel is.
     [[maybe_unused]] int entered = chdir(hostDir.c_str());

@@ -10,7 +10,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dosfs.h"
@@ -425,6 +427,17 @@ TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   EXPECT_FALSE(fs::exists(root / "AUX"));
 }
 
+TEST_F(DosTree, UsableNamesAreExactlyThoseTheLayerCreates) {
+  for (std::string name : {"A.TXT", "readme", "$TZR~1.$$$", "{A}.(B)", "NUL.TXT", "CON", "COM1.DOC",
+                           "README.TEXT", "A.B.C", "ABCDEFGHI", "[A].TXT",
+                           "\x81"
+                           "BER.TXT",
+                           "A B", ".TXT", "", "LPT4", "COM5.X"}) {
+    bool created = errorOf([&] { dosClose(dosOpen("C:\\FIX\\" + name, DosMode::Write)); }) == 0;
+    EXPECT_EQ(dosNameUsable(name), created) << name;
+  }
+}
+
 TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
   EXPECT_EQ(readDosFile("C:\\FIX\\MAIL\\README.TXT"), "hello\r\n");
   EXPECT_EQ(readDosFile("c:\\fix\\mail\\readme.txt"), "hello\r\n");
@@ -735,6 +748,36 @@ TEST_F(DosTree, AppendWriteAndTruncate) {
   EXPECT_EQ(dosFileSize(h), 2);
   dosClose(h);
   EXPECT_EQ(readDosFile("C:\\FIX\\CUT.TXT"), "ab");
+}
+
+TEST_F(DosTree, AFullDiskLeavesNoPartOfAnAppend) {
+  writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
+  for (DosMode mode : {DosMode::Append, DosMode::ReadWrite}) {
+    int h = dosOpen("C:\\FIX\\LOG.TXT", mode);
+    dosInjectFault(1, DosFault::NoSpace); // the write gets half its bytes out
+    EXPECT_EQ(errorOf([&] { dosAppend(h, "line 2\r\n"); }), 61);
+    dosInjectFault(0, DosFault::NoSpace);
+    dosAppend(h, "line 3\r\n");
+    dosClose(h);
+    EXPECT_EQ(readDosFile("C:\\FIX\\LOG.TXT"), "line 1\r\nline 3\r\n");
+    writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
+  }
+}
+
+TEST_F(DosTree, AFileSizeLimitIsAFullDiskNotTheEnd) {
+  // ulimit -f: the kernel would end the program by SIGXFSZ.
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int h = dosOpen("C:\\FIX\\BIG.DAT", DosMode::Write);
+    int code = errorOf([&] { dosWrite(h, std::string(4096, 'x')); });
+    _exit(code == 61 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The host names in a folder, to see that no temporary file is left behind.
