@@ -5,6 +5,7 @@
 #include "commands/programs.h"
 #include "commands/settings.h"
 #include "editor/keyloop.h"
+#include "frame/configfile.h"
 #include "frame/errors.h"
 #include "mailstore/jobqueue.h"
 #include "mailstore/transmenu.h"
@@ -25,6 +26,10 @@ void wireCommands() {
   editorCommands.markBlock = markBlock;
   editorCommands.sendFiles = sendFiles;
   editorCommands.restoreSwappedText = restoreSwappedText;
+  editorCommands.quitOnRequest = quitOnRequest;
   clearSendListHook = clearSendList;
-  beforeQuitHook = noteOwnGatewayFiles;
+  saveSettingsHook = [] {
+    noteOwnGatewayFiles();
+    writeConfig();
+  };
 }

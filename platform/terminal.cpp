@@ -277,16 +277,17 @@ int terminalLines() {
   return LINES;
 }
 
-void terminalShowEnlargeRequest(int lines) {
+void terminalShowEnlargeRequest(int lines, const std::string &text) {
   if (term.requestLines == lines && term.requestRows == LINES && term.requestCols == COLS) return;
   term.requestLines = lines, term.requestRows = LINES, term.requestCols = COLS;
-  std::string text = "Please enlarge the window to 80 x " + std::to_string(lines);
+  std::wstring shown;
+  for (unsigned char c : text + std::to_string(lines)) shown.push_back(wchar_t(videoGlyph(c)));
   erase();
   attr_t look;
   int pair;
   cellLook(0x07, look, pair);
   wattr_set(stdscr, look, short(pair), nullptr);
-  mvaddnstr(0, 0, text.c_str(), COLS);
+  mvaddnwstr(0, 0, shown.c_str(), COLS);
   wattr_set(stdscr, A_NORMAL, 0, nullptr);
   curs_set(0);
   term.cursorState = 0;

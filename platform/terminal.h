@@ -4,6 +4,7 @@
 // mouse reporting, the resize signal and the restore path of every way out.
 // Video passes it runs of changed cells; input reads the raw bytes itself.
 #include <cstdint>
+#include <string>
 
 struct VideoCell {
   uint8_t ch = ' ', attr = 0x07;
@@ -29,8 +30,9 @@ bool terminalHasMouse();
 bool terminalFits(int lines);
 // Rows of the terminal (0 when not active), after a pending resize.
 int terminalLines();
-// Replaces the screen by a short request to enlarge the window (once per size).
-void terminalShowEnlargeRequest(int lines);
+// Replaces the screen by a short request to enlarge the window (once per size):
+// the text (code page 437) followed by the number of lines.
+void terminalShowEnlargeRequest(int lines, const std::string &text);
 // Blanks the terminal before a full repaint.
 void terminalClear();
 // Draws n cells from line/col (0-based) as their glyphs and colours.

@@ -35,6 +35,9 @@ int videoLines();
 // While it cannot show the current mode, a flush shows a request to enlarge
 // the window instead, and the next flush that fits repaints everything.
 bool videoLinesAvailable(int n);
+// The text of that request, in code page 437, before the number of lines
+// (English until the program has its messages).
+void videoSetEnlargeText(const std::string &text);
 // Rows of the terminal (takes a pending resize first); 0 when unknown.
 int videoTerminalLines();
 // Headless: the terminal's rows that videoLinesAvailable and videoTerminalLines
