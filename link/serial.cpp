@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "frame/errors.h"
+#include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
 
@@ -89,7 +90,10 @@ int sendBytes(const std::string &bytes, int timeoutTicks) {
     uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
     for (;;) {
       if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return -1;
-      if ((hostSerialModemStatus() & ctsBit) && hostSerialWrite(byte)) break;
+      // With /C the modem's CTS is not waited for (a 3-wire cable, or a
+      // device server behind which every line reads off).
+      bool clear = runFlags.ignoreModemLines || (hostSerialModemStatus() & ctsBit);
+      if (clear && hostSerialWrite(byte)) break;
       // CTS off, or the device's buffer is full: look again a tick later.
       // A device that never takes the byte ends the wait too, so a dead
       // line cannot hang the program.

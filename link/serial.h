@@ -32,8 +32,9 @@ int receiveByteWithin(int timeoutTicks);
 // The next received byte if one is waiting, else -1 at once.
 int receiveByteNow();
 // Sends the bytes in order, each within timeoutTicks of waiting for CTS and
-// for the device to take it. 0 when all went out; -1 on a time-out or when no
-// port is open (bytes sent so far stay sent). An empty string gives 0.
+// for the device to take it; with /C (runFlags.ignoreModemLines) CTS is not
+// waited for. 0 when all went out; -1 on a time-out or when no port is open
+// (bytes sent so far stay sent). An empty string gives 0.
 int sendBytes(const std::string &bytes, int timeoutTicks);
 // Low 16 bits of the tick counter.
 uint16_t tickCount();
