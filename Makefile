@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial
 MISSING = $(shell for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done)
 
-.PHONY: all deps configure test run clean format
+.PHONY: all deps configure test bench run clean format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,10 @@ configure: deps
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Three runs of every benchmark against its anchor (nano, cp, ...), as a table.
+bench: all
+	@python3 bench/run.py --build $(BUILD)
 
 run: all
 	@bash tools/demo.sh $(BUILD)

@@ -87,6 +87,8 @@ bool applyKey(const std::string &key, const std::string &value, StationSetup &s)
     s.delayMs = int(n);
   } else if (key == "noise") {
     return parseSeconds(value, s.noiseEvery);
+  } else if (key == "pace") {
+    return parseSwitch(value, s.pace);
   } else {
     return false;
   }
@@ -271,6 +273,7 @@ Modem keys:
   configured=1           S50? answers RM from the start
   cts=off                CTS held off
   mute=1                 never answers
+  pace=1                 bytes cross the line at its baud rate, as on a real line
 Faults:
   drop-carrier-after=N   carrier lost after N bytes sent on line
   drop-carrier-at=S      carrier lost S seconds after CONNECT

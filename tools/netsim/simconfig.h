@@ -23,6 +23,7 @@ struct StationSetup {
   long corruptByte = 0;      // the n-th packet byte delivered has a bit flipped
   int delayMs = 0;           // every delivery to this station comes this much later
   double noiseEvery = 0;     // seconds between bursts of line noise while on line
+  bool pace = false;         // bytes cross the line at its baud rate, both ways
 };
 
 struct SimOptions {
