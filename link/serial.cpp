@@ -74,28 +74,41 @@ int receiveByteNow() {
 }
 
 int receiveByteWithin(int timeoutTicks) {
+  int b = receiveByteNow(); // a byte waiting needs no clock
+  if (b >= 0) return b;
   uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
   for (;;) {
-    int b = receiveByteNow();
-    if (b >= 0) return b;
     int left = ticksLeft(deadline);
     if (left <= 0 || serialDriver.portBase == 0) return -1;
-    hostSerialWait(ticksToMs(left));
+    if (!hostSerialWait(ticksToMs(left)) && ticksLeft(deadline) <= 0) return -1;
+    b = receiveByteNow();
+    if (b >= 0) return b;
   }
 }
 
 int sendBytes(const std::string &bytes, int timeoutTicks) {
-  for (unsigned char byte : bytes) {
+  const uint8_t *data = reinterpret_cast<const uint8_t *>(bytes.data());
+  for (size_t sent = 0; sent < bytes.size();) {
+    // The device takes as many bytes as it can at once; the time-out limits
+    // each wait for it to take the next one.
     uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
     for (;;) {
       if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return -1;
-      if ((hostSerialModemStatus() & ctsBit) && hostSerialWrite(byte)) break;
-      // CTS off, or the device's buffer is full: look again a tick later.
-      // A device that never takes the byte ends the wait too, so a dead
-      // line cannot hang the program.
+      bool cts = hostSerialModemStatus() & ctsBit;
+      size_t n = cts ? hostSerialWrite(data + sent, bytes.size() - sent) : 0;
+      if (n > 0) {
+        sent += n;
+        break;
+      }
+      // CTS off: look again a tick later; the device's buffer full: wait
+      // until it drains, a tick at most. A device that never takes a byte
+      // ends the wait too, so a dead line cannot hang the program.
       int left = ticksLeft(deadline);
       if (left <= 0) return -1;
-      hostSleepMs(ticksToMs(1));
+      if (cts)
+        hostSerialWaitWritable(ticksToMs(1));
+      else
+        hostSleepMs(ticksToMs(1));
     }
   }
   return 0;

@@ -136,14 +136,16 @@ public:
     return n;
   }
 
-  bool write(uint8_t byte) override {
-    if (fd < 0) return false;
+  size_t write(const uint8_t *bytes, size_t count) override {
+    if (fd < 0) return 0;
     if (out.size() >= outLimit) flush();
-    if (fd < 0 || out.size() >= outLimit) return false;
-    out.push_back(char(byte));
-    if (byte == IAC) out.push_back(char(IAC));
+    size_t taken = 0;
+    for (; fd >= 0 && taken < count && out.size() < outLimit; taken++) {
+      out.push_back(char(bytes[taken]));
+      if (bytes[taken] == IAC) out.push_back(char(IAC));
+    }
     flush();
-    return true;
+    return fd < 0 ? 0 : taken;
   }
 
   // Telnet traffic without data ends the wait early too; the caller waits on.
@@ -153,6 +155,14 @@ public:
     waitReadable(fd, timeoutMs);
     pump();
     return pendingPos < pending.size();
+  }
+
+  bool waitWritable(int timeoutMs) override {
+    if (fd >= 0 && out.size() >= outLimit) {
+      ::waitWritable(fd, timeoutMs);
+      flush();
+    }
+    return fd >= 0 && out.size() < outLimit;
   }
 
   uint8_t modemStatus() override {

@@ -34,16 +34,25 @@ public:
     script.incoming.erase(0, n);
     return n;
   }
-  bool write(uint8_t byte) override {
-    if (!script.writable) return false;
-    script.written.push_back(char(byte));
-    if (script.onWrite) script.onWrite(script);
-    return true;
+  // One byte at a time, so that the modem script answers as a modem would;
+  // like a UART under flow control it takes no byte while CTS is off.
+  size_t write(const uint8_t *bytes, size_t count) override {
+    for (size_t i = 0; i < count; i++) {
+      if (!script.writable || !(script.status & 0x10)) return i;
+      script.written.push_back(char(bytes[i]));
+      if (script.onWrite) script.onWrite(script);
+    }
+    return count;
   }
   bool wait(int timeoutMs) override {
     if (!script.incoming.empty()) return true;
     hostSleepMs(timeoutMs);
     return !script.incoming.empty();
+  }
+  bool waitWritable(int timeoutMs) override {
+    if (script.writable) return true;
+    hostSleepMs(timeoutMs);
+    return false;
   }
   uint8_t modemStatus() override {
     if (script.onStatus) script.onStatus(script);
