@@ -10,7 +10,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +55,14 @@ struct HostName {
 bool isDirectory(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates the directory and those on its way that are missing (a failure
+// shows when the directory is used).
+void makeDirectories(const std::string &path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    mkdir(path.substr(0, at).c_str(), 0777);
+  mkdir(path.c_str(), 0777);
 }
 
 std::string joinDos(const std::vector<std::string> &parts) {
@@ -244,8 +251,7 @@ std::string dosDriveRoot(char drive) {
     std::string data = hostEnv("XDG_DATA_HOME");
     home = (data.empty() ? hostEnv("HOME") + "/.local/share" : data) + "/corvanel";
   }
-  std::error_code ec;
-  std::filesystem::create_directories(home, ec);
+  makeDirectories(home);
   return home;
 }
 
