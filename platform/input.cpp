@@ -19,6 +19,9 @@
 namespace {
 
 constexpr double escapeWait = 0.025; // how long a lone ESC waits for its sequence
+// For this long after the terminal was found empty it is not asked again: the
+// key loop looks for more input several times per key before it draws.
+constexpr double quietLook = 0.001;
 
 // A queued event; headless clicks carry the left button's state after them,
 // which applies when the event is taken (-1: leave it).
@@ -31,6 +34,7 @@ struct InputState {
   std::deque<Queued> queue;
   std::string pending;     // terminal bytes that end in an incomplete sequence
   double pendingSince = 0; // when they arrived
+  double emptyAt = 0;      // when the terminal was last found to have nothing more
   bool leftHeld = false;
   int mouseRow = 0, mouseCol = 0;
   int watched = -1;
@@ -76,28 +80,39 @@ bool readable(int fd, int ms) {
   return poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
 }
 
-// Reads what the terminal has without blocking. A terminal that has gone
-// (hang-up, read error) ends the program as SIGHUP does.
-void readTerminal() {
+// Reads what the terminal has without blocking (`readable`: a poll has just
+// said that it has something). A read that does not fill the buffer has
+// taken everything. A terminal that has gone (hang-up, read error) ends the
+// program as SIGHUP does.
+void readTerminal(bool readable) {
   int fd = terminalInputFd();
   if (fd < 0) return;
+  if (!readable && monotonicSeconds() - state.emptyAt < quietLook) return;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    if (!(p.revents & POLLIN)) std::raise(SIGHUP);
+    if (!readable && poll(&p, 1, 0) <= 0) {
+      state.emptyAt = monotonicSeconds();
+      return;
+    }
+    if (!readable && !(p.revents & POLLIN)) std::raise(SIGHUP);
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) std::raise(SIGHUP);
     hostTakeTerminalBytes(std::string(buf, size_t(n)), false);
     if (!state.pending.empty()) state.pendingSince = monotonicSeconds();
+    if (size_t(n) < sizeof buf) {
+      state.emptyAt = monotonicSeconds();
+      return;
+    }
+    readable = false;
   }
 }
 
 // Reads the terminal and ends an incomplete sequence that has waited long enough.
-void pumpTerminal() {
+void pumpTerminal(bool readable = false) {
   if (videoHeadless()) return;
-  readTerminal();
+  readTerminal(readable);
   if (!state.pending.empty() && monotonicSeconds() - state.pendingSince >= escapeWait)
     hostTakeTerminalBytes("", true);
 }
@@ -129,8 +144,8 @@ bool terminalWait(int timeoutMs, bool serialToo) {
   double deadline = monotonicSeconds() + timeoutMs / 1000.0;
   bool held = state.leftHeld;
   int row = state.mouseRow, col = state.mouseCol;
-  for (;;) {
-    pumpTerminal();
+  for (bool readable = false;;) {
+    pumpTerminal(readable);
     if (!state.queue.empty() || held != state.leftHeld || row != state.mouseRow ||
         col != state.mouseCol)
       return true;
@@ -138,6 +153,8 @@ bool terminalWait(int timeoutMs, bool serialToo) {
                      {terminalWakeFd(), POLLIN, 0},
                      {serialToo ? state.watched : -1, POLLIN, 0}};
     if (poll(fds, 3, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
+    readable = fds[0].revents & POLLIN;
+    state.emptyAt = 0;                         // after a wait the terminal is asked again
     if (fds[1].revents & POLLIN) videoFlush(); // a resize: repaint or ask to enlarge
     if (fds[2].revents & POLLIN) return true;
     if (timeoutMs >= 0 && monotonicSeconds() >= deadline) {
