@@ -47,20 +47,19 @@ home="$demo/home"
 mkdir -p "$home"
 [[ -f $home/TZR.CFG ]] || write_config "$home" "Demo User" "$user_address" 1
 
-# The simulator picks a free port and says which one.
-"$build/corvanel-netsim" --modem "$user_address,port=0" --echo "$echo_address" \
-  --log "$demo/netsim.log" >"$demo/netsim.ready" &
+# The simulator picks a free port and says which one; its lines are read as
+# they come, so Corvanel starts the moment the simulator is ready.
+exec {sim_out}< <(exec "$build/corvanel-netsim" --modem "$user_address,port=0" \
+  --echo "$echo_address" --log "$demo/netsim.log")
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q '^ready' "$demo/netsim.ready" 2>/dev/null && break
-  kill -0 "$sim" 2>/dev/null || { echo "demo: the simulator did not start" >&2; exit 1; }
-  sleep 0.1
+url=""
+while read -r -u "$sim_out" word address where _; do
+  [[ $word == station && $address == "$user_address" ]] && url=$where
+  [[ $word == ready ]] && break
 done
-url=$(awk -v a="$user_address" '$1 == "station" && $2 == a { print $3 }' "$demo/netsim.ready")
-[[ -n $url ]] || { echo "demo: the simulator gave no port" >&2; exit 1; }
+[[ -n $url ]] || { echo "demo: the simulator did not start" >&2; exit 1; }
 
-echo "Simulator: your station $user_address on $url, echo station $echo_address"
-echo "(its log: $demo/netsim.log). Menu Mail > Modem info shows the modem."
-sleep 1
 CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel"
+echo "The simulator ran your station $user_address on $url"
+echo "and the echo station $echo_address; its log: $demo/netsim.log"
