@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int minMailboxSize = 30; // smaller files are left alone
-constexpr size_t copyPiece = 4096;
 
 // The information box of one message, one level up.
 void openMessageBox(const MessageInfo &info) {
@@ -77,14 +76,8 @@ void copyBody(int file, const MessageInfo &info, const std::string &target) {
   showNotice(target + msg(61));
   lastFileName = target;
   int out = dosOpen(target, DosMode::Write);
-  std::string piece(copyPiece, '\0');
   dosSeek(file, info.bodyPosition);
-  for (long left = info.bodyLength; left > 0;) {
-    size_t n = dosRead(file, piece.data(), std::min<size_t>(copyPiece, size_t(left)));
-    if (n == 0) break;
-    dosWrite(out, piece.data(), n);
-    left -= long(n);
-  }
+  dosCopy(file, out, size_t(info.bodyLength));
   dosClose(out);
   closeWindow();
 }

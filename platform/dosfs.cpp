@@ -19,6 +19,10 @@
 
 namespace {
 
+// Copies go through pieces this large: as fast as the kernel's own copy,
+// and far faster than small reads and writes.
+constexpr size_t copyPiece = 256 * 1024;
+
 struct DosFile {
   int fd = -1;
   std::string buffer; // bytes read ahead of the caller
@@ -109,7 +113,10 @@ std::string findHost(const std::string &dir, const std::string &name) {
 
 std::string driveDir(char drive) {
   std::string root = dosDriveRoot(drive);
-  if (root.empty() || !isDirectory(root)) raiseError(71);
+  if (root.empty()) raiseError(71);
+  if (isDirectory(root)) return root;
+  if (dosDriveLetter(drive) == 'C') makeDirectories(root); // the home went away meanwhile
+  if (!isDirectory(root)) raiseError(71);
   return root;
 }
 
@@ -251,7 +258,8 @@ std::string dosDriveRoot(char drive) {
     std::string data = hostEnv("XDG_DATA_HOME");
     home = (data.empty() ? hostEnv("HOME") + "/.local/share" : data) + "/corvanel";
   }
-  makeDirectories(home);
+  static std::string made; // made once: every file access asks for the home
+  if (home != made) makeDirectories(home), made = home;
   return home;
 }
 
@@ -366,6 +374,23 @@ void dosWrite(int handle, const void *data, size_t count) {
 
 void dosWrite(int handle, const std::string &bytes) {
   dosWrite(handle, bytes.data(), bytes.size());
+}
+
+size_t dosCopy(int from, int to, size_t count) {
+  DosFile &in = fileOf(from);
+  size_t done = std::min(count, in.buffer.size() - in.pos);
+  if (done > 0) dosWrite(to, in.buffer.data() + in.pos, done); // what was read ahead first
+  in.pos += done;
+  std::string piece(std::min(count - done, copyPiece), '\0');
+  while (done < count) {
+    ssize_t n = ::read(in.fd, piece.data(), std::min(piece.size(), count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    if (n == 0) break;
+    dosWrite(to, piece.data(), size_t(n));
+    done += size_t(n);
+  }
+  return done;
 }
 
 void dosSeek(int handle, long offset) {

@@ -50,6 +50,10 @@ void dosWrite(int handle, const void *data, size_t count);
 void dosWrite(int handle, const std::string &bytes);
 void dosSeek(int handle, long offset);
 long dosFileSize(int handle);
+// Copies count bytes from the read position of `from` to the write position
+// of `to` in large pieces; returns the bytes copied (fewer when `from` ends
+// first).
+size_t dosCopy(int from, int to, size_t count);
 
 void dosDelete(const std::string &name);
 void dosRename(const std::string &from, const std::string &to);
