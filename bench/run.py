@@ -107,10 +107,13 @@ def ratio(c, a):
     return c / a
 
 
-def verdict(kind, limit, c, a):
+def verdict(kind, limit, got):
+    """Met or not by the median over the runs of the figure the target names
+    (for ratios: the ratio of each run, both sides measured in that run)."""
     if kind is None:
         return ""
-    value = {"max": c, "min": c, "ratio": ratio(c, a), "ratio_min": ratio(c, a), "over": c - a}[kind]
+    value = statistics.median({"max": c, "min": c, "ratio": ratio(c, a), "ratio_min": ratio(c, a),
+                               "over": c - a}[kind] for c, a in got)
     ok = value >= limit if kind in ("min", "ratio_min") else value <= limit
     return "ok" if ok else "NOT MET"
 
@@ -143,7 +146,7 @@ def table(runs, skips):
         ratios = [ratio(*v) for v in got]
         spread = f"{number(statistics.median(ratios))} ({number(min(ratios))}-{number(max(ratios))})"
         lines.append(f"{title:<44} {unit:<9} {number(c):>9} {number(a):>9}  {spread:<21} "
-                     f"{target_text(kind, limit, unit):<22} {verdict(kind, limit, c, a):<7} {anchor}")
+                     f"{target_text(kind, limit, unit):<22} {verdict(kind, limit, got):<7} {anchor}")
     return "\n".join(lines)
 
 
