@@ -183,7 +183,7 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   dosClose(handle);
   closeWindow();
   if (b.lineCount > lengthWarning) {
-    showError(msg(36));
+    showError(msg(142));
     b.currentFileName.clear();
     b.redrawFlags |= 4;
   }

@@ -19,6 +19,12 @@
 #include "ui/screen.h"
 #include "ui/strutil.h"
 
+namespace {
+// The log's fields stand in columns of 15, as in the log view, so that a
+// 14-digit address keeps a blank before the next field.
+constexpr int logColumn = 15;
+} // namespace
+
 void printMenu() {
   static void (*const commands[])() = {printText, printFile, printNumberList, printLog};
   windows.currentLevel++;
@@ -89,10 +95,10 @@ void printLog() {
   openPrinter(msg(26));
   printLine(msg(27));
   printLine(std::string(msg(27).size(), '-'));
-  printLine(layoutFields(msg(49), 14));
+  printLine(layoutFields(msg(49), logColumn));
   std::string line;
   while (dosReadLine(handle, line)) {
-    printLine(layoutFields(line, 14));
+    printLine(layoutFields(line, logColumn));
     if (printCancelled()) break;
   }
   dosClose(handle);

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int screenLineChoices[5] = {25, 30, 43, 50, 60};
+constexpr size_t sampleEnd = 16 + 3 * 16; // the name area, a blank column, 16 samples
 
 // Appends a value to a menu item; a missing item stays missing.
 void appendTo(int item, const std::string &value) {
@@ -112,7 +113,7 @@ void chooseComPort() {
 void toggleCharacterSet() {
   TextBuffer &b = textBuffer;
   if (b.lineCount != 0 &&
-      !askYesNo(msg(97) + (config.ansiCharset ? "IBM" : "ANSI") + msg(98), false))
+      !askYesNo(msg(97) + (config.ansiCharset ? "PC (IBM)" : "ANSI") + msg(98), false))
     return;
   if (!config.ansiCharset) {
     // Every character the ANSI set cannot hold becomes its substitute or a blank.
@@ -140,7 +141,8 @@ void editPrinterDevice() {
 void chooseColours() {
   windows.currentLevel++;
   prepareMenu(5);
-  ItemList[0] += std::string(50, ' '); // room for the samples
+  // The first line is widened to make room for the samples behind the names.
+  ItemList[0].resize(std::max(ItemList[0].size(), sampleEnd), ' ');
   openListWindow();
   const WindowLevel &w = topWindow();
   int role = 0, colour = ColourTable[0];

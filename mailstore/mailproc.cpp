@@ -31,7 +31,7 @@ void openMessageBox(const MessageInfo &info) {
                                       msg(68) + info.timeText,
                                       msg(66) + file,
                                       " ",
-                                      std::to_string(info.bodyLength) + " Byte"};
+                                      std::to_string(info.bodyLength) + msg(141)};
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
   raiseLevel(20, 6);
@@ -106,7 +106,7 @@ bool processMailbox(int file, const std::string &path) {
     }
     case recordOpen: return false;
     case recordDamaged:
-      return runFlags.batchMode || askYesNo(msg(50) + fileNamePart(path) + msg(51), true);
+      return runFlags.batchMode || askYesNo(msg(50) + fileNamePart(path) + msg(140), true);
     case recordSkipped: break;
     }
   }

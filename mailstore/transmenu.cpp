@@ -178,8 +178,7 @@ void showTrafficLog() {
   ItemList[lines.size()].clear();
   raiseLevel(2, 3);
   topWindow().helpTopic = "#PROT";
-  openListWindow();
-  viewList();
+  viewList(); // opens the window itself
   if (askYesNo(msg(54), false)) {
     lastFileName = paths.logFile;
     dosDelete(paths.logFile);

@@ -25,6 +25,15 @@ void openTextBox(const std::string &text, int row, ColourRole fore) {
   writeCells(text, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
 }
 
+// The label line of the buttons: message 75 with the side lines of both
+// buttons drawn over its columns 1, 8, 11 and 18.
+std::string buttonLabelLine() {
+  std::string line = msg(75);
+  line.resize(18, ' ');
+  for (size_t column : {0, 7, 10, 17}) line[column] = '\xB3';
+  return line;
+}
+
 // The cells inside a button on the label line, repainted in a colour pair.
 void paintButton(int column, ColourRole back, ColourRole fore) {
   recolourCells(topWindow().row + 2, column, 6, attributeOf(back, fore));
@@ -63,7 +72,7 @@ bool askYesNo(const std::string &question, bool yesFocused) {
   std::string blanks(size_t(pad), ' ');
   ItemList[0] = len < 18 ? std::string(size_t((18 - len) / 2), ' ') + question : question;
   ItemList[1] = blanks + "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF  \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
-  ItemList[2] = blanks + msg(75);
+  ItemList[2] = blanks + buttonLabelLine();
   ItemList[3] = blanks + "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
   ItemList[4].clear();
   raiseLevel(28, 8);

@@ -1,6 +1,6 @@
 // The help viewer: finds the topmost window's section in the help file and
 // shows it in a scrollable window. While it is shown over another window that
-// window's item list waits in a temporary file.
+// window's item list waits in memory, so that nothing is left on disk.
 #include "ui/help.h"
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int maxHelpLines = 99;
-constexpr size_t maxHelpWidth = 75; // the widest list window whose frame fits the screen
 
 // Reads the section named by the topic; empty when the file lacks the header
 // word, the section or its text.
@@ -46,30 +45,6 @@ std::vector<std::string> readSection(const std::string &topic) {
   dosClose(h);
   closeWindow();
   return lines;
-}
-
-// Writes ItemList to the temporary file: items 0 to 3 always, then the items
-// after them up to and including the first empty one.
-void saveItemList() {
-  std::string name = tempFileName(2);
-  lastFileName = name;
-  int h = dosOpen(name, DosMode::Write);
-  for (size_t i = 0; i < ItemList.size(); i++) {
-    dosWrite(h, ItemList[i] + "\r\n");
-    if (i > 3 && ItemList[i].empty()) break;
-  }
-  dosClose(h);
-}
-
-// Reads the temporary file back into ItemList from item 0 and deletes it.
-void restoreItemList() {
-  std::string name = tempFileName(2);
-  lastFileName = name;
-  int h = dosOpen(name, DosMode::Read);
-  std::string line;
-  for (size_t i = 0; i < ItemList.size() && dosReadLine(h, line); i++) ItemList[i] = line;
-  dosClose(h);
-  dosDelete(name);
 }
 
 // Message 93 right-aligned in the top frame line, within the frame's width.
@@ -114,14 +89,13 @@ void showHelp() {
   if (topic.empty()) return;
   std::vector<std::string> lines = readSection(topic);
   if (lines.empty()) return;
-  bool overWindow = windows.currentLevel >= 0;
-  if (overWindow) saveItemList();
+  const auto itemsBelow = ItemList;
   std::copy(lines.begin(), lines.end(), ItemList.begin());
   ItemList[lines.size()].clear();
   raiseLevel(35, (screenLines() - 1 - std::min(int(lines.size()), 20)) / 2 + 4);
   openListWindow();
   writeHelpTitle();
   viewHelp();
-  if (overWindow) restoreItemList();
+  ItemList = itemsBelow;
   closeWindow();
 }

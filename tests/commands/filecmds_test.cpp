@@ -204,7 +204,7 @@ TEST_F(FileCommandTest, LongLinesAreWrappedAsTheyAreRead) {
             (std::vector<std::string>{std::string(79, 'x'), std::string(21, 'x'), "next"}));
 }
 
-TEST_F(FileCommandTest, ALongFileIsCutAt998LinesWithMessage36) {
+TEST_F(FileCommandTest, ALongFileIsCutAt998LinesAndLosesItsName) {
   std::string bytes;
   for (int i = 0; i < 1200; i++) bytes += "line " + std::to_string(i) + "\r\n";
   writeDosFile(dir + "LONG.TXT", bytes);
@@ -212,7 +212,7 @@ TEST_F(FileCommandTest, ALongFileIsCutAt998LinesWithMessage36) {
   EXPECT_EQ(textBuffer.lineCount, 998);
   EXPECT_EQ(textBuffer.lines[997], "line 997");
   EXPECT_TRUE(textBuffer.lines[998].empty());
-  EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<142>"});
   EXPECT_EQ(textBuffer.currentFileName, "");
 }
 
@@ -228,7 +228,7 @@ TEST_F(FileCommandTest, AHugeSingleLineFillsTheTextWithoutOverflowing) {
     EXPECT_TRUE(textBuffer.lines[998].empty());
     for (int i = 0; i < textBuffer.lineCount; i++)
       ASSERT_LE(textBuffer.lines[size_t(i)].size(), 79u);
-    EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+    EXPECT_EQ(errorsShown, std::vector<std::string>{"<142>"});
   }
 }
 
@@ -333,7 +333,7 @@ TEST_F(FileCommandTest, InsertNearTheLimitKeepsTheTextAndCutsTheFile) {
   for (int i = 0; i < 8; i++) expected.push_back("f" + std::to_string(i));
   expected.insert(expected.end(), lines.begin() + 500, lines.end());
   EXPECT_EQ(textLines(), expected);
-  EXPECT_EQ(errorsShown, std::vector<std::string>{"<36>"});
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<142>"});
   EXPECT_EQ(textBuffer.currentFileName, "");
 }
 
@@ -432,14 +432,18 @@ TEST_F(PrintTest, AFileIsPrintedConvertedButWithItsTabs) {
 TEST_F(PrintTest, TheLogIsPrintedInColumnsAndMayBeDeleted) {
   messages.texts[27] = "Log";
   messages.texts[49] = "Date,Time,From,To,Size";
-  writeDosFile(paths.logFile, "31.12.93,23:59:10,0A0B0C12AB34CD>ABCD,0D0E0F56CD78EF,S 1234\r\n");
+  // Addresses of 14 digits and longer ones with a sub-address each keep a
+  // blank before the next field.
+  writeDosFile(paths.logFile, "31.12.93,23:59:10,0A0B0C12AB34CD>ABCD,0D0E0F56CD78EF,S 1234\r\n"
+                              "01.01.94,00:00:05,0D0E0F56CD78EF,0A0B0C12AB34CD,R\r\n");
   keysLater = {Enter}; // No is preselected: the log stays
   printLog();
   std::string m = "  ";
-  EXPECT_EQ(printed(), "\r\r\n" + m + "Log\r\n" + m + "---\r\n" + m +
-                           "Date          Time          From          To            Size\r\n" + m +
-                           "31.12.93      23:59:10      0A0B0C12AB34CD>ABCD 0D0E0F56CD78EF S 1234"
-                           "\r\n\r\n");
+  EXPECT_EQ(printed(),
+            "\r\r\n" + m + "Log\r\n" + m + "---\r\n" + m +
+                "Date           Time           From           To             Size\r\n" + m +
+                "31.12.93       23:59:10       0A0B0C12AB34CD>ABCD 0D0E0F56CD78EF S 1234\r\n" + m +
+                "01.01.94       00:00:05       0D0E0F56CD78EF 0A0B0C12AB34CD R\r\n\r\n");
   EXPECT_TRUE(fileExists(paths.logFile));
   keysLater = {"j"};
   printLog();

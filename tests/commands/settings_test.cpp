@@ -144,6 +144,9 @@ TEST_F(SettingsTest, CharacterSetConversion) {
   setText({"x"});
   std::string screen = screenWhenWaiting(toggleCharacterSet);
   EXPECT_NE(screen.find(msg(97) + "ANSI" + msg(98)), std::string::npos) << screen;
+  config.ansiCharset = true;
+  screen = screenWhenWaiting(toggleCharacterSet);
+  EXPECT_NE(screen.find(msg(97) + "PC (IBM)" + msg(98)), std::string::npos) << screen;
 }
 
 TEST_F(SettingsTest, CharacterSetOfAnEmptyTextSwitchesWithoutAsking) {

@@ -17,14 +17,14 @@ e2e_wait_for c "Beeps √"
 e2e_keys c b
 e2e_wait_for c "Beeps -"
 e2e_wait_gone c "Beeps -"
-# Colours: the third role (menu background) from green to cyan, at once.
+# Colours: the third role (menu bar back) from green to cyan, at once.
 [[ $(bar c) == *$'\e[42m'* ]] || e2e_fail "the bar is not green at first"
 e2e_keys c M-s
 e2e_wait_for c "Colours"
 e2e_keys c c
-e2e_wait_for c "Menu background"
+e2e_wait_for c "Menu bar back"
 e2e_keys c Down Down Right Enter Escape
-e2e_wait_gone c "Menu background"
+e2e_wait_gone c "Menu bar back"
 [[ $(bar c) == *$'\e[46m'* ]] || e2e_fail "the bar is not cyan: $(bar c | od -c | head -3)"
 e2e_keys c M-q
 [[ $(e2e_wait_exit c) == 0 ]] || e2e_fail "quit did not end with 0"
@@ -45,9 +45,9 @@ e2e_wait_for c2 "Screen lines 25"
 e2e_keys c2 s
 e2e_wait_for c2 "43 lines"
 e2e_keys c2 Down Down Enter
-e2e_wait_for c2 "43 lines cannot be shown on this display"
+e2e_wait_for c2 "43 lines do not fit - make the terminal window larger"
 e2e_keys c2 Enter
-e2e_wait_gone c2 "cannot be shown"
+e2e_wait_gone c2 "do not fit"
 e2e_wait_gone c2 "Screen lines"
 [[ $(e2e_screen c2 | wc -l) == 25 ]] || e2e_fail "the screen changed its size"
 e2e_keys c2 M-q

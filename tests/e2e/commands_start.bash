@@ -8,12 +8,12 @@ cmds_start() {
   local name=$1 home=$2
   shift 2
   e2e_start "$name" 80 25 LANG=C CORVANEL_HOME="$home" -- "$@"
-  e2e_wait_for "$name" "Your name:"
+  e2e_wait_for "$name" "Your name"
   e2e_type "$name" "Anna Berg"
   e2e_keys "$name" Enter
   e2e_type "$name" "0a0b0c12ab343f"
   e2e_keys "$name" Enter
-  e2e_wait_gone "$name" "Your name:"
+  e2e_wait_gone "$name" "Your name"
 }
 
 # Bytes of a file as hex, and of a printf format, for exact comparisons.

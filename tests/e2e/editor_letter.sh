@@ -21,7 +21,7 @@ hexof() { printf "$1" | od -An -tx1 -v | tr -d ' \n'; }
 
 # First start: the identity form, then the letter.
 e2e_start w 80 25 LANG=C CORVANEL_HOME="$home"
-e2e_wait_for w "Your name:"
+e2e_wait_for w "Your name"
 e2e_type w "Anna Berg"
 e2e_keys w Enter
 e2e_type w "0a0b0c12ab343f"
@@ -101,7 +101,7 @@ e2e_keys w2 p
 e2e_wait_for w2 "LPT1"
 e2e_type w2 'C:\PRINT.OUT'
 e2e_keys w2 Enter
-e2e_wait_gone w2 "Printer device:"
+e2e_wait_gone w2 "Printer (LPT1-3, PRN or file):"
 e2e_keys w2 Escape
 e2e_wait_gone w2 "Modem on COM"
 e2e_keys w2 M-f
@@ -136,7 +136,7 @@ e2e_keys w3 p
 e2e_wait_for w3 "PRINT.OUT"
 e2e_type w3 'LPT2'
 e2e_keys w3 Enter
-e2e_wait_gone w3 "Printer device:"
+e2e_wait_gone w3 "Printer (LPT1-3, PRN or file):"
 e2e_keys w3 Escape
 e2e_wait_gone w3 "Modem on COM"
 e2e_keys w3 M-f

@@ -19,21 +19,22 @@ section_length() {
   awk '{ sub(/\r$/, "") } found && /^#/ { exit } found { i++ } $0 == "#MAIN" { found = 1 }
     END { print i + 0 }' "$help_file"
 }
-on_screen() { [[ $(e2e_screen help) == *"$1"* ]]; }
-# The help window's first text line: a section longer than the window is
-# raised to screen line 4.
+# The help window's first and last text lines: a section longer than the
+# window is raised to screen line 4 and shows 20 lines.
 top_line() { e2e_screen help | sed -n 4p; }
+bottom_line() { e2e_screen help | sed -n 23p; }
 
 lines=$(section_length)
 ((lines > 40)) || e2e_fail "the #MAIN section has only $lines lines: too short to scroll here"
 first=$(section_line 1)
 twentieth=$(section_line 20)
-twenty_first=$(section_line 21)
 last=$(section_line "$lines")
+[[ -n $first && -n $twentieth && -n $last ]] ||
+  e2e_fail "lines 1, 20 and the last of #MAIN must not be blank for this test"
 
 # A first start: give the identity, then the editor waits.
 e2e_start help 80 25 LANG=C
-e2e_wait_for help "Your name:"
+e2e_wait_for help "Your name"
 e2e_type help "Hanna Lind"
 e2e_keys help Enter
 e2e_type help "0A0B0C12AB34CD"
@@ -47,14 +48,12 @@ e2e_keys help F1
 e2e_wait_for help "$first"
 e2e_wait_for help "Help"
 [[ $(top_line) == *"$first"* ]] || { e2e_dump help; e2e_fail "line 1 is not on screen line 4"; }
-on_screen "$twentieth" || e2e_fail "line 20 of #MAIN is not shown"
-! on_screen "$twenty_first" || e2e_fail "line 21 is shown before scrolling"
+[[ $(bottom_line) == *"$twentieth"* ]] || { e2e_dump help; e2e_fail "line 20 is not the last one shown"; }
 e2e_cpu_idle help
 
 # PgDn moves by 19 lines: line 20 is now the first one shown.
 e2e_keys help PageDown
-e2e_wait_for help "$twenty_first"
-! on_screen "$first" || { e2e_dump help; e2e_fail "line 1 still shown after PgDn"; }
+e2e_wait_gone help "$first"
 [[ $(top_line) == *"$twentieth"* ]] || { e2e_dump help; e2e_fail "line 20 is not the top line"; }
 e2e_keys help End
 e2e_wait_for help "$last"

@@ -28,7 +28,7 @@ info_shows() {
 }
 
 e2e_start id 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD"
-info_shows id "The modem's identity does not match your own address"
+info_shows id "The modem's identity does not match the last 8 digits"
 grep -q "12AB34CD < ATI7" "$NETSIM_LOG" || e2e_fail "the identity was not asked for"
 
 e2e_start none 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="rfc2217://127.0.0.1:$(free_port)"

@@ -13,7 +13,7 @@ book() { tr '\r\n' '|' <"$home/TZR.LST" | sed 's/||/|/g'; }
 expect_book() { [[ $(book) == "$1" ]] || e2e_fail "TZR.LST holds '$(book)', not '$1'"; }
 
 e2e_start b 80 25 LANG=C CORVANEL_HOME="$home"
-e2e_wait_for b "Your name:"
+e2e_wait_for b "Your name"
 e2e_type b "Anna Berg"
 e2e_keys b Enter
 e2e_type b "0a0b0c12ab343f"

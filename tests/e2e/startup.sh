@@ -10,14 +10,14 @@ e2e_start en 80 25 LANG=C
 e2e_wait_for en "Corvanel 1.10" 5
 e2e_wait_for en "Quit File Edit Block" 5
 [[ $(e2e_screen en | head -1) == " Quit File Edit Block"* ]] || e2e_fail "bar not on line 1"
-e2e_wait_for en "Your name:"
+e2e_wait_for en "Your name"
 e2e_cpu_idle en
 # A two-character name is refused: message 12, and the end.
 e2e_type en "Al"
 e2e_keys en Enter
 e2e_type en "0A0B0C12AB34CD"
 e2e_keys en Enter
-e2e_wait_for en "A name of 3 to 20 characters"
+e2e_wait_for en "a name of 3 to 20 characters"
 e2e_keys en Enter
 status=$(e2e_wait_exit en)
 [[ $status == 0 ]] || e2e_fail "exit status not 0: $status"
@@ -27,7 +27,7 @@ status=$(e2e_wait_exit en)
 home="$E2E_TMP/home-valid"
 mkdir -p "$home"
 e2e_start ok 80 25 LANG=C CORVANEL_HOME="$home"
-e2e_wait_for ok "Your name:"
+e2e_wait_for ok "Your name"
 e2e_type ok "Anna Berg"
 e2e_keys ok Enter
 e2e_type ok "0a0b0c12ab34cd"

@@ -10,7 +10,7 @@ modes() { e2e_pane "$1" '#{alternate_on}#{mouse_sgr_flag}#{mouse_button_flag}'; 
 
 # LANG=C: the user's locale is no UTF-8 one.
 e2e_start c 80 25 LANG=C LC_ALL=
-e2e_wait_for c "Your name:"
+e2e_wait_for c "Your name"
 e2e_wait_for c "╒═══"
 [[ $(modes c) == 111 ]] || e2e_fail "alternate screen and SGR mouse are not on: $(modes c)"
 e2e_type c "Jörg Test"
@@ -26,7 +26,7 @@ e2e_wait_gone c "Please enlarge"
 e2e_keys c Enter
 e2e_type c "0123456789ABCD"
 e2e_keys c Enter
-e2e_wait_gone c "Your name:"
+e2e_wait_gone c "Your name"
 e2e_keys c F1
 e2e_wait_for c "Help"
 e2e_keys c Escape
@@ -51,7 +51,7 @@ status=$(e2e_wait_exit c)
 
 # A German locale that the machine lacks.
 e2e_start de 80 25 LANG=de_DE.UTF-8 LC_ALL=
-e2e_wait_for de "Ihr Name:"
+e2e_wait_for de "Ihr Name"
 e2e_type de "Größe"
 e2e_wait_for de "Größe"
 kill -TERM "$(e2e_pid de)"

@@ -24,7 +24,7 @@ run() { e2e_start "$1" 80 25 LANG=C CORVANEL_HOME="$home" TZR='C:\VEXA' CORVANEL
 # The first start asks for the identity; no port is set, so the start-up
 # step has nothing to do.
 run g
-e2e_wait_for g "Your name:"
+e2e_wait_for g "Your name"
 e2e_type g "Erika Muster"
 e2e_keys g Enter
 e2e_type g "$A"
@@ -47,9 +47,9 @@ e2e_keys g F9
 e2e_wait_for g "Send file:"
 e2e_type g 'D:\FAR.TXT'
 e2e_keys g Enter
-e2e_wait_for g "Only files on the drive of the gateway directory can be sent"
+e2e_wait_for g "In gateway mode only files on the gateway directory's drive can be sent"
 e2e_keys g Enter
-e2e_wait_gone g "Only files on the drive"
+e2e_wait_gone g "In gateway mode only files"
 [[ ! -e $gw/VEXA.JOB || $(tr -d '\r\n' <"$gw/VEXA.JOB") == x ]] || e2e_fail "something was queued"
 e2e_keys g F9
 e2e_wait_for g "Send file:"

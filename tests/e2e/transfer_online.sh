@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Mail > On line stays connected: a job queued while it runs is sent and its
+# Mail > Online stays connected: a job queued while it runs is sent and its
 # echo received on the same connection; Esc ends the run, and only then is the
 # received file written out and offered.
 set -euo pipefail
@@ -14,7 +14,7 @@ e2e_wait_for o "Quit File Edit"
 netsim_wait_log "12AB34CD line released" 1 30 # the start-up run is over
 
 e2e_keys o M-m
-e2e_wait_for o "On line"
+e2e_wait_for o "Online"
 e2e_keys o o
 netsim_wait_log "12AB34CD < ATO" 2 30
 printf '%s,C:\\OUT\\LATE.TXT\r\n' "$E" >"$home/TZR.JOB"

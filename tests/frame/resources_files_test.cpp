@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -13,13 +14,18 @@
 #include <vector>
 
 #include "frame/messages.h"
+#include "ui/help.h"
 
 namespace {
 
 const std::string resourceDir = CORVANEL_RESOURCE_DIR;
 
-// Widest text a box or window interior can hold on an 80-column screen.
-constexpr size_t boxColumns = 76;
+// The widest interiors on an 80-column screen: a notice or error box, a list
+// window (questions, information boxes, help), a prompt and a two-field form.
+constexpr size_t textBoxColumns = 76;
+constexpr size_t listColumns = 75;
+constexpr size_t promptColumns = 75;
+constexpr size_t formColumns = 77;
 
 // A path of the length the texts are written for.
 const std::string samplePath = "C:\\MAILBOX\\INCOMING\\REPORT.TXT";
@@ -214,11 +220,9 @@ TEST_P(MessageFileTest, TopicsAndItemsAreUsable) {
       seen += c;
     }
   }
-  // The colour chooser draws its samples from column 16 of the window and
-  // widens the window by 50 blanks behind the first role name only.
+  // The colour chooser highlights 15 columns of a role name and draws the
+  // samples behind them.
   const std::vector<std::string> &roles = file.lists[5];
-  ASSERT_GE(roles.size(), 2u);
-  EXPECT_GE(roles[1].size() + 50, 64u) << "first role name too short for the samples";
   for (size_t u = 1; u < roles.size(); u++) EXPECT_LE(roles[u].size(), 15u) << roles[u];
 }
 
@@ -242,27 +246,70 @@ std::string joined(const MessageFile &f, const std::string &pattern) {
 
 TEST_P(MessageFileTest, TextsFitTheirBoxes) {
   for (int k = 1; k <= messageCount; k++)
-    EXPECT_LE(file.msg(k).size(), boxColumns) << "message " << k;
-  const char *texts[] = {"{6}ABCD{7}C:\\ABCD\\{8}", "{9}X", "{4}%P", "%P{20}", "%P{22}",
-                         "\"ABCDEFGHIJKLMNOPQRST\"{22}", "%P{38}", "%P{40}", "%P{61}", "%P{74}",
-                         "%P{92}", "C:\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}",
-                         "{97}ANSI{98}", "{101}%P", "{50}12AB34CD.MMR{51}",
-                         // Error texts of the handler, each followed by message 91.
-                         "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}",
-                         "{80}{91}", "{82}{91}", "{83}{91}", "{84}{91}", "{87}{91}", "{88}{91}",
-                         "{89}{91}",
-                         // Information boxes: labels with their longest values.
-                         "{55}ABCDEFGHIJKLMNOPQRST", "{56}0A0B0C12AB34CD>ABCD", "{57}%P...",
-                         "{69}0A0B0C12AB34CD>ABCDE", "{66}ABCD\\LETTER.TXT"};
-  for (const char *t : texts) EXPECT_LE(joined(file, t).size(), boxColumns) << joined(file, t);
-  // Prompt windows and forms: the text, then a field of maxLength + 1 columns.
-  const std::pair<int, size_t> prompts[] = {
-      {15, 31}, {16, 31}, {18, 31}, {19, 31}, {21, 31}, {23, 31}, {37, 31}, {39, 31}, {44, 31},
-      {77, 31}, {29, 26}, {31, 26}, {34, 4},  {58, 21}, {96, 21}, {10, 21}, {99, 3},  {100, 13}};
-  for (const auto &[k, field] : prompts)
-    EXPECT_LE(file.msg(k).size() + field, boxColumns) << "prompt " << k;
+    EXPECT_LE(file.msg(k).size(), textBoxColumns) << "message " << k;
+  // Notices and errors, joined as their callers join them.
+  const char *boxTexts[] = {
+      "{9}X", "{4}%P", "%P{40}", "%P{61}", "%P{74}", "%P{92}", "C:\\TZR.CFG: {62}",
+      "C:\\VEXA\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}", "{101}%P",
+      // Error texts of the handler, each followed by message 91.
+      "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}", "{80}{91}", "{82}{91}",
+      "{83}{91}", "{84}{91}", "{87}{91}", "{88}{91}", "{89}{91}"};
+  for (const char *t : boxTexts)
+    EXPECT_LE(joined(file, t).size(), textBoxColumns) << joined(file, t);
+  // Lines of list windows: questions and information boxes with their longest values.
+  const char *listLines[] = {"{6}ABCD{7}C:\\ABCD\\{8}",
+                             "%P{20}",
+                             "%P{22}",
+                             "\"ABCDEFGHIJKLMNOPQRST\"{22}",
+                             "%P{38}",
+                             "{97}PC (IBM){98}",
+                             "{50}12AB34CD.MMR{140}",
+                             "{55}ABCDEFGHIJKLMNOPQRST",
+                             "{56}0A0B0C12AB34CD>ABCD",
+                             "{57}%P...",
+                             "{69}0A0B0C12AB34CD>ABCDE",
+                             "{66}ABCD\\LETTER.TXT",
+                             "1048576{141}",
+                             "{63}"};
+  for (const char *t : listLines) EXPECT_LE(joined(file, t).size(), listColumns) << joined(file, t);
+  // Prompts: the text, then a field of maxLength + 1 columns.
+  const std::pair<int, size_t> prompts[] = {{15, 30}, {16, 30}, {18, 30}, {19, 30}, {21, 30},
+                                            {23, 30}, {37, 30}, {39, 30}, {44, 30}, {77, 30},
+                                            {29, 25}, {34, 3},  {58, 20}, {99, 2},  {100, 12}};
+  for (const auto &[k, maxLength] : prompts)
+    EXPECT_LE(file.msg(k).size() + maxLength + 1, promptColumns) << "prompt " << k;
+  // Two-field forms: the longer label, then a field of maxLength + 1 columns.
+  const std::array<int, 3> forms[] = {{10, 11, 20}, {31, 32, 25}, {96, 58, 20}};
+  for (const auto &[first, second, maxLength] : forms)
+    EXPECT_LE(std::max(file.msg(first).size(), file.msg(second).size()) + size_t(maxLength) + 1,
+              formColumns)
+        << "form " << first << "/" << second;
+  // The bar text of the information box without an answer fills 24 columns.
+  EXPECT_LE(file.msg(51).size(), 24u);
   // An error text after an external program is written at column 70.
   EXPECT_LE(file.msg(91).size(), 11u);
+}
+
+TEST_P(MessageFileTest, PiecesJoinWithTheirBlanks) {
+  // Texts that are joined to a path, a name or a number carry the blank at
+  // the join themselves.
+  struct Piece {
+    int k;
+    bool blankFirst, blankLast;
+  };
+  const Piece pieces[] = {
+      {4, false, true},   {6, false, true},  {7, true, true},   {20, true, false},
+      {22, true, false},  {38, true, false}, {40, true, false}, {50, false, true},
+      {61, true, false},  {72, true, false}, {73, true, false}, {74, true, false},
+      {81, true, false},  {85, false, true}, {86, true, false}, {91, true, false},
+      {92, true, false},  {97, false, true}, {98, true, false}, {101, false, true},
+      {140, true, false}, {141, true, false}};
+  for (const Piece &p : pieces) {
+    const std::string &m = file.msg(p.k);
+    ASSERT_FALSE(m.empty()) << "message " << p.k;
+    EXPECT_TRUE(!p.blankFirst || m.front() == ' ') << "message " << p.k << ": " << m;
+    EXPECT_TRUE(!p.blankLast || m.back() == ' ') << "message " << p.k << ": " << m;
+  }
 }
 
 TEST_P(MessageFileTest, LabelsLineUpWithTheirValues) {
@@ -296,6 +343,12 @@ TEST_P(MessageFileTest, ButtonLabelsSitInsideTheButtonFrames) {
   EXPECT_LE(runs[0].second, 7u);
   EXPECT_GE(runs[1].first, 12u);
   EXPECT_LE(runs[1].second, 17u);
+  // Each label starts with a letter that gives its answer (Y or J, N).
+  ASSERT_EQ(runs.size(), 2u);
+  char yes = char(std::toupper(static_cast<unsigned char>(line[runs[0].first - 1])));
+  char no = char(std::toupper(static_cast<unsigned char>(line[runs[1].first - 1])));
+  EXPECT_TRUE(yes == 'Y' || yes == 'J') << line;
+  EXPECT_EQ(no, 'N') << line;
 }
 
 TEST_P(MessageFileTest, TextsTheirCallersDependOn) {
@@ -373,7 +426,7 @@ TEST_P(HelpFileTest, SectionsFitTheHelpWindow) {
     EXPECT_FALSE(text.empty()) << name << " is empty";
     EXPECT_LE(text.size(), 99u) << name;
     for (const std::string &line : text) {
-      EXPECT_LE(line.size(), boxColumns) << name << ": " << line;
+      EXPECT_LE(line.size(), maxHelpWidth) << name << ": " << line;
       // An empty line would end the section's list in the viewer.
       EXPECT_FALSE(line.empty()) << "empty line in " << name;
     }
@@ -382,12 +435,17 @@ TEST_P(HelpFileTest, SectionsFitTheHelpWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, HelpFileTest, ::testing::ValuesIn(languages));
 
-TEST(ResourceLanguages, BothLanguagesUseTheSameTopics) {
+TEST(ResourceLanguages, BothLanguagesUseTheSameTopicsAndNumbers) {
   MessageFile english = parseMessageFile(readBytes("TZR-E.MSG"));
   MessageFile german = parseMessageFile(readBytes("TZR-D.MSG"));
   ASSERT_EQ(english.lists.size(), german.lists.size());
   for (size_t n = 0; n < english.lists.size(); n++)
     EXPECT_EQ(english.lists[n][0], german.lists[n][0]) << "topic of list " << n;
+  // A number is free in both files or in neither.
+  ASSERT_EQ(english.messages.size(), german.messages.size());
+  for (int k = 1; k <= int(english.messages.size()); k++)
+    EXPECT_EQ(english.msg(k) == "(not used)", german.msg(k) == "(nicht benutzt)")
+        << "message " << k << ": \"" << english.msg(k) << "\" / \"" << german.msg(k) << "\"";
 }
 
 } // namespace

@@ -72,6 +72,12 @@ protected:
     }
     return "(no box)";
   }
+  // The screen's text, line by line.
+  static std::string shownText() {
+    std::string s;
+    for (int line = 1; line <= 25; line++) s += screenText(line) + "\n";
+    return s;
+  }
   static std::string jobFile() {
     return fileExists(paths.jobFile) ? readDosFile(paths.jobFile) : "(none)";
   }
@@ -202,6 +208,25 @@ TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYes) {
     showTrafficLog();
     EXPECT_EQ(fileExists(paths.logFile), *answer == 'N') << answer;
     EXPECT_EQ(windows.currentLevel, -1);
+  }
+}
+
+TEST_F(TransMenuTest, TheLogViewAndItsQuestionLeaveTheScreenAsItWas) {
+  // Over the Mail menu, as the menu bar opens the viewer: the log window and
+  // the question after it are both gone once the menu closes.
+  writeDosFile(paths.logFile, "01.02.93,10:00:00,0D0E0F56CD78EF,0A0B0C12AB34CD,R\r\n");
+  for (const char *answer : {"N", "Y"}) {
+    windows = WindowStack();
+    clearScreen();
+    std::string before = shownText();
+    windows.currentLevel = 0;
+    prepareMenu(3);
+    openListWindow();
+    keys({"\x1B", answer});
+    showTrafficLog();
+    closeWindow();
+    EXPECT_EQ(windows.currentLevel, -1) << answer;
+    EXPECT_EQ(shownText(), before) << answer;
   }
 }
 

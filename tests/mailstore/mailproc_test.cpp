@@ -197,7 +197,7 @@ TEST_F(MailDialogTest, InfoBoxShowsTheMessageThenTheListOfFiles) {
   ASSERT_EQ(shownAtWait.size(), 2u);
   std::string box = shownAtWait[0];
   for (const char *line : {"<69>0A0B0C12AB34CD", "<71>0D0E0F56CD78EF", "<67>31.12.93", "<68>23:59",
-                           "<66>AB\\ONE.TXT", "5 Byte"})
+                           "<66>AB\\ONE.TXT", "5<141>"})
     EXPECT_NE(box.find(line), std::string::npos) << line;
   // Alone on the screen, the box's first interior line is 6, its column 20.
   size_t line6 = 0;
@@ -207,6 +207,19 @@ TEST_F(MailDialogTest, InfoBoxShowsTheMessageThenTheListOfFiles) {
   EXPECT_NE(shownAtWait[1].find(dir + "AB\\ONE.TXT"), std::string::npos);
   EXPECT_EQ(windows.currentLevel, -1);
   EXPECT_EQ(file("AB\\ONE.TXT"), "first");
+}
+
+TEST_F(MailDialogTest, DamagedMailboxQuestionSaysWhatYesDoes) {
+  // A good message, then a damaged record: the box, the question, the list.
+  mailbox(listed, record(message(listed, "\\ONE.TXT", "first")) + record("0A0B0C12AB34CD,0D0E"));
+  std::string before = screenDump();
+  answers = "\rN\x1B";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 3u);
+  EXPECT_NE(shownAtWait[1].find("<50>12AB34CD.MMR<140>"), std::string::npos) << shownAtWait[1];
+  EXPECT_TRUE(exists("12AB34CD.MMR"));
+  EXPECT_EQ(windows.currentLevel, -1);
+  EXPECT_EQ(screenDump(), before);
 }
 
 TEST_F(MailDialogTest, EscInTheOverwriteQuestionStopsEverything) {

@@ -34,7 +34,8 @@ TEST_F(BoxTest, QuestionLayout) {
     askYesNo(c.question, true);
     EXPECT_EQ(ItemList[0], c.item0);
     EXPECT_EQ(ItemList[1].substr(0, size_t(c.pad) + 1), std::string(size_t(c.pad), ' ') + "\xDA");
-    EXPECT_EQ(ItemList[2], std::string(size_t(c.pad), ' ') + "  Yes        No");
+    // The labels stand between the buttons' side lines.
+    EXPECT_EQ(ItemList[2], std::string(size_t(c.pad), ' ') + "\xB3 Yes  \xB3  \xB3  No  \xB3");
     EXPECT_TRUE(ItemList[4].empty());
   }
 }

@@ -43,9 +43,6 @@ protected:
     paths.helpFile = "C:\\TEST.HLP";
     writeDosFile(paths.helpFile, fixture());
   }
-  void TearDown() override {
-    if (fileExists("C:\\TZR2.TMP")) dosDelete("C:\\TZR2.TMP");
-  }
 };
 
 // A list window at level 0 with the given items and help topic.
@@ -74,7 +71,7 @@ TEST_F(HelpTest, MainSectionWithNoWindowOpen) {
   EXPECT_EQ(screenText(11, 35, 17), "Main help, line 1");
   // Message 93 ends just left of the top right corner.
   EXPECT_EQ(screenText(10, 35 + 35 - 6, 7), " Help \xB8");
-  EXPECT_FALSE(fileExists("C:\\TZR2.TMP")); // nothing below to save
+  EXPECT_FALSE(fileExists("C:\\TZR2.TMP")); // help writes no file
 
   windows = WindowStack();
   clearScreen();
@@ -225,15 +222,15 @@ TEST_F(HelpTest, MissingHelpFile) {
 }
 
 TEST_F(HelpTest, OverAListTheItemsComeBack) {
+  // The list's items wait in memory: no file is written that could be left
+  // behind (and listed by the gateway's collect).
   struct Case {
     const char *name;
     std::vector<std::string> items;
-    std::string saved; // TZR2.TMP while help is shown
   } cases[] = {
-      {"three items", {"One", "Two", "Three"}, "One\r\nTwo\r\nThree\r\n\r\n\r\n"},
-      {"the first four always", {"One"}, "One\r\n\r\n\r\n\r\n\r\n"},
-      {"five items", {"A", "B", "C", "D", "E"}, "A\r\nB\r\nC\r\nD\r\nE\r\n\r\n"},
-      {"an empty fourth item", {"A", "B", "C", "", "E"}, "A\r\nB\r\nC\r\n\r\nE\r\n\r\n"},
+      {"three items", {"One", "Two", "Three"}},
+      {"one item", {"One"}},
+      {"an empty fourth item", {"A", "B", "C", "", "E"}},
   };
   for (const Case &c : cases) {
     windows = WindowStack();
@@ -241,7 +238,7 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
     headlessPushKey(F1);
     EXPECT_THROW(pickFromList(), HeadlessInputExhausted) << c.name;
     ASSERT_EQ(windows.currentLevel, 1) << c.name;
-    EXPECT_EQ(readDosFile("C:\\TZR2.TMP"), c.saved) << c.name;
+    EXPECT_FALSE(fileExists("C:\\TZR2.TMP")) << c.name;
     EXPECT_EQ(ItemList[0], "Pick lists: Up and Down move,") << c.name;
     // Placed over the lower right part of the list.
     const WindowLevel &list = windows.level[0];
@@ -249,7 +246,7 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
     EXPECT_EQ(topWindow().row, list.row + list.height - 1) << c.name;
   }
 
-  // Closing help restores the list, its highlight and its items; the file goes.
+  // Closing help restores the list, its highlight and its items.
   windows = WindowStack();
   clearScreen();
   openList({"One", "Two", "Three"}, "#LIST");
@@ -274,6 +271,15 @@ TEST_F(HelpTest, OverAListTheItemsComeBack) {
   EXPECT_THROW(pickFromList(), HeadlessInputExhausted);
   EXPECT_EQ(ItemList[4], "E");
   EXPECT_TRUE(ItemList[5].empty());
+
+  // Help over the question that creates a new profile's directory, while the
+  // work directory does not exist yet.
+  paths.workDir = "C:\\NEWPROF\\";
+  windows = WindowStack();
+  openList({"One"}, "#LIST");
+  headlessPushKey(F1);
+  EXPECT_THROW(pickFromList(), HeadlessInputExhausted);
+  EXPECT_EQ(windows.currentLevel, 1);
 }
 
 TEST_F(HelpTest, TheBarsRightEndAsksForHelp) {
