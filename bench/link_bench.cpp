@@ -1,10 +1,11 @@
-// Speed of framing and parsing on the real serial backends. Framing: a 1 MB
-// file goes out through sendJob over a pseudo-terminal (the tty backend) and
-// over RFC 2217 to a peer thread that keeps every byte. Parsing: the peer
-// sends the packets of a 1 MB message and receivePacket and decodeEscapes take
-// them apart. The anchor, timed in the same run, is a plain escape-and-split
-// (and split-and-unescape) in memory; the bytes on the line must equal its
-// output, and the decoded data the file.
+// Speed of framing and parsing. Framing: a 1 MB file goes out through sendJob
+// to the tests' in-process port (the program's own work), and over a
+// pseudo-terminal (the tty backend) and over RFC 2217 to a peer thread that
+// keeps every byte (with the system's cost of the device). Parsing: the
+// packets of a 1 MB message come in the same three ways and receivePacket
+// and decodeEscapes take them apart. The anchor, timed in the same run, is a
+// plain escape-and-split (and split-and-unescape) in memory; the bytes on the
+// line must equal its output, and the decoded data the file.
 //
 // Usage: link_bench [--smoke]   (--smoke: 64 KB, and the bytes are still checked)
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "platform/clock.h"
+#include "platform/serialhost.h"
 #include "tests/support/files.h"
 #include "tools/netsim/comport.h"
 
@@ -29,6 +31,12 @@ namespace {
 
 const char *program = "link_bench";
 const std::string destination = "0D0E0F56CD78EF";
+
+// The virtual clock at a fixed moment, so that every header is the same
+// (the listening after each packet moves the clock on).
+void fixClock() {
+  hostClockSet({2025, 12, 24, 12, 0, 0});
+}
 
 bool isControl(char c) {
   return c == SOH || c == STX || c == ETX || c == DLE;
@@ -228,7 +236,7 @@ private:
 bool frameThrough(Peer &peer, const std::string &expected, size_t fileSize, double &mbps) {
   setenv("CORVANEL_COM1", peer.device().c_str(), 1);
   peer.run(expected.size(), "");
-  hostClockSetVirtual(true); // the listening after each packet ends at once
+  fixClock(); // the listening after each packet ends at once
   serialDriver = SerialDriver{};
   if (openSerialPort(1, 4800) == 0) {
     peer.finish();
@@ -279,6 +287,63 @@ bool parseThrough(Peer &peer, const std::string &packets, size_t count, const st
   return true;
 }
 
+// The same through the tests' in-process port: the program's own work
+// (framing, driver, notices, the listening after each packet) without the
+// system's cost of a device.
+bool frameInProcess(const std::string &expected, size_t fileSize, double &mbps) {
+  ScriptedPort port;
+  port.written.reserve(expected.size());
+  hostSerialUseScripted(&port);
+  fixClock();
+  serialDriver = SerialDriver{};
+  openSerialPort(1, 4800);
+  int status = 0;
+  double seconds = bench::timed([&] { status = sendJob(destination, "C:\\DATA.BIN"); });
+  closeSerialPort();
+  hostSerialUseScripted(nullptr);
+  mbps = double(fileSize) / seconds / 1e6;
+  if (status != 0 || port.written != expected)
+    return bench::fail(program, "in-process framing differs from the plain framing");
+  return true;
+}
+
+// Each packet is handed to the in-process port as it comes, as a UART would.
+bool parseInProcess(const std::vector<std::string> &packets, const std::string &data,
+                    double &mbps) {
+  ScriptedPort port;
+  hostSerialUseScripted(&port);
+  hostClockSetVirtual(true);
+  serialDriver = SerialDriver{};
+  openSerialPort(1, 4800);
+  std::string decoded;
+  decoded.reserve(data.size());
+  double seconds = bench::timed([&] {
+    for (const std::string &p : packets) {
+      port.incoming = p;
+      if (receivePacket() <= 0) break;
+      decoded += decodeEscapes(receivedPacket.data);
+    }
+  });
+  closeSerialPort();
+  hostSerialUseScripted(nullptr);
+  mbps = double(data.size()) / seconds / 1e6;
+  if (decoded != data) return bench::fail(program, "in-process parsing lost data");
+  return true;
+}
+
+// The packets of a stream: each is a header and runs to its SOH or ETX (the
+// header's time field may hold those byte values, the escaped data never).
+std::vector<std::string> packetsOf(const std::string &stream, size_t headerLength) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < stream.size();) {
+    size_t end = stream.find_first_of(std::string{SOH, ETX}, at + headerLength);
+    if (end == std::string::npos) end = stream.size() - 1;
+    out.push_back(stream.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -287,7 +352,7 @@ int main(int argc, char **argv) {
   std::string home = bench::startHome();
   setenv("CORVANEL_LOCK_DIR", home.c_str(), 1);
   config.comPort = 1;
-  hostClockSetVirtual(true);
+  fixClock();
   std::string data = bench::sampleBytes(size);
   writeDosFile("C:\\DATA.BIN", data);
   std::string header = buildHeader(destination);
@@ -306,9 +371,17 @@ int main(int argc, char **argv) {
                           }) /
                           rounds;
   bool ok = unframed == whole || bench::fail(program, "the plain unframing is wrong");
-  size_t packets = 0;
-  for (size_t at = 0; (at = expected.find(header, at)) != std::string::npos; at += header.size())
-    packets++;
+  std::vector<std::string> packetList = packetsOf(expected, header.size());
+  size_t packets = packetList.size();
+  double mbps = 0;
+  if (frameInProcess(expected, size, mbps))
+    bench::result("framing.process", mbps, double(size) / frameSeconds / 1e6);
+  else
+    ok = false;
+  if (parseInProcess(packetList, whole, mbps))
+    bench::result("parsing.process", mbps, double(whole.size()) / unframeSeconds / 1e6);
+  else
+    ok = false;
 
   PtyPeer pty;
   Rfc2217Peer net;
@@ -321,7 +394,6 @@ int main(int argc, char **argv) {
       bench::skip(l.framing, "no pseudo-terminal or socket here");
       continue;
     }
-    double mbps = 0;
     if (frameThrough(l.peer, expected, size, mbps))
       bench::result(l.framing, mbps, double(size) / frameSeconds / 1e6);
     else

@@ -199,7 +199,8 @@ def tmux_figures(tmux, progs, smoke):
             tmux.keys(name, "PageDown")
         tmux.keys(name, "End", "Enter")  # a new, empty line
         rows["bytes.type.end"].append(bytes_per(tmux, name, out, lambda: [(next(letters),)], n))
-        tmux.text(name, "x" * (40 - n))
+        # A line of words, typed into in its middle: the rest of it moves.
+        tmux.text(name, " please call the radio office today"[:40 - n])
         tmux.keys(name, "Home", *(["Right"] * 20))
         rows["bytes.type.middle"].append(bytes_per(tmux, name, out, lambda: [(next(letters),)], n))
         tmux.keys(name, "PageDown")
