@@ -220,6 +220,18 @@ const VideoCell *rowOf(const VideoCell *cells, int r) {
   return cells + size_t(r) * screenColumns;
 }
 
+// True for a row of at most two kinds of cell (an empty line and its scroll
+// bar cell): such rows are alike everywhere and tell nothing of a shift.
+bool plain(const VideoCell *row) {
+  const VideoCell *other = nullptr;
+  for (int c = 1; c < screenColumns; c++) {
+    if (row[c] == row[0] || (other && row[c] == *other)) continue;
+    if (other) return false;
+    other = &row[c];
+  }
+  return true;
+}
+
 struct Scroll {
   int top = 0, bottom = -1, by = 0; // region; by > 0: its content moves up by `by` rows
 };
@@ -232,7 +244,7 @@ Scroll findScroll(const VideoCell *cells, const VideoCell *shown, const std::vec
                   int lines) {
   std::vector<uint8_t> candidate(size_t(2 * lines), 0);
   for (int i = 0; i < lines; i++) {
-    if (!dirty[size_t(i)]) continue;
+    if (!dirty[size_t(i)] || plain(rowOf(cells, i))) continue;
     for (int j = 0; j < lines; j++)
       if (j != i && std::equal(rowOf(cells, i), rowOf(cells, i) + screenColumns, rowOf(shown, j)))
         candidate[size_t(j - i + lines)] = 1;
