@@ -37,6 +37,10 @@ public:
   // One byte at a time, so that the modem script answers as a modem would;
   // like a UART under flow control it takes no byte while CTS is off.
   size_t write(const uint8_t *bytes, size_t count) override {
+    if (!script.onWrite && script.writable && (script.status & 0x10)) { // nothing can change
+      script.written.append(reinterpret_cast<const char *>(bytes), count);
+      return count;
+    }
     for (size_t i = 0; i < count; i++) {
       if (!script.writable || !(script.status & 0x10)) return i;
       script.written.push_back(char(bytes[i]));

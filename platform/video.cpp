@@ -104,6 +104,31 @@ void videoPut(int line0, int col0, uint8_t ch, uint8_t attr) {
   video.dirty[size_t(line0)] = 1;
 }
 
+void videoWrite(int line0, int col0, const std::string &text, uint8_t attr) {
+  long pos = long(line0) * screenColumns + col0;
+  for (size_t i = 0; i < text.size(); i++, pos++) {
+    if (pos < 0 || pos >= long(video.cells.size())) continue;
+    video.cells[size_t(pos)] = {uint8_t(text[i]), attr};
+    video.dirty[size_t(pos / screenColumns)] = 1;
+  }
+}
+
+void videoSwap(int line0, int col0, char *pairs, size_t count) {
+  long pos = long(line0) * screenColumns + col0;
+  for (size_t i = 0; i < count; i++, pos++) {
+    char *p = pairs + 2 * i;
+    if (pos < 0 || pos >= long(video.cells.size())) {
+      p[0] = ' ', p[1] = 0;
+      continue;
+    }
+    VideoCell &cell = video.cells[size_t(pos)];
+    VideoCell was = cell;
+    cell = {uint8_t(p[0]), uint8_t(p[1])};
+    p[0] = char(was.ch), p[1] = char(was.attr);
+    video.dirty[size_t(pos / screenColumns)] = 1;
+  }
+}
+
 uint8_t videoChar(int line0, int col0) {
   return inside(line0, col0) ? video.cells[size_t(line0 * screenColumns + col0)].ch : ' ';
 }

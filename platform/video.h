@@ -37,6 +37,11 @@ bool videoMonochromeTerminal();
 void videoPut(int line0, int col0, uint8_t ch, uint8_t attr);
 uint8_t videoChar(int line0, int col0);
 uint8_t videoAttr(int line0, int col0);
+// Runs of cells from (line0, col0) on into the following lines, with the same
+// rule for cells outside: the characters of `text` in one attribute; and the
+// exchange of `count` cells with the character/attribute pairs at `pairs`.
+void videoWrite(int line0, int col0, const std::string &text, uint8_t attr);
+void videoSwap(int line0, int col0, char *pairs, size_t count);
 
 // Hardware cursor, 0-based.
 void videoSetCursor(int line0, int col0);
