@@ -4,6 +4,7 @@
 // (what does not fit stays in the host's buffer).
 #include "link/serial.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame/errors.h"
@@ -20,23 +21,19 @@ int ringCount() {
   return (serialDriver.ringHead - serialDriver.ringTail) & ringMask;
 }
 
-// Moves waiting host bytes into the free part of the ring (at most 2047 unread).
+// Moves waiting host bytes into the free part of the ring (at most 2047
+// unread), straight into its one or two free stretches.
 void fillRing() {
-  if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return;
-  size_t room = size_t(ringMask - ringCount());
-  if (room == 0) return;
-  uint8_t chunk[2048];
-  size_t n = hostSerialRead(chunk, room);
-  for (size_t i = 0; i < n; i++) {
-    serialDriver.ring[serialDriver.ringHead] = chunk[i];
-    serialDriver.ringHead = (serialDriver.ringHead + 1) & ringMask;
+  SerialDriver &d = serialDriver;
+  if (d.portBase == 0 || !hostSerialIsOpen()) return;
+  for (int part = 0; part < 2; part++) {
+    size_t room = size_t(ringMask - ringCount());
+    size_t stretch = std::min(room, d.ring.size() - d.ringHead); // up to the ring's end
+    if (stretch == 0) return;
+    size_t n = hostSerialRead(&d.ring[d.ringHead], stretch);
+    d.ringHead = uint16_t((d.ringHead + n) & ringMask);
+    if (n < stretch) return;
   }
-}
-
-int takeFromRing() {
-  uint8_t b = serialDriver.ring[serialDriver.ringTail];
-  serialDriver.ringTail = (serialDriver.ringTail + 1) & ringMask;
-  return b;
 }
 
 // Ticks left until the deadline, as a signed 16-bit difference.
@@ -69,8 +66,14 @@ void closeSerialPort() {
 }
 
 int receiveByteNow() {
-  if (ringCount() == 0) fillRing();
-  return ringCount() == 0 ? -1 : takeFromRing();
+  SerialDriver &d = serialDriver;
+  if (d.ringHead == d.ringTail) {
+    fillRing();
+    if (d.ringHead == d.ringTail) return -1;
+  }
+  uint8_t b = d.ring[d.ringTail];
+  d.ringTail = (d.ringTail + 1) & ringMask;
+  return b;
 }
 
 int receiveByteWithin(int timeoutTicks) {

@@ -32,6 +32,12 @@ bool inside(int line0, int col0) {
   return line0 >= 0 && line0 < video.lines && col0 >= 0 && col0 < screenColumns;
 }
 
+// Marks the rows of the cells from..to-1 (positions in the buffer) as written.
+void markRows(long from, long to) {
+  for (long r = from / screenColumns; from < to && r <= (to - 1) / screenColumns; r++)
+    video.dirty[size_t(r)] = 1;
+}
+
 // Counts the cells of the marked rows that differ from the shown copy.
 long changedCells() {
   long n = 0;
@@ -105,28 +111,27 @@ void videoPut(int line0, int col0, uint8_t ch, uint8_t attr) {
 }
 
 void videoWrite(int line0, int col0, const std::string &text, uint8_t attr) {
-  long pos = long(line0) * screenColumns + col0;
-  for (size_t i = 0; i < text.size(); i++, pos++) {
-    if (pos < 0 || pos >= long(video.cells.size())) continue;
-    video.cells[size_t(pos)] = {uint8_t(text[i]), attr};
-    video.dirty[size_t(pos / screenColumns)] = 1;
-  }
+  long first = long(line0) * screenColumns + col0, end = first + long(text.size());
+  long from = std::max(first, 0L), to = std::min(end, long(video.cells.size()));
+  for (long pos = from; pos < to; pos++)
+    video.cells[size_t(pos)] = {uint8_t(text[size_t(pos - first)]), attr};
+  markRows(from, to);
 }
 
 void videoSwap(int line0, int col0, char *pairs, size_t count) {
-  long pos = long(line0) * screenColumns + col0;
-  for (size_t i = 0; i < count; i++, pos++) {
-    char *p = pairs + 2 * i;
+  long first = long(line0) * screenColumns + col0, end = first + long(count);
+  for (long pos = first; pos < end; pos++) {
+    char *p = pairs + 2 * (pos - first);
     if (pos < 0 || pos >= long(video.cells.size())) {
-      p[0] = ' ', p[1] = 0;
+      p[0] = ' ', p[1] = 0; // outside: nothing to write, blank read
       continue;
     }
     VideoCell &cell = video.cells[size_t(pos)];
     VideoCell was = cell;
     cell = {uint8_t(p[0]), uint8_t(p[1])};
     p[0] = char(was.ch), p[1] = char(was.attr);
-    video.dirty[size_t(pos / screenColumns)] = 1;
   }
+  markRows(std::max(first, 0L), std::min(end, long(video.cells.size())));
 }
 
 uint8_t videoChar(int line0, int col0) {
