@@ -1,11 +1,15 @@
 # Corvanel: `make` builds, `make test` builds and runs every test, `make run`
-# starts the demo. The Debian packages the build needs are checked first.
+# starts the demo (`make run-gateway` the demo in gateway mode), `make install`
+# and `make uninstall` (PREFIX, DESTDIR) install and remove it, `make deb`
+# builds a Debian package. The Debian packages the build needs are checked
+# first.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial
+PREFIX ?= /usr/local
+PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial man-db
 MISSING = $(shell for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done)
 
-.PHONY: all deps configure test bench run clean format
+.PHONY: all deps configure test bench run run-gateway install uninstall deb clean format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,6 +36,24 @@ bench: all
 
 run: all
 	@bash tools/demo.sh $(BUILD)
+
+run-gateway: all
+	@bash tools/demo.sh --gateway $(BUILD)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# The same files as the install rules of CMakeLists.txt (the install test
+# checks that nothing is left).
+uninstall:
+	@[ -n "$(PREFIX)" ] || { echo "PREFIX is empty"; exit 1; }
+	rm -f "$(DESTDIR)$(PREFIX)/bin/corvanel" "$(DESTDIR)$(PREFIX)/bin/corvanel-netsim"
+	rm -f "$(DESTDIR)$(PREFIX)/share/man/man1/corvanel.1.gz" \
+	  "$(DESTDIR)$(PREFIX)/share/man/man1/corvanel-netsim.1.gz"
+	rm -rf "$(DESTDIR)$(PREFIX)/share/corvanel" "$(DESTDIR)$(PREFIX)/share/doc/corvanel"
+
+deb: all
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

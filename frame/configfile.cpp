@@ -110,7 +110,10 @@ void readConfig() {
   dosClose(h);
   // Only the first 122 bytes are the record; a shorter file is damaged.
   if (r.size() > recordSize) r.resize(recordSize);
-  if (!parseConfigRecord(r)) failAndTerminate(paths.configFile + ": " + msg(62));
+  if (!parseConfigRecord(r)) {
+    fileErrorSeen = true;
+    failAndTerminate(paths.configFile + ": " + msg(62));
+  }
 }
 
 void writeConfig() {

@@ -5,7 +5,10 @@
 #include "editor/textbuffer.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/modem.h"
+#include "link/outcome.h"
 #include "platform/dosfs.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
@@ -40,6 +43,7 @@ std::string errorTextFor(int code) {
 }
 
 bool onRuntimeError(int code) {
+  fileErrorSeen = true;
   ItemList[0].clear();
   if (clearSendListHook) clearSendListHook();
   if (windows.currentLevel > 2) closeWindow();
@@ -47,7 +51,9 @@ bool onRuntimeError(int code) {
   if (msg(91).empty() || text.empty()) text = missingMessageFile;
   if (code == 5 || code == 9) failAndTerminate(text);
   discardKeys();
-  showError(text + msg(91));
+  // " - any key" is for a user at the screen; the lines of an unattended run
+  // are read later.
+  showError(runFlags.reportLines ? text : text + msg(91));
   if (closeSerialHook) closeSerialHook();
   dosCloseAll();
   textBuffer.redrawFlags = 6;
@@ -67,4 +73,15 @@ void terminate() {
 void failAndTerminate(const std::string &text) {
   showError(text);
   terminate();
+}
+
+int unattendedExitStatus() {
+  const TransferOutcome &o = transferOutcome;
+  if (hostEndRequested() == EndRequest::TerminalGone) return exitCutShort;
+  if (fileErrorSeen) return exitFileError;
+  if (!runFlags.startupDone) return exitCutShort;
+  if (!o.modemProblem.empty()) return exitModemCheck;
+  // A run ended by a stop request (Esc) is no broken link.
+  bool broken = o.closingResult >= 0 && o.closingResult != resultAborted;
+  return broken && o.itemsPending ? exitLinkBroken : exitDone;
 }

@@ -21,6 +21,7 @@ struct RunFlags {
   bool stayOnline = false;       // /O, or the on-line command for one run
   bool traceReceived = false;    // /T
   bool startupDone = false;
+  bool reportLines = false; // set by main: unattended, nobody at the screen, box texts to stderr
 };
 
 inline Paths paths;

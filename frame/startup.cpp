@@ -31,11 +31,16 @@ std::string upper(std::string s) {
   return s;
 }
 
+// The command tail without leading blanks, upper-cased.
+std::string cleanTail(const std::string &tail) {
+  return upper(tail.substr(std::min(tail.size(), tail.find_first_not_of(' '))));
+}
+
 // Steps 1 to 8: defaults, program directory, display, language, messages, year.
 void startBasics() {
   config = ConfigRecord();
   paths = Paths();
-  runFlags = RunFlags();
+  runFlags = RunFlags{.reportLines = runFlags.reportLines}; // main decides where lines go
   configDirty = false;
   newestFileSeen = 0;
   paths.programDir = upper(programDirectory());
@@ -48,7 +53,10 @@ void startBasics() {
   std::string stem = hostCountryCode() == 49 ? "TZR-D" : "TZR-E";
   paths.messageFile = paths.programDir + stem + ".MSG";
   paths.helpFile = paths.programDir + stem + ".HLP";
-  if (!loadResourceFile()) failAndTerminate("Error in " + paths.messageFile);
+  if (!loadResourceFile()) {
+    fileErrorSeen = true;
+    failAndTerminate("Error in " + paths.messageFile);
+  }
   std::string date = hostDosDate();
   if (date.substr(date.size() - 4) < "1993") failAndTerminate(msg(1));
 }
@@ -74,6 +82,14 @@ void askIdentity() {
   config.userName = name;
   config.ownAddress = paths.profileName.empty() ? address : address + ">" + paths.profileName;
   configDirty = true;
+}
+
+// An unattended run writes mail into the home: without a writable one it
+// stops before it takes anything from the network.
+void checkHomeWritable() {
+  if (dosDriveWritable('C')) return;
+  fileErrorSeen = true;
+  failAndTerminate(msg(139) + dosDriveRoot('C'));
 }
 
 } // namespace
@@ -115,9 +131,15 @@ void setWorkFiles(const std::string &tzr) {
   paths.traceFile = base + "TZR.RXD";
 }
 
+bool unattendedTail(const std::string &rawTail) {
+  std::string tail = cleanTail(rawTail);
+  for (size_t at = tail.find('/'); at != std::string::npos; at = tail.find('/', at + 1))
+    if (at + 1 < tail.size() && (tail[at + 1] == 'B' || tail[at + 1] == 'O')) return true;
+  return false;
+}
+
 std::string parseCommandTail(const std::string &rawTail) {
-  std::string tail = rawTail.substr(std::min(rawTail.size(), rawTail.find_first_not_of(' ')));
-  upperCaseInPlace(tail);
+  std::string tail = cleanTail(rawTail);
   size_t b = tail.find(' '), s = tail.find('/');
   size_t e; // 0-based end of the file part
   if (b == std::string::npos && s == std::string::npos)
@@ -150,6 +172,7 @@ void startProgram(const std::string &tail) {
   readConfig();
   if (config.textRows + 1 != screenLines()) setScreenLines(config.textRows + 1);
   std::string filePart = parseCommandTail(tail);
+  if (runFlags.batchMode) checkHomeWritable();
   applyMonoColours();
   initMouse();
   double elapsed = secondsSince(shown);

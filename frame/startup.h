@@ -13,6 +13,9 @@ void startProgram(const std::string &tail);
 // the received gateway mail once gateway files have been seen.
 void startupTransfer();
 
+// True when the tail's options hold /B or /O (main reads it before start-up
+// to choose the screen).
+bool unattendedTail(const std::string &tail);
 // The command tail's file part and options (sets the run flags). Returns the
 // file part; an unknown option stops with message 9 and the character.
 std::string parseCommandTail(const std::string &tail);

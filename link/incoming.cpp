@@ -3,6 +3,7 @@
 
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/jobqueue.h"
@@ -160,7 +161,9 @@ int receiveIncoming() {
     receivedPacket.data = decodeEscapes(receivedPacket.data);
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
-    if (status == packetLast)
+    if (status == packetLast) {
       appendLogEntry(receivedPacket.sender + "," + receivedPacket.recipient + ",R");
+      noteMessageReceived();
+    }
   }
 }

@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/incoming.h"
+#include "link/outcome.h"
 #include "link/serial.h"
 #include "mailstore/jobqueue.h"
 #include "platform/clock.h"
@@ -131,5 +132,6 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   closeWindow();
   if (status == linkLost || !sendable) return status;
   appendLogEntry(config.ownAddress + "," + destination + ",S " + std::to_string(bytesSent));
+  noteItemSent(destination, filePath, bytesSent);
   return 0;
 }

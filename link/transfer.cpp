@@ -6,11 +6,13 @@
 #include "frame/paths.h"
 #include "link/incoming.h"
 #include "link/modem.h"
+#include "link/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/mailproc.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
+#include "ui/dirsvc.h"
 #include "ui/input.h"
 #include "ui/screen.h"
 #include "ui/strutil.h"
@@ -43,7 +45,7 @@ bool answerHasLine(const std::string &text) {
 
 // Stores the program's settings in the modem. resultOk when done.
 int configureModem() {
-  showNotice(msg(46));
+  showReportedNotice(msg(46));
   modem.commandTimeout = 10.0;
   int result = modemCommand("C1");
   if (result == resultOk) modem.commandTimeout = 2.0;
@@ -119,6 +121,13 @@ std::string readWholeFile(const std::string &name) {
   return bytes;
 }
 
+// True when the job file holds an item still to be sent.
+bool jobPending() {
+  lastFileName = paths.jobFile;
+  JobLine job;
+  return fileExists(paths.jobFile) && findPendingJob(readWholeFile(paths.jobFile), job);
+}
+
 // One step of the queue: sends the first pending item and marks its line
 // with "!". 1 when an item was handled, 0 when none is pending (a job file
 // without a pending line is deleted), linkLost when sending failed.
@@ -184,14 +193,17 @@ int connection() {
 } // namespace
 
 void runTransfer() {
+  transferOutcome = TransferOutcome{};
   if (config.comPort == 0) {
     processReceivedMail();
     return;
   }
-  showNotice(msg(14));
+  showReportedNotice(msg(14));
   std::string problem = checkModem();
   closeWindow();
   if (!problem.empty()) {
+    transferOutcome.modemProblem = problem;
+    transferOutcome.itemsPending = jobPending();
     showError(problem);
     processReceivedMail();
     return;
@@ -205,17 +217,19 @@ void runTransfer() {
     if (runResult == resultOk) runResult = connection();
     if (runResult == quietEnd) break;
     if (runResult > 0 && runFlags.stayOnline) {
-      showNotice(closingMessage(runResult));
+      showReportedNotice(closingMessage(runResult));
       hangUp();
       closeWindow();
       runResult = resultOk;
       continue;
     }
+    transferOutcome.closingResult = runResult;
     showError(closingMessage(runResult));
     break;
   }
   if (traceHandle > 0) dosClose(traceHandle);
   traceHandle = 0;
   closeSerialPort();
+  transferOutcome.itemsPending = jobPending();
   processReceivedMail();
 }

@@ -7,6 +7,7 @@
 #include "commands/filecmds.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/outcome.h"
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
@@ -152,6 +153,7 @@ bool extractMessage(int file, const MessageInfo &info) {
     showError(msg(70));
   } else if (written) {
     copyBody(file, info, target);
+    noteFileWritten(info.sender, target, info.bodyLength);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
   }

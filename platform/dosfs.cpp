@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -120,12 +121,26 @@ std::string driveDir(char drive) {
   return root;
 }
 
+// The resource folder's file for a name read from C:\, or empty.
+std::string underlayFile(const DosPath &p, Lookup how) {
+  if (how != Lookup::Read || p.drive != 'C' || p.parts.size() != 1) return "";
+  std::string res = hostResourceDir();
+  std::string r = isDirectory(res) ? findHost(res, p.parts[0]) : "";
+  return r.empty() ? "" : res + "/" + r;
+}
+
 // The host path of a DOS path. Throws 64 for a device name, 71 for a drive
 // that is not ready, 76 for a missing directory on the way, 53 for a missing
 // last component unless it is looked up for creation.
 HostName resolve(const DosPath &p, Lookup how) {
   for (const std::string &part : p.parts)
     if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string root = dosDriveRoot(p.drive);
+  if (root.empty() || !isDirectory(root)) {
+    // A home that cannot be made still lets the message file be read.
+    std::string r = underlayFile(p, how);
+    if (!r.empty()) return {r, true};
+  }
   std::string dir = driveDir(p.drive);
   for (size_t i = 0; i + 1 < p.parts.size(); i++) {
     std::string h = findHost(dir, p.parts[i]);
@@ -136,11 +151,8 @@ HostName resolve(const DosPath &p, Lookup how) {
   const std::string &last = p.parts.back();
   std::string h = findHost(dir, last);
   if (!h.empty()) return {dir + "/" + h, true};
-  if (how == Lookup::Read && p.drive == 'C' && p.parts.size() == 1) {
-    std::string res = hostResourceDir();
-    std::string r = isDirectory(res) ? findHost(res, last) : "";
-    if (!r.empty()) return {res + "/" + r, true};
-  }
+  std::string r = underlayFile(p, how);
+  if (!r.empty()) return {r, true};
   if (how != Lookup::Create) raiseError(53);
   return {dir + "/" + last, false};
 }
@@ -261,6 +273,11 @@ std::string dosDriveRoot(char drive) {
   static std::string made; // made once: every file access asks for the home
   if (home != made) makeDirectories(home), made = home;
   return home;
+}
+
+bool dosDriveWritable(char drive) {
+  std::string root = dosDriveRoot(drive);
+  return !root.empty() && isDirectory(root) && access(root.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string dosFullName(const std::string &name) {
@@ -491,5 +508,20 @@ int hostCountryCode() {
 
 std::string hostResourceDir() {
   std::string dir = hostEnv("CORVANEL_RESOURCES");
-  return dir.empty() ? CORVANEL_RESOURCE_DIR : dir;
+  if (!dir.empty()) return dir;
+  // Installed, the files lie beside the program (bin/../share/corvanel); run
+  // from its build folder, the program takes the source tree's.
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string programDir(self, size_t(std::max<ssize_t>(n, 0)));
+  programDir.erase(std::min(programDir.size(), programDir.rfind('/')));
+  struct stat a, b;
+  if (n <= 0 || (stat(programDir.c_str(), &a) == 0 && stat(CORVANEL_BUILD_DIR, &b) == 0 &&
+                 a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+    return CORVANEL_RESOURCE_DIR;
+  // bin/../share/corvanel as /share/corvanel beside bin.
+  std::string relative = CORVANEL_INSTALLED_RESOURCES;
+  for (; relative.compare(0, 3, "../") == 0 && !programDir.empty(); relative.erase(0, 3))
+    programDir.erase(programDir.rfind('/'));
+  return programDir + "/" + relative;
 }

@@ -16,6 +16,8 @@
 std::string dosProgramPath();
 // Host directory of a drive letter, or empty when the drive is not mapped.
 std::string dosDriveRoot(char drive);
+// True when the drive's directory exists and files can be made in it.
+bool dosDriveWritable(char drive);
 // Absolute DOS form of a name ("X:\DIR\NAME"), resolved against the current
 // drive and directory; "." and ".." folded; upper case. Throws 64 for a name the
 // DOS view cannot hold.
@@ -93,8 +95,9 @@ bool dosChangeDir(const std::string &path);
 std::string hostEnv(const std::string &name);
 // 49 when LC_ALL, LC_MESSAGES or LANG (the first set) starts with "de", else 1.
 int hostCountryCode();
-// The installed resource folder: $CORVANEL_RESOURCES, else the folder compiled
-// in. A file opened for reading or searched for in C:\ that the home lacks is
-// taken from there (a copy in the home wins), so the message and help files
-// need no installing.
+// The resource folder: $CORVANEL_RESOURCES; else, for an installed program,
+// share/corvanel beside its bin folder; else, for a program run from its
+// build folder, the source tree's resources/. A file opened for reading or
+// searched for in C:\ that the home lacks is taken from there (a copy in the
+// home wins), so the message and help files need no copying into a home.
 std::string hostResourceDir();

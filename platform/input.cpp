@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ struct Queued {
 };
 
 struct InputState {
+  bool unattended = false;
+  bool terminalUsed = false; // the unattended run started on a terminal
+  int wake[2] = {-1, -1};    // written by the end signals, so that a wait returns
   std::deque<Queued> queue;
   std::string pending;     // terminal bytes that end in an incomplete sequence
   double pendingSince = 0; // when they arrived
@@ -41,6 +45,31 @@ struct InputState {
   bool (*probe)() = nullptr;
 };
 InputState state;
+
+volatile sig_atomic_t endSignal = 0; // the signal that asked an unattended run to end
+
+extern "C" void onEndRequest(int sig) {
+  int saved = errno;
+  endSignal = sig;
+  if (state.wake[1] >= 0) (void)!write(state.wake[1], "", 1);
+  errno = saved;
+}
+
+const std::string escapeKey = "\x1b";
+
+// An unattended run's terminal has gone: the run goes on headless and ends.
+void terminalGone() {
+  endSignal = SIGHUP;
+  videoTerminalGone();
+}
+
+// In an unattended run asked to end: drops a terminal that has hung up and
+// returns true.
+bool endPending() {
+  if (!endSignal) return false;
+  if (endSignal == SIGHUP && !videoHeadless()) videoTerminalGone();
+  return true;
+}
 
 double monotonicSeconds() {
   timespec ts;
@@ -83,7 +112,7 @@ bool readable(int fd, int ms) {
 // Reads what the terminal has without blocking (`readable`: a poll has just
 // said that it has something). A read that does not fill the buffer has
 // taken everything. A terminal that has gone (hang-up, read error) ends the
-// program as SIGHUP does.
+// program as SIGHUP does; an unattended run goes on without it and ends.
 void readTerminal(bool readable) {
   int fd = terminalInputFd();
   if (fd < 0) return;
@@ -94,11 +123,14 @@ void readTerminal(bool readable) {
       state.emptyAt = monotonicSeconds();
       return;
     }
-    if (!readable && !(p.revents & POLLIN)) std::raise(SIGHUP);
     char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = readable || (p.revents & POLLIN) ? read(fd, buf, sizeof buf) : 0;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) std::raise(SIGHUP);
+    if (n <= 0) {
+      if (!state.unattended) std::raise(SIGHUP);
+      terminalGone();
+      return;
+    }
     hostTakeTerminalBytes(std::string(buf, size_t(n)), false);
     if (!state.pending.empty()) state.pendingSince = monotonicSeconds();
     if (size_t(n) < sizeof buf) {
@@ -123,12 +155,17 @@ bool headlessWait(int timeoutMs, bool serialToo) {
   int watched = serialToo ? state.watched : -1;
   if (probe && state.probe()) return true;
   if (watched >= 0 && readable(watched, 0)) return true;
-  if (timeoutMs < 0) throw HeadlessInputExhausted{};
+  if (timeoutMs < 0) {
+    if (!state.unattended) throw HeadlessInputExhausted{};
+    push(HostEvent::Key, escapeKey);
+    return true;
+  }
   if (hostClockVirtual()) {
     hostClockAdvance(timeoutMs / 1000.0);
     return false;
   }
-  bool ready = readable(watched, timeoutMs);
+  pollfd fds[2] = {{watched, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
+  bool ready = poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & POLLIN);
   return ready || (probe && state.probe());
 }
 
@@ -147,12 +184,13 @@ bool terminalWait(int timeoutMs, bool serialToo) {
   for (bool readable = false;;) {
     pumpTerminal(readable);
     if (!state.queue.empty() || held != state.leftHeld || row != state.mouseRow ||
-        col != state.mouseCol)
+        col != state.mouseCol || endPending())
       return true;
-    pollfd fds[3] = {{terminalInputFd(), POLLIN, 0},
+    pollfd fds[4] = {{terminalInputFd(), POLLIN, 0},
                      {terminalWakeFd(), POLLIN, 0},
-                     {serialToo ? state.watched : -1, POLLIN, 0}};
-    if (poll(fds, 3, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
+                     {serialToo ? state.watched : -1, POLLIN, 0},
+                     {state.wake[0], POLLIN, 0}};
+    if (poll(fds, 4, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
     readable = fds[0].revents & POLLIN;
     state.emptyAt = 0;                         // after a wait the terminal is asked again
     if (fds[1].revents & POLLIN) videoFlush(); // a resize: repaint or ask to enlarge
@@ -174,6 +212,12 @@ void hostTakeTerminalBytes(const std::string &raw, bool final) {
 
 bool hostNextEvent(HostEvent &ev) {
   pumpTerminal();
+  if (endPending()) {
+    ev = HostEvent{};
+    ev.kind = HostEvent::Key;
+    ev.key = escapeKey;
+    return true;
+  }
   if (state.queue.empty()) return false;
   Queued q = state.queue.front();
   state.queue.pop_front();
@@ -192,8 +236,26 @@ void hostDiscardInput() {
 }
 
 bool hostWait(int timeoutMs, bool serialToo) {
+  if (endPending()) return true;
   videoFlush();
   return videoHeadless() ? headlessWait(timeoutMs, serialToo) : terminalWait(timeoutMs, serialToo);
+}
+
+void hostStartUnattended() {
+  state.unattended = true;
+  state.terminalUsed = !videoHeadless();
+  if (state.wake[0] < 0 && pipe2(state.wake, O_NONBLOCK | O_CLOEXEC) != 0)
+    state.wake[0] = state.wake[1] = -1;
+  // No SA_RESTART: a wait in progress returns at once.
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onEndRequest;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+EndRequest hostEndRequested() {
+  if (!endSignal) return EndRequest::None;
+  return endSignal == SIGHUP && state.terminalUsed ? EndRequest::TerminalGone : EndRequest::Stop;
 }
 
 void hostWatchDescriptor(int fd) {
@@ -240,6 +302,8 @@ void headlessSetLeftHeld(bool held) {
 }
 
 void headlessClearInput() {
+  state.unattended = state.terminalUsed = false;
+  endSignal = 0;
   state.queue.clear();
   state.pending.clear();
   state.leftHeld = false;

@@ -37,6 +37,19 @@ bool hostWait(int timeoutMs, bool serialToo = true);
 // (-1: none). Headless tests register a callback instead (see below).
 void hostWatchDescriptor(int fd);
 
+// Unattended runs (/B, /O), where no user answers. After hostStartUnattended()
+// SIGINT, SIGTERM and SIGHUP no longer end the program at once but ask it to
+// end, and so does a terminal that goes away (the screen then goes on
+// headless). From then on every wait returns at once and every look for input
+// finds Esc, so that the run finishes the packet or file at hand and ends by
+// itself. A wait for a key without a time limit on the headless screen, which
+// nobody can answer, finds Esc as well.
+enum class EndRequest { None, Stop, TerminalGone };
+void hostStartUnattended();
+// What asked the run to end: Stop (a signal), TerminalGone (the terminal the
+// run showed its screen on went away), or None.
+EndRequest hostEndRequested();
+
 // A mouse is there (always in headless; on a terminal that reports one). The
 // button state and position take in what the terminal has sent meanwhile.
 bool hostMouseAvailable();
@@ -53,6 +66,7 @@ void headlessPushExtended(int scan);             // 0 + scan code
 void headlessPushLeftClick(int row, int col, bool held = false);
 void headlessPushRightClick();
 void headlessSetLeftHeld(bool held);
+// Empties the input and leaves the unattended mode (with any end request).
 void headlessClearInput();
 // Extra readiness source for headless waits (for example a fake serial port):
 // called by hostWait; returns true when data is ready.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/terminal.h"
@@ -68,6 +69,20 @@ bool videoStart(bool headless) {
 
 bool videoHeadless() {
   return video.headless;
+}
+
+bool videoConsoleIsTerminal() {
+  return isatty(0) && isatty(1);
+}
+
+bool videoStderrIsTerminal() {
+  return isatty(2);
+}
+
+void videoTerminalGone() {
+  if (video.headless) return;
+  terminalStop();
+  video.headless = true;
 }
 
 void videoStop() {

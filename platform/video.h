@@ -14,6 +14,14 @@ constexpr int screenColumns = 80;
 // reporting. Returns false when no terminal can be opened.
 bool videoStart(bool headless);
 bool videoHeadless();
+// True when standard input and output are both a terminal: an unattended run
+// shows its screen only then (from cron, a service or with redirected output
+// it runs on the headless screen).
+bool videoConsoleIsTerminal();
+bool videoStderrIsTerminal();
+// The terminal has gone (hang-up): it is let go and the screen goes on as the
+// headless buffer.
+void videoTerminalGone();
 // Restores the terminal (cursor, colours, mouse mode, screen). Idempotent; also
 // run from the signal handlers and atexit.
 void videoStop();

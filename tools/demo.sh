@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # `make run`: the radio-network simulator with the user's station and an echo
 # station, and Corvanel on a demo home whose COM1 is the user's station.
+# `make run-gateway`: the simulator's gateway station on the demo home's
+# gateway directory and an echo station, and Corvanel in gateway mode.
 #
 #   tools/demo.sh [BUILD]        the demo (BUILD: the build folder, default build)
+#   tools/demo.sh --gateway [BUILD]  the gateway demo
 #   tools/demo.sh --write-config HOME NAME ADDRESS COMPORT
 #                                only writes HOME/TZR.CFG for that identity and port
 set -euo pipefail
@@ -40,25 +43,60 @@ if [[ ${1:-} == --write-config ]]; then
   write_config "$@"
   exit 0
 fi
+mode=modem
+if [[ ${1:-} == --gateway ]]; then
+  mode=gateway
+  shift
+fi
 
 build=${1:-build}
-demo="$build/demo"
+demo=${CORVANEL_DEMO:-$build/demo} # the tests give their own
+
+# Starts the simulator with the stations given; it picks free ports and says
+# which (kept in netsim.ready). Its lines are read as they come, so Corvanel
+# starts the moment the simulator is ready.
+start_simulator() {
+  exec {sim_out}< <(exec "$build/corvanel-netsim" "$@" --echo "$echo_address" \
+    --log "$demo/netsim.log")
+  sim=$!
+  trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+  : >"$demo/netsim.ready"
+  local line
+  while read -r -u "$sim_out" line; do
+    echo "$line" >>"$demo/netsim.ready"
+    [[ $line == ready ]] && return 0
+  done
+  echo "demo: the simulator did not start" >&2
+  exit 1
+}
+
+if [[ $mode == gateway ]]; then
+  # Gateway mode: no modem port; TZR names the gateway directory, which the
+  # simulator's gateway station serves with the user's address.
+  home="$demo/gateway-home"
+  mkdir -p "$home/VEXA"
+  home=$(cd "$home" && pwd)
+  [[ -f $home/VEXA/TZR.CFG ]] || write_config "$home/VEXA" "Demo User" "$user_address" 0
+  [[ -f $home/LETTER.TXT ]] || printf '%s\r\n' \
+    "A letter to try the gateway." \
+    "F9 sends it: choose C:\\LETTER.TXT, answer No to another file, and give" \
+    "the echo station's address $echo_address." \
+    "Corvanel queues it in C:\\VEXA\\VEXA.JOB; the gateway station sends it within a" \
+    "second, and the echo comes back as C:\\VEXA\\LETTER.TXT: Mail > Collect mail" \
+    "lists it. Mail > Traffic log shows the gateway's VEXA.LOG." >"$home/LETTER.TXT"
+  start_simulator --gateway "$user_address,dir=$home/VEXA"
+  CORVANEL_HOME="$home" TZR='C:\VEXA' "$build/corvanel"
+  echo "The simulator ran the gateway station $user_address on $home/VEXA"
+  echo "and the echo station $echo_address; its log: $demo/netsim.log"
+  exit
+fi
+
 home="$demo/home"
 mkdir -p "$home"
 [[ -f $home/TZR.CFG ]] || write_config "$home" "Demo User" "$user_address" 1
-
-# The simulator picks a free port and says which one; its lines are read as
-# they come, so Corvanel starts the moment the simulator is ready.
-exec {sim_out}< <(exec "$build/corvanel-netsim" --modem "$user_address,port=0" \
-  --echo "$echo_address" --log "$demo/netsim.log")
-sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-url=""
-while read -r -u "$sim_out" word address where _; do
-  [[ $word == station && $address == "$user_address" ]] && url=$where
-  [[ $word == ready ]] && break
-done
-[[ -n $url ]] || { echo "demo: the simulator did not start" >&2; exit 1; }
+start_simulator --modem "$user_address,port=0"
+url=$(awk -v a="$user_address" '$1 == "station" && $2 == a { print $3 }' "$demo/netsim.ready")
+[[ -n $url ]] || { echo "demo: the simulator gave no port" >&2; exit 1; }
 
 CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel"
 echo "The simulator ran your station $user_address on $url"

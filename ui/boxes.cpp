@@ -1,9 +1,12 @@
 // Notice, error and yes/no boxes: one-line windows on the window stack.
 #include "ui/boxes.h"
 
+#include <cstdio>
+
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "platform/clock.h"
 #include "platform/video.h"
 #include "ui/colours.h"
 #include "ui/help.h"
@@ -51,11 +54,31 @@ void showNotice(const std::string &text) {
   videoFlush();
 }
 
+void showReportedNotice(const std::string &text) {
+  reportLine(text);
+  showNotice(text);
+}
+
+void reportLine(const std::string &text) {
+  if (!runFlags.reportLines) return;
+  HostDateTime t = hostNow();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  // One write per line, so that lines of several programs never mix.
+  std::string line = stamp + videoTextUtf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 void showError(const std::string &text) {
+  reportLine(text);
   openTextBox(text, 11, errorFore);
   beep(1500);
   beep(1200);
-  if (runFlags.batchMode) {
+  if (runFlags.reportLines && videoHeadless()) {
+    // No screen: the line just reported is all anyone sees of the box.
+  } else if (runFlags.batchMode) {
     videoFlush();
     waitTenths(20);
   } else {
@@ -66,6 +89,7 @@ void showError(const std::string &text) {
 }
 
 bool askYesNo(const std::string &question, bool yesFocused) {
+  reportLine(question);
   if (config.soundOn && yesFocused) beep(1500);
   int len = int(question.size());
   int pad = len > 18 ? (len - 18) / 2 : 0;

@@ -10,9 +10,18 @@ inline BoxAnswer boxAnswer;
 
 // Opens a one-line notice at line 12; the caller closes it with closeWindow().
 void showNotice(const std::string &text);
-// Error box at line 11 in the error colour: beeps, waits for a key (2 s in batch mode), closes.
+// A notice that marks a step of a transfer: also reported (reportLine).
+void showReportedNotice(const std::string &text);
+// With runFlags.reportLines (an unattended run that no one watches): writes the
+// text as one line on standard error, after the local date and time, so that
+// cron mail and the journal keep it. Nothing otherwise.
+void reportLine(const std::string &text);
+// Error box at line 11 in the error colour: beeps, waits for a key (2 s in batch
+// mode; not at all when it is reported and there is no screen), closes. The
+// text is reported.
 void showError(const std::string &text);
-// Question with Yes/No buttons; sets boxAnswer and returns answerYes.
+// Question with Yes/No buttons; sets boxAnswer and returns answerYes. The
+// question is reported (an unattended run answers it with Esc).
 bool askYesNo(const std::string &question, bool yesFocused);
 // A tone of the given frequency for one tick while sound is on (a terminal bell).
 void beep(int frequency);

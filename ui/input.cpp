@@ -2,8 +2,22 @@
 // the byte 10 with its cell, a right click the byte 26.
 #include "ui/input.h"
 
+#include "frame/messages.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "ui/boxes.h"
+
+namespace {
+
+// Reports, once, that an unattended run was asked to end and why.
+void reportEndRequest() {
+  EndRequest request = hostEndRequested();
+  if (request == EndRequest::None || input.endReported) return;
+  input.endReported = true;
+  reportLine(msg(request == EndRequest::TerminalGone ? 138 : 137));
+}
+
+} // namespace
 
 void initMouse() {
   input.mousePresent = hostMouseAvailable();
@@ -29,6 +43,7 @@ void pollInput() {
       input.mouseCol = ev.col;
     }
   }
+  reportEndRequest(); // after the look at the terminal, which may find it gone
 }
 
 void waitKey() {

@@ -12,6 +12,7 @@ struct InputState {
   bool mousePresent = false;
   bool pointerShown = false;
   int mouseRow = 0, mouseCol = 0;
+  bool endReported = false; // the end request of an unattended run has been reported
 };
 inline InputState input;
 
@@ -31,6 +32,7 @@ inline int keyByte(const std::string &k) {
 
 void initMouse();
 // One poll without waiting; a left click wins over a right click, which wins over a key.
+// An unattended run asked to end finds Esc, and the first poll reports why.
 void pollInput();
 // Blocks (no spinning) until a key or click arrives.
 void waitKey();

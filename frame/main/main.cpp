@@ -8,6 +8,7 @@
 #include "frame/paths.h"
 #include "frame/startup.h"
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/video.h"
 
 namespace {
@@ -29,7 +30,10 @@ const char *usageText =
     "  CORVANEL_PRINT    print command for LPT1-LPT3 and PRN (default lp)\n"
     "  CORVANEL_RESOURCES  folder of the message and help files\n"
     "  COMSPEC, SHELL    command interpreter for external programs\n"
-    "  LANG, LC_ALL, LC_MESSAGES  German texts when they start with \"de\"\n";
+    "  LANG, LC_ALL, LC_MESSAGES  German texts when they start with \"de\"\n"
+    "Without a terminal, /B and /O report on standard error and end with 0 (done),\n"
+    "1 (modem check failed), 2 (link broken, items queued), 3 (file error) or\n"
+    "4 (start-up refused, terminal gone); see corvanel(1).\n";
 
 // Runs one phase; a trapped error goes to the handler, which either lets the
 // program go on or ends it by throwing ProgramEnd. An error inside the handler
@@ -69,17 +73,26 @@ int main(int argc, char **argv) {
     }
     tail += (i > 1 ? std::string(" ") : std::string()) + a;
   }
-  if (!videoStart(false)) {
+  // 1. The screen: an unattended run that nobody watches (from cron, a
+  // service, with redirected output) runs on the headless screen and
+  // reports to standard error what its boxes show.
+  bool unattended = unattendedTail(tail);
+  bool screen = !unattended || videoConsoleIsTerminal();
+  if (!videoStart(!screen) && !(unattended && videoStart(true))) {
     std::fputs("corvanel: needs a terminal\n", stderr);
     return 1;
   }
+  if (unattended) hostStartUnattended();
   try {
-    // 1. Start-up; an error before it is done ends the program after its box.
-    guarded([&] { startProgram(tail); });
-    // 2. The main-loop entry, also the resume point after every trapped error.
+    // 2. Start-up; an error before it is done ends the program after its box.
+    guarded([&] {
+      runFlags.reportLines = unattended && (videoHeadless() || !videoStderrIsTerminal());
+      startProgram(tail);
+    });
+    // 3. The main-loop entry, also the resume point after every trapped error.
     for (;;) guarded([] { mainLoopEntry(); });
   } catch (const ProgramEnd &) {
   }
   videoStop();
-  return 0;
+  return unattended ? unattendedExitStatus() : 0;
 }

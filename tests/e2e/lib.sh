@@ -204,3 +204,10 @@ e2e_stop() {
     e2e_tmux kill-server >/dev/null 2>&1 || true
   fi
 }
+
+# Message N of the English (or with D the German) message file, in UTF-8, so
+# that a test follows a reworded text.
+e2e_msg() {
+  sed -n "${1}p" "$(dirname "${BASH_SOURCE[0]}")/../../resources/TZR-${2:-E}.MSG" | tr -d '\r' |
+    iconv -f CP437 -t UTF-8
+}

@@ -74,14 +74,15 @@ e2e_wait_for nomsg "Message file missing (TZR-?.MSG)"
 e2e_keys nomsg Enter
 e2e_wait_exit nomsg >/dev/null
 
-# Batch mode: the error box for a missing text closes by itself after 2 s.
+# Batch mode: the error box for a missing text closes by itself after 2 s, and
+# the run ends with the status of a file error.
 home2="$E2E_TMP/home-batch"
 mkdir -p "$home2"
 cp "$E2E_TMP/good.cfg" "$home2/TZR.CFG"
 e2e_start batch 80 25 LANG=C CORVANEL_HOME="$home2" -- NOFILE /B
 e2e_wait_for batch "not found" 5
 start=$(e2e_now)
-[[ $(e2e_wait_exit batch 6) == 0 ]] || e2e_fail "batch: exit status"
+[[ $(e2e_wait_exit batch 6) == 3 ]] || e2e_fail "batch: exit status"
 elapsed=$((($(e2e_now) - start) / 100000))
 ((elapsed >= 15)) || e2e_fail "batch error box closed after only ${elapsed}/10 s"
 echo "startup: ok"

@@ -6,6 +6,8 @@
 #include "frame/errors.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "link/modem.h"
+#include "link/outcome.h"
 #include "platform/dosfs.h"
 #include "platform/error.h"
 #include "platform/input.h"
@@ -108,6 +110,53 @@ TEST_F(ErrorTest, MissingMessageFileHasAFixedText) {
   EXPECT_THROW(onRuntimeError(53), HeadlessInputExhausted);
   EXPECT_NE(screenText(11).find("Message file missing (TZR-?.MSG)"), std::string::npos);
   windows = WindowStack();
+}
+
+TEST_F(ErrorTest, UnattendedExitStatus) {
+  struct Case {
+    const char *what;
+    bool fileError, startupDone;
+    std::string modemProblem;
+    int closingResult;
+    bool pending;
+    int status;
+  } cases[] = {
+      {"a good run", false, true, "", -1, false, exitDone},
+      {"a lost link, nothing left to send", false, true, "", resultNoCarrier, false, exitDone},
+      {"a lost link with items queued", false, true, "", resultNoCarrier, true, exitLinkBroken},
+      {"no answer with items queued", false, true, "", resultNone, true, exitLinkBroken},
+      {"stopped with items queued", false, true, "", resultAborted, true, exitDone},
+      {"the modem check failed", false, true, "no modem", -1, true, exitModemCheck},
+      {"a file error after the check failed", true, true, "no modem", -1, true, exitFileError},
+      {"a file error during start-up", true, false, "", -1, false, exitFileError},
+      {"start-up refused", false, false, "", -1, false, exitCutShort},
+  };
+  for (const Case &c : cases) {
+    fileErrorSeen = c.fileError;
+    runFlags.startupDone = c.startupDone;
+    transferOutcome = TransferOutcome{};
+    transferOutcome.modemProblem = c.modemProblem;
+    transferOutcome.closingResult = c.closingResult;
+    transferOutcome.itemsPending = c.pending;
+    EXPECT_EQ(unattendedExitStatus(), c.status) << c.what;
+  }
+  fileErrorSeen = false;
+  transferOutcome = TransferOutcome{};
+}
+
+// The box of an unattended run that nobody watches asks for no key; the
+// handler marks the run as failed on a file.
+TEST_F(ErrorTest, UnattendedBoxesAskForNoKey) {
+  runFlags.startupDone = true;
+  runFlags.reportLines = true;
+  fileErrorSeen = false;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(onRuntimeError(61));
+  std::string lines = testing::internal::GetCapturedStderr();
+  runFlags.reportLines = false;
+  EXPECT_TRUE(fileErrorSeen);
+  fileErrorSeen = false;
+  EXPECT_EQ(lines.substr(lines.find(' ', 11) + 1), "<82>\n");
 }
 
 } // namespace

@@ -78,6 +78,18 @@ TEST_F(StartupTest, CommandTail) {
   }
 }
 
+TEST_F(StartupTest, UnattendedTails) {
+  struct Case {
+    std::string tail;
+    bool unattended;
+  } cases[] = {
+      {"/B", true},    {"  letter /o", true}, {"/m/b", true},    {"FILE/C/O/T", true},
+      {"/X /B", true}, // an unknown option stops it later, but without a terminal
+      {"B", false},    {"/M /T", false},      {"NAME /", false}, {"", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(unattendedTail(c.tail), c.unattended) << c.tail;
+}
+
 TEST_F(StartupTest, UnknownOptionsStopWithMessage9) {
   EXPECT_EQ(stopText([] { parseCommandTail("/X"); }), "m9X");
   EXPECT_EQ(stopText([] { parseCommandTail("FILE /C /"); }), "m9");

@@ -62,6 +62,12 @@ TEST(SimConfigTest, BadInputIsNamed) {
       {{"--frobnicate", "1"}, "unknown option: --frobnicate"},
       {{"stray"}, "unknown argument: stray"},
       {{"--config", "/nonexistent/netsim.conf"}, "cannot read /nonexistent/netsim.conf"},
+      {{"--gateway", "0A0B0C12AB34CD"}, "a gateway needs dir=PATH: 0A0B0C12AB34CD"},
+      {{"--gateway", "12AB34CD,dir=/x"},
+       "a gateway needs a 14-digit hex address first: 12AB34CD,dir=/x"},
+      {{"--gateway", "0A0B0C12AB34CD,dir=/x,poll=0"}, "bad gateway option: poll=0"},
+      {{"--gateway", "0A0B0C12AB34CD,dir=/x,port=7"}, "bad gateway option: port=7"},
+      {{"--gateway", "0A0B0C12AB34CD,dir="}, "bad gateway option: dir="},
   };
   for (const Case &c : cases) {
     SimOptions o;
@@ -71,21 +77,42 @@ TEST(SimConfigTest, BadInputIsNamed) {
   }
 }
 
+TEST(SimConfigTest, GatewayKeys) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(parseSimArgs({"--gateway", "0a0b0c12ab34cd,dir=/srv/my home/VEXA/,poll=0.5",
+                            "--gateway", "0D0E0F56CD78EF,dir=VEXA,drive=/mnt/c"},
+                           o, error))
+      << error;
+  ASSERT_EQ(o.stations.size(), 2u);
+  const StationSetup &a = o.stations[0], &b = o.stations[1];
+  EXPECT_TRUE(a.gateway);
+  EXPECT_EQ(a.address, "0A0B0C12AB34CD");
+  EXPECT_EQ(a.gatewayDir, "/srv/my home/VEXA/"); // blanks stay in a path
+  EXPECT_EQ(a.driveRoot, "/srv/my home");        // the parent by default
+  EXPECT_DOUBLE_EQ(a.pollEvery, 0.5);
+  EXPECT_EQ(a.port, -1);
+  EXPECT_EQ(b.driveRoot, "/mnt/c");
+  EXPECT_DOUBLE_EQ(b.pollEvery, 1);
+}
+
 TEST(SimConfigTest, ConfigFileHoldsStationsAndOptions) {
   std::string path = testing::TempDir() + "netsim.conf";
   std::ofstream(path) << "# the demo network\n"
                          "modem 0A0B0C12AB34CD port=7001 signal=96  # the user's station\n"
                          "\n"
                          "echo 0D0E0F56CD78EF\r\n"
+                         "gateway 0E0E0E0E0E0E0E,dir=/tmp/VEXA\n"
                          "control 7000\n"
                          "log /tmp/netsim.log\n";
   SimOptions o;
   std::string error;
   ASSERT_TRUE(parseSimArgs({"--config", path}, o, error)) << error;
-  ASSERT_EQ(o.stations.size(), 2u);
+  ASSERT_EQ(o.stations.size(), 3u);
   EXPECT_EQ(o.stations[0].port, 7001);
   EXPECT_TRUE(o.stations[1].echo);
   EXPECT_EQ(o.stations[1].address, "0D0E0F56CD78EF");
+  EXPECT_EQ(o.stations[2].gatewayDir, "/tmp/VEXA");
   EXPECT_EQ(o.controlPort, 7000);
   EXPECT_EQ(o.logFile, "/tmp/netsim.log");
 

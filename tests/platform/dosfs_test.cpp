@@ -386,6 +386,35 @@ TEST_F(DosTree, ResourceFolderStandsBehindTheRoot) {
   fs::remove_all(res);
 }
 
+// A home that cannot be made (its place is a file) still lets the message
+// file be read from the resource folder; and it is not writable, nor is a
+// write-protected one.
+TEST_F(DosTree, HomeThatCannotBeWritten) {
+  fs::path res = fs::path(home()) / "res", blocker = fs::path(home()) / "blocker";
+  hostWrite(res / "TZR-X.MSG", "installed");
+  hostWrite(blocker, "a file");
+  EXPECT_TRUE(dosDriveWritable('C'));
+  {
+    EnvVar r("CORVANEL_RESOURCES", res.c_str());
+    EnvVar h("CORVANEL_HOME", (blocker / "home").c_str());
+    EXPECT_EQ(readDosFile("C:\\TZR-X.MSG"), "installed");
+    EXPECT_FALSE(dosDriveWritable('C'));
+    EXPECT_EQ(errorOf([] { dosOpen("C:\\TZR.LOG", DosMode::Append); }), 71);
+  }
+  fs::path locked = fs::path(home()) / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    EnvVar h("CORVANEL_HOME", locked.c_str());
+    Unprivileged user;
+    EXPECT_FALSE(dosDriveWritable('C'));
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::remove_all(locked);
+  fs::remove_all(res);
+  fs::remove(blocker);
+}
+
 TEST(HostResources, CompiledFolderWithoutTheVariable) {
   EnvVar r("CORVANEL_RESOURCES", nullptr);
   EXPECT_EQ(hostResourceDir(), CORVANEL_RESOURCE_DIR);

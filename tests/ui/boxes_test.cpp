@@ -5,6 +5,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "ui/boxes.h"
 
 namespace {
@@ -126,6 +127,31 @@ TEST_F(BoxTest, ErrorBoxInBatchModeClosesAfterTwoSeconds) {
   double start = hostSecondsSinceMidnight();
   showError("Disk full");
   EXPECT_NEAR(hostSecondsSinceMidnight() - start, 2.0, 0.2);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
+// An unattended run that nobody watches: the texts of error boxes, questions
+// and reported notices are lines on stderr after the local date and time, in
+// UTF-8; the error box closes at once and the question is answered by Esc.
+TEST_F(BoxTest, UnattendedRunsReportBoxTextsOnStderr) {
+  runFlags.batchMode = runFlags.reportLines = true;
+  hostStartUnattended();
+  hostClockSet({2024, 3, 5, 9, 7, 2});
+  testing::internal::CaptureStderr();
+  showReportedNotice("Setting up ...");
+  closeWindow();
+  showNotice("Listening ..."); // a plain notice is not reported
+  closeWindow();
+  showError("Datentr\x84ger voll");
+  EXPECT_FALSE(askYesNo("Create it?", true));
+  EXPECT_TRUE(boxAnswer.cancelled);
+  runFlags.reportLines = false;
+  showError("not reported");
+  std::string lines = testing::internal::GetCapturedStderr();
+  headlessClearInput();
+  EXPECT_EQ(lines, "2024-03-05 09:07:02 Setting up ...\n"
+                   "2024-03-05 09:07:02 Datentr\u00e4ger voll\n"
+                   "2024-03-05 09:07:02 Create it?\n");
   EXPECT_EQ(windows.currentLevel, -1);
 }
 

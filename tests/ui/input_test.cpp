@@ -1,6 +1,10 @@
 // Keys and clicks as one stream of key values, with and without a mouse.
+#include <csignal>
 #include <unistd.h>
 
+#include "frame/messages.h"
+#include "frame/paths.h"
+#include "platform/clock.h"
 #include "tests/support/screenfix.h"
 
 namespace {
@@ -59,6 +63,39 @@ TEST_F(InputTest, WaitKeyIsNotWokenBySerialData) {
   hostWatchDescriptor(-1);
   close(fds[0]);
   close(fds[1]);
+}
+
+// An unattended run: a wait for a key without a limit finds Esc, as nobody can
+// press one. Once a stop signal came, every wait returns at once and every
+// poll finds Esc (the run winds down as after Esc), and the first poll says
+// why on stderr.
+TEST_F(InputTest, UnattendedRunsFindEscWhenNobodyAnswersAndAfterAStop) {
+  messages.texts[137] = "Stop requested";
+  runFlags.reportLines = true;
+  hostStartUnattended();
+  waitKey();
+  EXPECT_EQ(input.KeyBuffer, "\x1b");
+  pollInput();
+  EXPECT_EQ(input.KeyBuffer, "");
+  EXPECT_EQ(hostEndRequested(), EndRequest::None);
+
+  headlessPushKey("a");
+  testing::internal::CaptureStderr();
+  std::raise(SIGTERM);
+  EXPECT_EQ(hostEndRequested(), EndRequest::Stop);
+  double before = hostSecondsSinceMidnight();
+  EXPECT_TRUE(hostWait(5000));
+  EXPECT_EQ(hostSecondsSinceMidnight(), before);
+  for (int i = 0; i < 3; i++) {
+    pollInput();
+    EXPECT_EQ(input.KeyBuffer, "\x1b");
+  }
+  std::string lines = testing::internal::GetCapturedStderr();
+  runFlags.reportLines = false;
+  headlessClearInput();
+  EXPECT_EQ(lines.size() - lines.find(" Stop requested\n"), 16u) << lines;
+  EXPECT_EQ(lines.find("Stop"), lines.rfind("Stop")) << lines;
+  EXPECT_EQ(hostEndRequested(), EndRequest::None);
 }
 
 } // namespace

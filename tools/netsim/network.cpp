@@ -5,6 +5,8 @@
 #include <cctype>
 #include <ctime>
 
+#include "tools/netsim/gateway.h"
+
 namespace {
 
 constexpr uint8_t SOH = 0x01, STX = 0x02, ETX = 0x03, CR = 0x0D;
@@ -80,8 +82,6 @@ void carrierLost(Network &net, Station &s, double now) {
   }
 }
 
-void route(Network &net, const Packet &p, double now);
-
 // The echo station keeps a sender's packets until the last one and then
 // sends the whole file back, packet by packet.
 void echoReceive(Network &net, Station &echo, const Packet &p, double now) {
@@ -101,7 +101,7 @@ void echoReceive(Network &net, Station &echo, const Packet &p, double now) {
     back.terminator = part.terminator;
     back.bytes = back.sender + "/" + back.recipient + char(CR) + headerTimeField() + char(CR) +
                  back.body + char(back.terminator);
-    route(net, back, now);
+    routePacket(net, back, now);
   }
 }
 
@@ -109,6 +109,10 @@ void echoReceive(Network &net, Station &echo, const Packet &p, double now) {
 void deliver(Network &net, Station &s, const Packet &p, double now) {
   if (s.setup.echo) {
     echoReceive(net, s, p, now);
+    return;
+  }
+  if (s.setup.gateway) {
+    gatewayReceive(net, s, p);
     return;
   }
   if (!s.online || !s.attached) {
@@ -138,16 +142,6 @@ void deliver(Network &net, Station &s, const Packet &p, double now) {
   } else {
     s.output += bytes;
   }
-}
-
-void route(Network &net, const Packet &p, double now) {
-  Station *to = recipientStation(net, p.recipient);
-  if (!to) {
-    if (net.log)
-      net.log("no station for " + p.recipient + ": packet from " + p.sender + " dropped");
-    return;
-  }
-  deliver(net, *to, p, now);
 }
 
 void goOnline(Network &net, Station &s, double now) {
@@ -268,6 +262,20 @@ std::string noise(Network &net) {
 
 } // namespace
 
+bool scriptedStation(const StationSetup &s) {
+  return s.echo || s.gateway;
+}
+
+void routePacket(Network &net, const Packet &p, double now) {
+  Station *to = recipientStation(net, p.recipient);
+  if (!to) {
+    if (net.log)
+      net.log("no station for " + p.recipient + ": packet from " + p.sender + " dropped");
+    return;
+  }
+  deliver(net, *to, p, now);
+}
+
 void buildNetwork(Network &net, const SimOptions &options) {
   net.stations.clear();
   net.noiseState = options.seed;
@@ -282,7 +290,7 @@ void buildNetwork(Network &net, const SimOptions &options) {
 }
 
 void stationInput(Network &net, Station &s, const std::string &bytes, double now) {
-  if (s.setup.echo || !s.dtr) return;
+  if (scriptedStation(s.setup) || !s.dtr) return;
   for (unsigned char b : bytes) {
     if (!s.online) {
       commandByte(net, s, b, now);
@@ -292,7 +300,7 @@ void stationInput(Network &net, Station &s, const std::string &bytes, double now
     if (readPacketByte(s.reader, b, now)) {
       Packet p = std::move(s.reader.packet);
       say(net, s, "sent " + std::to_string(p.bytes.size()) + " bytes to " + p.recipient);
-      route(net, p, now);
+      routePacket(net, p, now);
     }
     if (s.setup.dropCarrierAfter > 0 && !s.carrierFaultDone &&
         s.onlineBytes >= s.setup.dropCarrierAfter) {
@@ -339,6 +347,10 @@ void stationForceCarrier(Network &net, Station &s, bool on, double now) {
 
 void networkTick(Network &net, double now) {
   for (Station &s : net.stations) {
+    if (s.setup.gateway && now >= s.nextPollAt) {
+      s.nextPollAt = now + s.setup.pollEvery;
+      gatewayPoll(net, s, now);
+    }
     while (!s.timed.empty() && s.timed.front().at <= now) {
       if (s.online && s.attached)
         s.output += s.timed.front().bytes;
@@ -373,6 +385,7 @@ double networkNextEvent(const Network &net, double now) {
     if (next < 0 || in < next) next = in;
   };
   for (const Station &s : net.stations) {
+    if (s.setup.gateway) consider(s.nextPollAt);
     if (!s.timed.empty()) consider(s.timed.front().at);
     if (!s.carrier && !s.carrierForcedOff) consider(s.carrierBackAt);
     if (s.online && s.setup.dropCarrierAt > 0 && !s.carrierFaultDone)

@@ -3,7 +3,8 @@
 // AT commands Corvanel uses, the on-line state, CTS and DCD, the hang-up by
 // DTR), the packets a station sends on line (header, data, SOH or ETX),
 // routing by the recipient's last 8 hex digits, holding packets until the
-// recipient is on line, the echo station, and the fault options. Time is
+// recipient is on line, the echo and gateway stations (tools/netsim/gateway.h),
+// and the fault options. Time is
 // passed in as seconds of a monotonic clock.
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,7 @@ struct Station {
   double connectedAt = -1;
   double carrierBackAt = 0;
   double nextNoiseAt = 0;
+  double nextPollAt = 0; // gateway: the next look at the job file
   bool carrierFaultDone = false;
   std::map<std::string, std::vector<Packet>> echoParts; // echo: packets per sender
 };
@@ -69,6 +71,10 @@ struct Network {
 
 // Sets up the stations of the options.
 void buildNetwork(Network &net, const SimOptions &options);
+// True for a station without a line (echo, gateway).
+bool scriptedStation(const StationSetup &s);
+// Hands a packet to the station of its recipient (or drops it, logged).
+void routePacket(Network &net, const Packet &p, double now);
 // Bytes the station's program sent on its line.
 void stationInput(Network &net, Station &s, const std::string &bytes, double now);
 // DTR switched by the program: off hangs up.

@@ -121,6 +121,13 @@ bool addEcho(const std::string &text, SimOptions &options, std::string &error) {
   return true;
 }
 
+bool addGateway(const std::string &text, SimOptions &options, std::string &error) {
+  StationSetup s;
+  if (!parseGatewaySetup(text, s, error)) return false;
+  options.stations.push_back(s);
+  return true;
+}
+
 bool addModem(const std::string &text, SimOptions &options, std::string &error) {
   StationSetup s;
   if (!parseStationSetup(text, s, error)) return false;
@@ -168,6 +175,47 @@ bool parseStationSetup(const std::string &text, StationSetup &setup, std::string
   return true;
 }
 
+bool parseGatewaySetup(const std::string &text, StationSetup &setup, std::string &error) {
+  setup.gateway = true;
+  size_t cut = text.find_first_of(", \t");
+  if (!parseAddress(text.substr(0, cut), setup.address)) {
+    error = "a gateway needs a 14-digit hex address first: " + text;
+    return false;
+  }
+  for (size_t start = cut; start != std::string::npos && start < text.size();) {
+    size_t end = text.find(',', start + 1);
+    std::string part = text.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    start = end;
+    size_t eq = part.find('=');
+    std::string key = part.substr(0, eq),
+                value = eq == std::string::npos ? "" : part.substr(eq + 1);
+    bool ok = !value.empty();
+    if (key == "dir")
+      setup.gatewayDir = value;
+    else if (key == "drive")
+      setup.driveRoot = value;
+    else if (key == "poll")
+      ok = ok && parseSeconds(value, setup.pollEvery) && setup.pollEvery > 0;
+    else
+      ok = false;
+    if (!ok) {
+      error = "bad gateway option: " + part;
+      return false;
+    }
+  }
+  if (setup.gatewayDir.empty()) {
+    error = "a gateway needs dir=PATH: " + text;
+    return false;
+  }
+  if (setup.driveRoot.empty()) {
+    std::string dir = setup.gatewayDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    size_t slash = dir.rfind('/');
+    setup.driveRoot = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  }
+  return true;
+}
+
 bool parseSimArgs(const std::vector<std::string> &args, SimOptions &options, std::string &error) {
   for (size_t i = 0; i < args.size(); i++) {
     const std::string &a = args[i];
@@ -185,6 +233,8 @@ bool parseSimArgs(const std::vector<std::string> &args, SimOptions &options, std
       ok = addModem(v, options, error);
     else if (a == "--echo")
       ok = addEcho(v, options, error);
+    else if (a == "--gateway")
+      ok = addGateway(v, options, error);
     else if (a == "--config")
       ok = readSimConfig(v, options, error);
     else if (a == "--control")
@@ -224,6 +274,8 @@ bool readSimConfig(const std::string &path, SimOptions &options, std::string &er
       ok = addModem(rest, options, error);
     else if (keyword == "echo")
       ok = addEcho(rest, options, error);
+    else if (keyword == "gateway")
+      ok = addGateway(rest, options, error);
     else if (keyword == "control")
       ok = setPort(rest, options.controlPort, error);
     else if (keyword == "log")
@@ -251,9 +303,12 @@ Options:
   --modem STATION  a simulated modem: ADDRESS[,key=value...] (see below)
   --echo ADDRESS   a scripted echo station: every file that reaches it is
                    sent back to its sender
+  --gateway GATEWAY  a scripted gateway station on a shared directory, for
+                   Corvanel's gateway mode: ADDRESS,dir=PATH[,drive=PATH]
+                   [,poll=S] (see below)
   --config FILE    read stations and options from FILE: one "modem STATION",
-                   "echo ADDRESS", "control PORT", "log FILE" or "seed N"
-                   per line, "#" starts a comment
+                   "echo ADDRESS", "gateway GATEWAY", "control PORT",
+                   "log FILE" or "seed N" per line, "#" starts a comment
   --control PORT   line commands on 127.0.0.1:PORT (0: any free port):
                    signal ADDR N, cts ADDR on|off, carrier ADDR on|off,
                    status, quit
@@ -283,8 +338,18 @@ Faults:
   delay=MS               deliveries to the station come MS later
   noise=S                a burst of line noise every S seconds while on line
 
+Gateway keys:
+  dir=PATH               the gateway directory (TZR names it for Corvanel)
+  drive=PATH             root of the DOS drive that holds it, where the paths
+                         of VEXA.JOB lie (default: the directory's parent)
+  poll=S                 seconds between two looks at VEXA.JOB (default 1)
+The gateway sends each pending line of VEXA.JOB and marks it done with "!",
+writes what arrives for it as files into the directory (through a mailbox
+file, as Corvanel does) and logs both ways in VEXA.LOG.
+
 On start the simulator prints one line per station ("station ADDRESS
-rfc2217://127.0.0.1:PORT [pty PATH]"), "control 127.0.0.1:PORT" and "ready".
+rfc2217://127.0.0.1:PORT [pty PATH]", "... echo", "... gateway DIR"),
+"control 127.0.0.1:PORT" and "ready".
 Example:
   corvanel-netsim --modem 0A0B0C12AB34CD,port=7001 --echo 0D0E0F56CD78EF
   CORVANEL_COM1=rfc2217://127.0.0.1:7001 corvanel

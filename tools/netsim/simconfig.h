@@ -8,6 +8,10 @@
 struct StationSetup {
   std::string address;       // 14 hex digits, upper case
   bool echo = false;         // scripted echo station: no line, sends every file back
+  bool gateway = false;      // scripted gateway station: no line, serves gatewayDir
+  std::string gatewayDir;    // the shared directory (VEXA.JOB, VEXA.LOG, mail)
+  std::string driveRoot;     // root of the DOS drive that holds it (default: its parent)
+  double pollEvery = 1;      // seconds between two looks at the job file
   int port = -1;             // RFC 2217 port on 127.0.0.1 (0: any free, -1: none)
   std::string ptyLink;       // path of a link to a pseudo-terminal (empty: none)
   int signal = 96;           // answer to S44?
@@ -38,9 +42,12 @@ struct SimOptions {
 // in `error` for a bad option, value or address.
 bool parseSimArgs(const std::vector<std::string> &args, SimOptions &options, std::string &error);
 // Reads a configuration file: lines "modem STATION", "echo ADDRESS",
-// "control PORT", "log FILE", "seed N"; "#" starts a comment.
+// "gateway GATEWAY", "control PORT", "log FILE", "seed N"; "#" starts a comment.
 bool readSimConfig(const std::string &path, SimOptions &options, std::string &error);
 // Parses "ADDRESS[,key=value...]" (commas or blanks between the parts).
 bool parseStationSetup(const std::string &text, StationSetup &setup, std::string &error);
+// Parses "ADDRESS,dir=PATH[,drive=PATH][,poll=S]" (commas between the parts,
+// so that a path may hold blanks).
+bool parseGatewaySetup(const std::string &text, StationSetup &setup, std::string &error);
 // The --help text.
 std::string simUsage();

@@ -299,7 +299,7 @@ bool startSimulator(Simulator &sim, const SimOptions &options, std::string &erro
   for (size_t i = 0; i < sim.lines.size(); i++) {
     const StationSetup &setup = sim.net.stations[i].setup;
     StationLine &line = sim.lines[i];
-    if (setup.echo) continue;
+    if (scriptedStation(setup)) continue;
     if (setup.port >= 0 && (line.listenFd = listenOn(setup.port, line.port)) < 0) {
       error = "cannot listen on 127.0.0.1:" + std::to_string(setup.port);
       return false;
@@ -324,6 +324,7 @@ std::string simulatorReadyText(const Simulator &sim) {
     const Station &s = sim.net.stations[i];
     text += "station " + s.setup.address;
     if (s.setup.echo) text += " echo";
+    if (s.setup.gateway) text += " gateway " + s.setup.gatewayDir;
     if (sim.lines[i].listenFd >= 0)
       text += " rfc2217://127.0.0.1:" + std::to_string(sim.lines[i].port);
     if (!sim.lines[i].ptyLink.empty()) text += " pty " + sim.lines[i].ptyLink;
