@@ -7,9 +7,10 @@
   middle of a line), per PgDn, per one-line scroll at the bottom and per menu
   open and close (nano has no menus: its search prompt, ^W and ^C);
 - on a pseudo-terminal of 80x25: key latency from the key written to the first
-  and to the last byte of the answer, median and p99 (letter, PgDn, menu);
-  start-up to the first complete screen (Corvanel's title notice holds its
-  second before the editor shows; that second is taken off).
+  and to the last byte of the answer, median and p99 (letter, PgDn, menu),
+  the two programs taking turns key by key; start-up to the first complete
+  screen (Corvanel's title notice holds its second before the editor shows;
+  that second is taken off).
 
 Prints "ROW corvanel nano" per figure, or "ROW skip REASON".
 Usage: terminal.py BUILD [--smoke]
@@ -215,39 +216,46 @@ def tmux_figures(tmux, progs, smoke):
 
 def latencies(progs, smoke):
     """Key latency (first and last byte, median and p99) for letter, PgDn and
-    menu keys; start-up to the first complete screen."""
+    menu keys; start-up to the first complete screen. The programs take
+    turns key by key, so that the machine's load falls on both alike."""
     keys = 10 if smoke else 200
     quiet = 0.03
-    figures = {}
-    for p in progs:
-        starts = []
-        for _ in range(2 if smoke else 5):
+    starts = {p.name: [] for p in progs}
+    for _ in range(2 if smoke else 5):
+        for p in progs:
             prog = PtyProgram(p.argv, p.env)
             _, _, last = prog.answer(0.3, first_within=5)
             if p.name == "corvanel":  # the editor follows the title notice
                 _, _, last = prog.answer(0.3, first_within=TITLE_HOLD + 2)
                 last -= TITLE_HOLD
-            starts.append(last - prog.started)
+            starts[p.name].append(last - prog.started)
             prog.stop()
-        figures.setdefault("start.screen", []).append(statistics.median(starts) * 1000)
+    figures = {"start.screen": [statistics.median(starts[p.name]) * 1000 for p in progs]}
 
+    running = []
+    for p in progs:
         prog = PtyProgram(p.argv, p.env)
         prog.answer(0.3, first_within=5)
         prog.answer(0.3, first_within=TITLE_HOLD + 1)
         for k in ("End", "Enter"):
             prog.key(KEYS[k], quiet)
-        samples = {"letter": [], "pgdn": [], "menu": []}
-        for i in range(keys):
+        running.append((p, prog, {"letter": [], "pgdn": [], "menu": []}))
+    for i in range(keys):
+        for p, prog, samples in running:
             samples["letter"].append(prog.key(b"x", quiet))
             prog.key(KEYS["BSpace"], quiet)
+    for p, prog, samples in running:
         prog.key(KEYS[p.top], quiet)
-        for i in range(keys):
+    for i in range(keys):
+        for p, prog, samples in running:
             if i % 35 == 34:
                 prog.key(KEYS[p.top], quiet)
             samples["pgdn"].append(prog.key(KEYS["PageDown"], quiet))
-        for i in range(keys):
+    for i in range(keys):
+        for p, prog, samples in running:
             samples["menu"].append(prog.key(KEYS[p.menu_open], quiet))
             prog.key(KEYS[p.menu_close], 0.06)
+    for p, prog, samples in running:
         prog.stop()
         for kind, got in samples.items():
             for which, at in (("first", 1), ("last", 2)):

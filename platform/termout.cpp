@@ -85,8 +85,8 @@ std::string attrChange(const TermOutput &o, int from, int to) {
   if (b.bold && (reset || !a.bold)) parts.push_back(c.bold);
   if (b.blink && (reset || !a.blink)) parts.push_back(c.blink);
   if (b.reverse && (reset || !a.reverse)) parts.push_back(c.rev);
-  if (b.fg >= 0 && (reset || a.fg != b.fg)) parts.push_back(withParams(c.setaf, b.fg));
-  if (b.bg >= 0 && (reset || a.bg != b.bg)) parts.push_back(withParams(c.setab, b.bg));
+  if (b.fg >= 0 && (reset || a.fg != b.fg)) parts.push_back(c.fore[b.fg]);
+  if (b.bg >= 0 && (reset || a.bg != b.bg)) parts.push_back(c.back[b.bg]);
   std::string joined, params;
   bool combine = c.ansi;
   for (const std::string &p : parts) {
@@ -116,32 +116,78 @@ bool wrapsTo(const TermOutput &o, int r, int c, int lines) {
          r < lines && o.row != o.regionBottom;
 }
 
-// The shortest way from the cursor's place to (r, c).
-std::string moveSequence(const TermOutput &o, int r, int c) {
-  if (o.row == r && o.col == c) return "";
-  if (!o.caps.ansi) return withParams(o.caps.cup, r, c);
-  std::string best = r == 0 && c == 0 ? "\x1b[H"
-                     : c == 0         ? "\x1b[" + number(r + 1) + "H"
-                     : r == 0         ? "\x1b[;" + number(c + 1) + "H"
-                                      : "\x1b[" + number(r + 1) + ";" + number(c + 1) + "H";
-  auto consider = [&](const std::string &s) {
-    if (s.size() < best.size()) best = s;
+int digits(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : 3;
+}
+
+// The ways to move the cursor, each with its length in bytes.
+enum class Move { None, Cup, Return, Column, Right, Left, Row, Terminfo };
+
+// The shortest way from the cursor's place to (r, c), and its length.
+Move bestMove(const TermOutput &o, int r, int c, size_t &length) {
+  if (o.row == r && o.col == c) return length = 0, Move::None;
+  if (!o.caps.ansi) return length = withParams(o.caps.cup, r, c).size(), Move::Terminfo;
+  Move best = Move::Cup;
+  length = size_t(r == 0 && c == 0 ? 3
+                  : c == 0         ? 3 + digits(r + 1)
+                  : r == 0         ? 4 + digits(c + 1)
+                                   : 4 + digits(r + 1) + digits(c + 1));
+  auto consider = [&](Move m, int n) {
+    if (size_t(n) < length) best = m, length = size_t(n);
   };
   bool known = o.row >= 0 && o.col >= 0;
   bool inside = known && o.col < screenColumns; // not waiting to wrap after the last column
   if (known && o.row == r) {
-    if (c == 0) consider("\r");
-    consider("\x1b[" + number(c + 1) + "G");
-    if (inside && c > o.col)
-      consider(c - o.col == 1 ? "\x1b[C" : "\x1b[" + number(c - o.col) + "C");
-    if (inside && c < o.col) consider(o.col - c == 1 ? "\b" : "\x1b[" + number(o.col - c) + "D");
+    if (c == 0) consider(Move::Return, 1);
+    consider(Move::Column, 3 + digits(c + 1));
+    if (inside && c > o.col) consider(Move::Right, c - o.col == 1 ? 3 : 3 + digits(c - o.col));
+    if (inside && c < o.col) consider(Move::Left, o.col - c == 1 ? 1 : 3 + digits(o.col - c));
   }
-  if (inside && o.col == c && o.row != r) consider("\x1b[" + number(r + 1) + "d");
+  if (inside && o.col == c && o.row != r) consider(Move::Row, 3 + digits(r + 1));
   return best;
 }
 
+size_t moveLength(const TermOutput &o, int r, int c) {
+  size_t length = 0;
+  bestMove(o, r, c, length);
+  return length;
+}
+
+void appendMove(const TermOutput &o, std::string &out, int r, int c) {
+  size_t length = 0;
+  auto csi = [&](int n, char final) {
+    out += "\x1b[";
+    if (n >= 0) out += number(n);
+    out += final;
+  };
+  switch (bestMove(o, r, c, length)) {
+  case Move::None: break;
+  case Move::Terminfo: out += withParams(o.caps.cup, r, c); break;
+  case Move::Return: out += '\r'; break;
+  case Move::Column: csi(c + 1, 'G'); break;
+  case Move::Right: csi(c - o.col == 1 ? -1 : c - o.col, 'C'); break;
+  case Move::Left:
+    if (o.col - c == 1)
+      out += '\b';
+    else
+      csi(o.col - c, 'D');
+    break;
+  case Move::Row: csi(r + 1, 'd'); break;
+  case Move::Cup:
+    if (r == 0 && c == 0)
+      csi(-1, 'H');
+    else if (c == 0)
+      csi(r + 1, 'H');
+    else if (r == 0)
+      out += "\x1b[;", out += number(c + 1), out += 'H';
+    else
+      out += "\x1b[", out += number(r + 1), out += ';', out += number(c + 1), out += 'H';
+    break;
+  }
+}
+
 void moveTo(TermOutput &o, std::string &out, int r, int c) {
-  out += moveSequence(o, r, c);
+  appendMove(o, out, r, c);
   o.row = r;
   o.col = c;
 }
@@ -204,7 +250,7 @@ void renderRow(TermOutput &o, std::string &out, int r, const VideoCell *now, Vid
       size_t through = 0;
       for (int g = c; g < end && through != SIZE_MAX; g++)
         through = now[g].attr == o.attr ? through + glyphBytes(now[g].ch) : SIZE_MAX;
-      if (through >= moveSequence(o, r, end).size()) break;
+      if (through >= moveLength(o, r, end)) break;
       for (; c < end; c++) putCell(o, out, now[c]);
     }
   }
@@ -232,30 +278,45 @@ bool plain(const VideoCell *row) {
   return true;
 }
 
+uint64_t rowHash(const VideoCell *row) {
+  uint64_t h = 1469598103934665603ull; // FNV-1a over the cells
+  for (int c = 0; c < screenColumns; c++)
+    h = (h ^ uint64_t(row[c].ch | row[c].attr << 8)) * 1099511628211ull;
+  return h;
+}
+
 struct Scroll {
   int top = 0, bottom = -1, by = 0; // region; by > 0: its content moves up by `by` rows
 };
 
-// Lines that moved. Each shift k that some changed row shows exactly (a row
-// equal to the shown row k further down) is weighed: the cells it saves in
+// Lines that moved. Each shift k that changed rows show exactly (rows equal
+// to the shown rows k further down, two at least) is weighed: the cells it saves in
 // the best band of rows, less the cells of the rows it scrolls in, which
 // are then drawn whole, less the scroll itself. The best shift, or none.
 Scroll findScroll(const VideoCell *cells, const VideoCell *shown, const std::vector<uint8_t> &dirty,
                   int lines) {
+  Scroll s;
+  // A scroll pays only when several rows moved.
+  if (std::count(dirty.begin(), dirty.end(), 1) < 3) return s;
+  std::vector<uint64_t> was(static_cast<size_t>(lines));
+  for (int j = 0; j < lines; j++) was[size_t(j)] = rowHash(rowOf(shown, j));
   std::vector<uint8_t> candidate(size_t(2 * lines), 0);
   for (int i = 0; i < lines; i++) {
     if (!dirty[size_t(i)] || plain(rowOf(cells, i))) continue;
+    uint64_t now = rowHash(rowOf(cells, i));
     for (int j = 0; j < lines; j++)
-      if (j != i && std::equal(rowOf(cells, i), rowOf(cells, i) + screenColumns, rowOf(shown, j)))
-        candidate[size_t(j - i + lines)] = 1;
+      if (j != i && was[size_t(j)] == now &&
+          std::equal(rowOf(cells, i), rowOf(cells, i) + screenColumns, rowOf(shown, j)))
+        candidate[size_t(j - i + lines)]++;
   }
+  // One row seen elsewhere does not pay for a scroll (it is a page turned).
+  if (*std::max_element(candidate.begin(), candidate.end()) < 2) return s;
   const int scrollCost = 16; // the region and the scroll, in bytes
   std::vector<int> stay(static_cast<size_t>(lines));
   for (int i = 0; i < lines; i++) stay[size_t(i)] = cellsAlike(rowOf(cells, i), rowOf(shown, i));
-  Scroll s;
   int bestNet = 0;
   for (int k = 1 - lines; k < lines; k++) {
-    if (!candidate[size_t(k + lines)]) continue;
+    if (candidate[size_t(k + lines)] < 2) continue;
     int sum = 0, best = 0, start = 0, bandStart = 0, bandEnd = -1;
     for (int i = 0; i < lines; i++) {
       bool inside = i + k >= 0 && i + k < lines;
@@ -339,6 +400,10 @@ bool termReadCaps(const char *term, int fd, TermCaps &caps) {
   int colours = tigetnum("colors");
   if (!caps.setaf.empty() && !caps.setab.empty())
     caps.colours = colours >= 16 ? 16 : colours >= 8 ? 8 : 0;
+  for (int n = 0; n < caps.colours; n++) {
+    caps.fore[n] = withParams(caps.setaf, n);
+    caps.back[n] = withParams(caps.setab, n);
+  }
   caps.ansi = withParams(caps.cup, 4, 9) == "\x1b[5;10H" &&
               caps.sc == "\x1b"
                          "7" &&

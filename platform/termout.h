@@ -21,6 +21,7 @@ struct TermCaps {
   int colours = 0;          // 0 (monochrome), 8 or 16
   std::string clear, civis, cnorm, smcup, rmcup, sgr0, bold, blink, rev, bel;
   std::string cup, csr, setaf, setab, sc, rc;
+  std::string fore[16], back[16]; // setaf and setab of each colour, made once
   std::string kmous;
 };
 
