@@ -34,10 +34,13 @@ test: all
 bench: all
 	@python3 bench/run.py --build $(BUILD)
 
-run: all
+# The demo needs only the program and the simulator, not the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh $(BUILD)
 
-run-gateway: all
+run-gateway: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvanel corvanel-netsim
 	@bash tools/demo.sh --gateway $(BUILD)
 
 install: all

@@ -1,9 +1,13 @@
 // Menu 1: the commands that move the text between memory and disk, the save
 // offer that guards every command replacing the text, and the quit command.
 // The text is held in code page 437; files are converted from and to the ANSI
-// set while that setting is on.
+// set while that setting is on. A text loaded from a UTF-8 file is saved in
+// UTF-8, one loaded with LF line ends with LF, and its lines left unchanged
+// with their original bytes. A text with unsaved changes that New, Load or
+// Quit discard is kept in TZR.BAK.
 #include "commands/filecmds.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "editor/editbuffer.h"
@@ -15,6 +19,7 @@
 #include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/filesel.h"
@@ -26,6 +31,9 @@ namespace {
 
 constexpr int readLimit = 998;     // lines a read may fill (slot 999 stays free)
 constexpr int lengthWarning = 996; // a text above this was probably cut off
+// The bytes from a file's start that tell its kind. A text the editor holds in
+// full takes far less: 998 lines of 79 characters of at most 4 bytes.
+constexpr size_t sampleSize = size_t(1) << 20;
 
 // The selector's initial value for texts: the text directory and default extension.
 std::string textMask() {
@@ -51,29 +59,81 @@ void insertLineAt(int k, std::string line) {
   b.lineCount++;
 }
 
+// A line of the text as a file holds it: trailing blanks dropped, then in
+// UTF-8 or the character set of the settings, with tab compression when it is on.
+std::string fileLine(const std::string &text, bool utf8) {
+  std::string line = trimRight(text);
+  if (utf8) return ibmToUtf8(config.tabsOnSave ? compressTabs(line) : line);
+  if (config.ansiCharset) ibmToAnsi(line);
+  return config.tabsOnSave ? compressTabs(line) : line;
+}
+
+// The text in the form of the file it came from; a line still as it was
+// loaded gets its original bytes back.
+std::string textFileBytes() {
+  const TextBuffer &b = textBuffer;
+  auto original = b.fileForm.original; // each original serves one line
+  const char *end = b.fileForm.lfEnds ? "\n" : "\r\n";
+  std::string bytes = b.fileForm.bom ? utf8Bom : "";
+  for (int i = 0; i < b.lineCount; i++) {
+    const std::string &line = b.lines[size_t(i)];
+    auto it = original.find(line);
+    if (it == original.end()) {
+      bytes += fileLine(line, b.fileForm.utf8);
+    } else {
+      bytes += it->second;
+      original.erase(it);
+    }
+    bytes += end;
+  }
+  return bytes;
+}
+
 // Writes the text to the file name in its file form, through a temporary file
 // beside it that replaces the old file only once it is complete.
-void writeText(const std::string &name) {
-  TextBuffer &b = textBuffer;
-  std::string bytes;
-  for (int i = 0; i < b.lineCount; i++) {
-    std::string line = trimRight(b.lines[size_t(i)]);
-    if (config.ansiCharset) ibmToAnsi(line);
-    if (config.tabsOnSave) line = compressTabs(line);
-    bytes += line + "\r\n";
-  }
+void writeTextFile(const std::string &name) {
+  std::string bytes = textFileBytes();
   lastFileName = name;
   dosHostPath(name, true); // a name that cannot be written fails before the old file is touched
   std::string temp = siblingTempName(name);
   int handle = dosOpen(temp, DosMode::Write);
-  b.currentFileName = name;
-  b.redrawFlags |= 4;
-  showNotice(name + msg(92));
   dosWrite(handle, bytes);
   dosClose(handle);
   dosReplace(temp, name);
+}
+
+// Saves the text under the name, which becomes its name.
+void writeText(const std::string &name) {
+  TextBuffer &b = textBuffer;
+  showNotice(name + msg(92));
+  writeTextFile(name);
+  b.currentFileName = name;
+  b.redrawFlags |= 4;
   b.modified = false;
   closeWindow();
+}
+
+// A text with unsaved changes that is about to go (New, Load, Quit after the
+// save offer's Esc) is kept in TZR.BAK of the program directory first. When
+// that cannot be written (a full disk, a read-only home) the user decides
+// whether the text goes all the same; false when it stays.
+bool keepDiscardedText() {
+  if (textBuffer.lineCount == 0 || !textBuffer.modified) return true;
+  std::string name = paths.programDir + "TZR.BAK";
+  try {
+    writeTextFile(name);
+    return true;
+  } catch (const ProgramError &) {
+    dosCloseAll(); // the half-written copy; no other file is open here
+    return askYesNo(name + msg(122), false);
+  }
+}
+
+// Shows the error; the text then has no name, so that a save asks for one.
+void dropFileName(const std::string &error) {
+  showError(error);
+  textBuffer.currentFileName.clear();
+  textBuffer.redrawFlags |= 4;
 }
 
 } // namespace
@@ -89,7 +149,7 @@ void fileMenu() {
 }
 
 void newText() {
-  if (offerToSaveChanges()) clearText();
+  if (offerToSaveChanges() && keepDiscardedText()) clearText();
 }
 
 void loadText() {
@@ -123,7 +183,7 @@ void deleteFile() {
 }
 
 void quitProgram() {
-  if (!offerToSaveChanges()) return;
+  if (!offerToSaveChanges() || !keepDiscardedText()) return;
   writeConfig();
   terminate();
 }
@@ -167,29 +227,59 @@ SaveResult saveTextAs(const std::string &prompt) {
 void readTextFile(int handle, const std::string &path, int firstLine) {
   TextBuffer &b = textBuffer;
   showNotice(path + msg(74));
+  TextFileKind kind = kindOfFile(handle);
+  if (b.lineCount == 0) { // a file read into an empty text gives it its form
+    b.fileForm = TextFileForm();
+    b.fileForm.utf8 = kind.utf8;
+    b.fileForm.bom = kind.bom;
+    b.fileForm.lfEnds = kind.lfEnds;
+  }
+  bool keepOriginals = kind.utf8 && b.fileForm.utf8;
+  int substitutes = 0;
   int k = firstLine;
-  std::string line;
+  std::string line, raw;
   while (b.lineCount < readLimit && dosReadLine(handle, line)) {
     // Wrapping keeps at most about 80 characters per free line; cutting a huge
     // line to that first spares wrapping it piece by piece.
     size_t keep = size_t(1001 - b.lineCount) * 80;
     if (line.size() > keep) line.resize(keep);
-    if (config.ansiCharset) ansiToIbm(line);
-    insertLineAt(k, expandTabs(line));
+    if (keepOriginals) raw = line;
+    substitutes += convertFileLine(line, kind);
+    std::string text = expandTabs(line);
+    // A line that saving would not give back as it was keeps its bytes.
+    if (keepOriginals && text.size() < 80 && fileLine(text, true) != raw)
+      b.fileForm.original.emplace(text, raw);
+    insertLineAt(k, std::move(text));
     int before = b.lineCount;
     wrapLine(k);
     k += 1 + b.lineCount - before;
   }
   dosClose(handle);
   closeWindow();
-  if (b.lineCount > lengthWarning) {
-    showError(msg(142));
-    b.currentFileName.clear();
-    b.redrawFlags |= 4;
-  }
+  if (substitutes > 0) showError(msg(120));
+  if (b.lineCount > lengthWarning) dropFileName(msg(142));
+  // Saved in the ANSI set, the UTF-8 characters of a mixed file would be lost.
+  if (kind.mixed && config.ansiCharset && b.currentFileName == path) dropFileName(path + msg(121));
+}
+
+TextFileKind kindOfFile(int handle) {
+  std::string sample(std::min(size_t(dosFileSize(handle)), sampleSize), '\0');
+  sample.resize(dosRead(handle, sample.data(), sample.size()));
+  TextFileKind kind = detectTextFile(sample, sample.size() < sampleSize);
+  dosSeek(handle, kind.bom ? long(utf8Bom.size()) : 0);
+  return kind;
+}
+
+int convertFileLine(std::string &line, const TextFileKind &kind) {
+  if (kind.utf8) return utf8ToIbm(line);
+  if (config.ansiCharset) ansiToIbm(line);
+  return 0;
 }
 
 void loadTextFile(const std::string &path) {
+  lastFileName = path;
+  dosHostPath(path); // a missing file fails before the text is kept
+  if (!keepDiscardedText()) return;
   lastFileName = path;
   int handle = dosOpen(path, DosMode::Read);
   clearText();

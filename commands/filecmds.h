@@ -4,8 +4,11 @@
 // the buffer to a file; printer output with margin and form feed.
 #include <string>
 
+#include "ui/strutil.h"
+
 void fileMenu(); // the handler of menu 1
-// Clears the text after the save offer.
+// Clears the text after the save offer (unsaved changes go to TZR.BAK; when
+// that cannot be written, only if the user says so).
 void newText();
 // Lets the user pick a file and loads it as the new text (also F2).
 void loadText();
@@ -17,7 +20,8 @@ void saveText();
 void deleteFile();
 // The print menu, one level above menu 1.
 void printMenu();
-// Ends the program after the save offer, writing the settings when they changed.
+// Ends the program after the save offer (unsaved changes go to TZR.BAK, as
+// for New), writing the settings when they changed.
 void quitProgram();
 
 // Offers to save a changed text. False when the calling command must do
@@ -27,16 +31,30 @@ bool offerToSaveChanges();
 // a month letter (A-L), the day, an hour letter (A-X) and the minutes.
 std::string proposeFileName();
 enum class SaveResult { Saved, NotSaved, Abandoned };
-// Asks for a name and writes the text: trailing blanks dropped, the ANSI set
-// and tab compression when they are on, CR LF line ends. NotSaved when the
-// name was left empty, Abandoned when the user declined to overwrite.
+// Asks for a name and writes the text in the form of its file: trailing blanks
+// dropped, UTF-8 or else the ANSI set when it is on, tab compression when it
+// is on, CR LF line ends unless the file had LF; lines left unchanged since a
+// UTF-8 file was loaded with their original bytes. NotSaved when the name was
+// left empty, Abandoned when the user declined to overwrite.
 SaveResult saveTextAs(const std::string &prompt);
 // Reads the opened file (handle) into the text before line firstLine, so that
-// the lines from there on follow the read ones; converts, expands tabs and
-// wraps each line, stops at 998 lines, closes the file. Above 996 lines it shows
-// message 36 and empties the file name.
+// the lines from there on follow the read ones; converts (from UTF-8 when the
+// file is UTF-8, else from the ANSI set when it is on), expands tabs and wraps
+// each line, stops at 998 lines, closes the file. A file read into an empty
+// text gives the text its form. Characters the editor's set lacks become a
+// substitute, with message 120 once. Above 996 lines it shows message 142 and
+// empties the file name, and so it does with message 121 for the text's own
+// file when that mixes UTF-8 with other bytes and the ANSI set is on.
 void readTextFile(int handle, const std::string &path, int firstLine);
-// Opens the file and loads it as the new text (start-up and the mail reader use it).
+// The kind of an opened file, from its first bytes; it is read again from its
+// start (after a UTF-8 byte order mark) afterwards.
+TextFileKind kindOfFile(int handle);
+// A line of a file of that kind in the editor's set, as loading converts it:
+// from UTF-8, or from the ANSI set while that is on. Returns the characters
+// replaced by a substitute.
+int convertFileLine(std::string &line, const TextFileKind &kind);
+// Opens the file and loads it as the new text (start-up and the mail reader use
+// it); a text with unsaved changes is kept in TZR.BAK first, as for New.
 void loadTextFile(const std::string &path);
 // The name of a file in the directory of path, to write a file anew there and
 // rename it over the old one, so that a failed write never destroys the old file.

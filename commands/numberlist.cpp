@@ -42,12 +42,17 @@ NumberListEntry entryAt(const NumberList &book, int position) {
 }
 
 // The form for a name and a number, cleaned (commas to semicolons, blanks
-// trimmed). True when both hold something.
+// trimmed), shown again after message 130 while the number is no network
+// address. True when both hold something.
 bool entryForm(std::string &name, std::string &number) {
-  twoFieldForm(msg(96), name, msg(58), number, FieldText | FieldAddress << 4, numberListWidth);
-  cleanListField(name);
-  cleanListField(number);
-  return !name.empty() && !number.empty();
+  for (;;) {
+    twoFieldForm(msg(96), name, msg(58), number, FieldText | FieldAddress << 4, numberListWidth);
+    cleanListField(name);
+    cleanListField(number);
+    if (name.empty() || number.empty()) return false;
+    if (isNetworkAddress(number)) return true;
+    showError(msg(130));
+  }
 }
 
 void newEntry(const NumberList &book) {
@@ -74,7 +79,8 @@ void editEntry(NumberList &book, int position) {
 void deleteEntry(NumberList &book, int position) {
   NumberListEntry e = entryAt(book, position);
   if (!askYesNo("\"" + e.name + "\"" + msg(22), true)) return;
-  if (position <= int(book.entries.size())) book.entries.erase(book.entries.begin() + position - 1);
+  if (position > int(book.entries.size())) return; // the empty book's line: nothing to delete
+  book.entries.erase(book.entries.begin() + position - 1);
   saveNumberList(book.entries);
 }
 
@@ -97,6 +103,7 @@ bool endsWithLineEnd(const std::string &file) {
 NumberList loadNumberList() {
   NumberList book;
   lastFileName = paths.numberListFile;
+  if (!fileExists(paths.numberListFile)) return book; // created with the first entry
   int handle = dosOpen(paths.numberListFile, DosMode::Read);
   int n = 0;
   std::string line;
@@ -131,7 +138,7 @@ void appendNumberListEntry(const std::string &name, const std::string &number) {
 void saveNumberList(const std::vector<std::string> &entries) {
   const std::string &file = paths.numberListFile;
   lastFileName = file;
-  int in = dosOpen(file, DosMode::Read);
+  int in = fileExists(file) ? dosOpen(file, DosMode::Read) : 0;
   std::string temp = siblingTempName(file);
   int out = dosOpen(temp, DosMode::Write);
   std::string bytes;
@@ -142,9 +149,9 @@ void saveNumberList(const std::vector<std::string> &entries) {
   dosWrite(out, bytes);
   // The lines the book does not hold stay in the file, behind its entries.
   std::string line;
-  for (int i = 0; dosReadLine(in, line); i++)
+  for (int i = 0; in && dosReadLine(in, line); i++)
     if (i >= numberListLimit) dosWrite(out, line + "\r\n");
-  dosClose(in);
+  if (in) dosClose(in);
   dosClose(out);
   dosReplace(temp, file);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The address book TZR.LST: one "name,number" line per correspondent. It is
-// read afresh and sorted each time it is shown; an entry is held as a display
-// line, the name padded to 20 columns followed by the number. New entries are
-// appended to the file; after an edit or a deletion the file is written anew,
-// and the lines beyond the first 100, which the book does not hold, are kept.
+// The address book TZR.LST: one "name,number" line per correspondent; a
+// missing file is an empty book, created with the first entry. It is read afresh and sorted each
+// time it is shown; an entry is held as a display line, the name padded to 20 columns followed by
+// the number. New entries are appended to the file; after an edit or a deletion the file is written
+// anew, and the lines beyond the first 100, which the book does not hold, are kept.
 #include <string>
 #include <vector>
 
@@ -22,16 +22,16 @@ struct NumberListEntry {
   std::string name, number;
 };
 
-// Reads the first 100 lines of TZR.LST as display lines and sorts them.
-// Raises 53 when the file is missing.
+// Reads the first 100 lines of TZR.LST as display lines and sorts them. A
+// missing file is an empty book.
 NumberList loadNumberList();
 // Name (the first 20 columns) and number (the rest), without trailing blanks.
 NumberListEntry splitDisplayLine(const std::string &line);
 // Appends "name,number" to TZR.LST, creating the file; a last line without its
 // line end gets one first.
 void appendNumberListEntry(const std::string &name, const std::string &number);
-// Writes TZR.LST anew from the display lines, followed by the file's lines
-// beyond the 100th unchanged.
+// Writes TZR.LST anew (or creates it) from the display lines, followed by the
+// file's lines beyond the 100th unchanged.
 void saveNumberList(const std::vector<std::string> &entries);
 
 // Menu 4 item 3: the book with its actions new, edit and delete, until Esc.

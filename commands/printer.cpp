@@ -74,10 +74,11 @@ void printFile() {
   if (name.empty()) return;
   lastFileName = name;
   int handle = dosOpen(name, DosMode::Read);
+  TextFileKind kind = kindOfFile(handle);
   openPrinter(name);
   std::string line;
   while (dosReadLine(handle, line)) {
-    if (config.ansiCharset) ansiToIbm(line);
+    convertFileLine(line, kind);
     printLine(line);
     if (printCancelled()) break;
   }

@@ -2,6 +2,8 @@
 // through the host's command interpreter (platform/process.h).
 #include "commands/programs.h"
 
+#include <algorithm>
+
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
 #include "editor/textbuffer.h"
@@ -9,7 +11,6 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/dosfs.h"
-#include "platform/error.h"
 #include "platform/process.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
@@ -48,6 +49,25 @@ HostName hostNameOfText() {
   return h;
 }
 
+// The commands of the starter TZR.RUN: an interactive shell, a listing of the
+// text's directory (the home without a text name), and the text in the pager.
+const char *const starterCommands[] = {"", "?ls -l \"$(dirname %1.%2)\"", "${PAGER:-more} %1.%2"};
+
+// Writes the starter TZR.RUN; its menu texts are the three fields of message 134.
+void writeStarterPrograms() {
+  std::string texts = msg(134), bytes;
+  size_t start = 0;
+  for (const char *command : starterCommands) {
+    size_t end = std::min(texts.find(',', start), texts.size());
+    bytes += std::string(",") + command + "," + menuItem(texts.substr(start, end - start)) + "\r\n";
+    start = std::min(end + 1, texts.size());
+  }
+  lastFileName = paths.programsFile;
+  int handle = dosOpen(paths.programsFile, DosMode::Write);
+  dosWrite(handle, bytes);
+  dosClose(handle);
+}
+
 } // namespace
 
 std::vector<ProgramEntry> readProgramList() {
@@ -66,8 +86,14 @@ std::vector<ProgramEntry> readProgramList() {
 void programsMenu() {
   lastFileName = paths.programsFile;
   if (findFirst(paths.programsFile, 0)) {
-    windows.currentLevel--; // the pull-down is not opened
-    raiseError(53);
+    // The question replaces the pull-down, which opens after a Yes.
+    WindowLevel pullDown = topWindow();
+    windows.currentLevel--;
+    if (!askYesNo(paths.programsFile + msg(131), true)) return;
+    writeStarterPrograms();
+    windows.currentLevel++;
+    topWindow().row = pullDown.row;
+    topWindow().col = pullDown.col;
   }
   std::vector<ProgramEntry> list = readProgramList();
   if (list.empty()) {

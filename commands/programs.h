@@ -17,8 +17,10 @@ struct ProgramEntry {
 // At most this many entries are read from TZR.RUN.
 constexpr int maxProgramEntries = 27;
 
-// Menu 6's handler: reads TZR.RUN (53 when it is missing, message 101 when it
-// holds no complete entry), shows the menu texts and runs the chosen entry.
+// Menu 6's handler: reads TZR.RUN (message 101 when it holds no complete
+// entry), shows the menu texts and runs the chosen entry. When the file is
+// missing it offers to write a starter file (a shell, the files of the text's
+// directory, the text in $PAGER) and goes on with it.
 void programsMenu();
 // The complete entries of paths.programsFile, at most maxProgramEntries.
 std::vector<ProgramEntry> readProgramList();

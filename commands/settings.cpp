@@ -197,7 +197,7 @@ bool chooseScreenLines() {
   closeWindow();
   if (k < 1 || k > 5) return true;
   int n = screenLineChoices[k - 1];
-  if (!videoLinesAvailable(n)) {
+  if (!videoLinesAvailable(fittedScreenLines(n))) {
     showError(std::to_string(n) + msg(73));
     return false;
   }

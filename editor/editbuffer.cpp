@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "editor/textbuffer.h"
-#include "frame/config.h"
 #include "frame/messages.h"
 #include "ui/colours.h"
 #include "ui/input.h"
@@ -54,7 +53,7 @@ void putScrollCell(int row, char ch) {
 // The thumb's row for the cursor's place in the text.
 int thumbRowFor(int line, int count) {
   if (count <= 0) return 2;
-  long num = long(config.textRows - 3) * line;
+  long num = long(screenLines() - 4) * line;
   return 2 + int((2 * num + count) / (2L * count));
 }
 
@@ -99,6 +98,7 @@ std::pair<size_t, size_t> breakPosition(const std::string &s) {
 void clearText() {
   TextBuffer &b = textBuffer;
   b.currentFileName.clear();
+  b.fileForm = TextFileForm();
   b.modified = false;
   b.blockStartLine = b.blockEndLine = -1;
   b.swappedOut = false;
@@ -157,7 +157,7 @@ void wrapLine(int k) {
 
 void normaliseCursor() {
   TextBuffer &b = textBuffer;
-  int rows = config.textRows;
+  int rows = screenLines() - 1;
   if (b.lineCount == 0 && !b.lines[0].empty())
     b.lineCount = 1;
   else if (b.lineCount == 1 && b.lines[0].empty())
@@ -192,7 +192,7 @@ void placeCursor() {
 }
 
 void drawFrame() {
-  int rows = config.textRows;
+  int rows = screenLines() - 1;
   writeCells(fitted(messages.menuBarText, 77) + "\xA8? ", barAttribute(), 0, 0);
   putScrollCell(1, char(30));
   for (int r = 2; r < rows; r++) putScrollCell(r, char(0xB0));

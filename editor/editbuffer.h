@@ -3,7 +3,8 @@
 // line primitives, wrapping, cursor normalisation with scrolling, and drawing
 // the menu bar, status, text rows and scroll bar.
 
-// Empties the text: no name, no block, not modified, cursor at the start.
+// Empties the text: no name, the default file form, no block, not modified,
+// cursor at the start.
 void clearText();
 // Called after every change of the text: unmarks a block, sets `modified`.
 void markEdited();

@@ -4,12 +4,13 @@
 // redraws and then blocks until the next key, so an idle editor uses no CPU.
 #include "editor/keyloop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "editor/editbuffer.h"
 #include "editor/editkeys.h"
 #include "editor/textbuffer.h"
-#include "frame/config.h"
+#include "editor/undo.h"
 #include "frame/messages.h"
 #include "ui/help.h"
 #include "ui/input.h"
@@ -21,6 +22,14 @@ namespace {
 
 // The Alt state last shown on the menu bar.
 bool altShown = false;
+
+// Where the first of the Shift+cursor keys in a row found the cursor: the
+// block they mark runs from there to the cursor.
+struct ShiftMarking {
+  bool active = false;
+  int line = 0, col = 0;
+};
+ShiftMarking shiftMarking;
 
 void run(void (*command)()) {
   if (command) command();
@@ -46,7 +55,7 @@ void runMenuBarEntry(int i) {
 // One step of the scroll bar at screen row m (column 79).
 void scrollBarStep(int m) {
   TextBuffer &b = textBuffer;
-  int rows = config.textRows;
+  int rows = screenLines() - 1;
   if (m == 1) {
     if (b.cursorRow > 0)
       b.cursorRow = 0;
@@ -94,6 +103,18 @@ void leftClick() {
   }
 }
 
+// The wheel: the window scrolls, the cursor stays on its line while that is
+// in the window (else it stays at the window's edge).
+void scrollText(int lines) {
+  TextBuffer &b = textBuffer;
+  int rows = screenLines() - 1, line = b.cursorLine();
+  int top = std::clamp(b.topLine + lines, 0, std::max(0, b.lineCount + 1 - rows));
+  if (top == b.topLine) return;
+  b.topLine = top;
+  b.cursorRow = std::clamp(line - top, 0, rows - 1);
+  b.redrawFlags |= 2;
+}
+
 void rightClick() {
   readMousePosition();
   if (input.mouseCol > 78 || input.mouseRow < 1) return;
@@ -123,7 +144,7 @@ void oneByteKey(unsigned char c) {
 // The function and cursor keys, after the menu hot keys.
 void commandKey(int s) {
   TextBuffer &b = textBuffer;
-  int rows = config.textRows;
+  int rows = screenLines() - 1;
   switch (s) {
   case 15: backTabKey(), markEdited(); break;
   case 59: showHelp(); break;
@@ -157,7 +178,53 @@ void commandKey(int s) {
   case 116: wordStep(1); break;
   case 117: b.topLine = 0, b.cursorRow = b.lineCount, b.cursorCol = 0, b.redrawFlags |= 2; break;
   case 119: b.topLine = b.cursorRow = b.cursorCol = 0, b.redrawFlags |= 2; break;
-  default: break;
+  case UndoKey: undoEdit(); break;
+  case RedoKey:
+  case RedoF12: redoEdit(); break;
+  case WheelUp: scrollText(-WheelLines); break;
+  case WheelDown: scrollText(WheelLines); break;
+  default: break; // ScreenResized too: the idle step fits the screen
+  }
+}
+
+// True for a cursor key with Shift: Home, Up, PgUp, Left, Right, End, Down, PgDn.
+bool shiftedMove(int s) {
+  int plain = s - ShiftedKey;
+  return plain == 71 || plain == 72 || plain == 73 || plain == 75 || plain == 77 || plain == 79 ||
+         plain == 80 || plain == 81;
+}
+
+// A cursor key with Shift moves the cursor and marks the block, with the rules
+// of the block marks, from where the first of these keys in a row found the
+// cursor to where it is now.
+void shiftMove(int plain) {
+  TextBuffer &b = textBuffer;
+  bool (*mark)() = editorCommands.markBlock;
+  if (mark && !shiftMarking.active) {
+    b.blockStartLine = b.blockEndLine = -1;
+    mark(); // the start mark at the cursor
+    shiftMarking = {true, b.blockStartLine, b.blockStartColumn};
+  }
+  commandKey(plain);
+  if (!mark) return;
+  normaliseCursor();
+  b.blockStartLine = shiftMarking.line;
+  b.blockStartColumn = shiftMarking.col;
+  b.blockEndLine = -1;
+  if (!mark()) b.blockStartLine = b.blockEndLine = -1; // an empty block is no block
+}
+
+// What a key does to the text, for undo: typing keys in a row make one step,
+// and so do deleting keys.
+EditKind editKind(const std::string &key) {
+  if (isExtended(key)) return scanCode(key) == 83 ? EditKind::Deleting : EditKind::Other;
+  switch ((unsigned char)key[0]) {
+  case 8: return EditKind::Deleting;
+  case 13:
+  case 25:
+  case LeftClick:
+  case RightClick: return EditKind::Other;
+  default: return EditKind::Typing;
   }
 }
 
@@ -166,6 +233,8 @@ void dispatchExtended(int s) {
   size_t p = messages.menuHotKeys.find(char(s));
   if (p != std::string::npos)
     runMenuBarEntry(int(p));
+  else if (shiftedMove(s))
+    shiftMove(s - ShiftedKey);
   else
     commandKey(s);
 }
@@ -178,10 +247,10 @@ std::string nextKey() {
     MenuExitKey.clear();
     return key;
   }
-  pollInput();
+  pollInput(true);
   if (input.KeyBuffer.empty()) {
     idleRedraw();
-    waitKey();
+    waitKey(true);
   }
   return input.KeyBuffer;
 }
@@ -197,14 +266,22 @@ void handleKey(const std::string &key) {
   showCursor(false);
   hideMousePointer();
   if (altShown) highlightMenuLetters(false), altShown = false;
+  prepareUndo();
+  if (!isExtended(key) || !shiftedMove(scanCode(key))) shiftMarking.active = false;
   if (isExtended(key))
     dispatchExtended(scanCode(key));
   else
     oneByteKey((unsigned char)key[0]);
   normaliseCursor();
+  recordEdit(editKind(key));
 }
 
 void idleRedraw() {
+  // The terminal may have changed its size (80 x 24 gets 24 lines).
+  if (windows.currentLevel < 0 && refitScreenLines()) {
+    drawFrame();
+    normaliseCursor();
+  }
   if (textBuffer.redrawFlags != 0) {
     showCursor(false);
     hideMousePointer();
@@ -222,6 +299,7 @@ void idleRedraw() {
 
 void runKeyLoop() {
   normaliseCursor();
+  recordEdit(EditKind::Other); // what a command left when an error ended it is one step
   for (;;) {
     if (textBuffer.swappedOut) run(editorCommands.restoreSwappedText);
     handleKey(nextKey());

@@ -62,7 +62,11 @@ std::string buildConfigRecord() {
   putFlag(r, config.ansiCharset);
   r += padRight(config.printerDevice, 12);
   r += padRight(config.defaultExtension, 3);
-  r += padRight(config.textDirectory, 32);
+  // A drive mapped for this run only is not there next time: the work
+  // directory stands in for it.
+  const std::string &dir = config.textDirectory;
+  bool runDrive = dir.size() >= 2 && dir[1] == ':' && dosDriveMappedForRun(dir[0]);
+  r += padRight(runDrive ? paths.workDir : dir, 32);
   for (size_t k = 0; k < 5; k++) putWord(r, ColourTable[2 * k] * 256 + ColourTable[2 * k + 1]);
   r.push_back(char(config.textRows));
   r.push_back(char(config.reserved));

@@ -1,6 +1,8 @@
 // Start-up, in the order the program has always taken it, and the main-loop entry.
 #include "frame/startup.h"
 
+#include <algorithm>
+
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
 #include "editor/keyloop.h"
@@ -16,6 +18,7 @@
 #include "mailstore/mailproc.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/field.h"
@@ -25,6 +28,8 @@
 #include "ui/strutil.h"
 
 namespace {
+
+constexpr size_t npos = std::string::npos;
 
 std::string upper(std::string s) {
   upperCaseInPlace(s);
@@ -45,6 +50,7 @@ void startBasics() {
   newestFileSeen = 0;
   paths.programDir = upper(programDirectory());
   detectVideo();
+  refitScreenLines(); // 24 lines on a terminal of 24 rows
   windows.currentLevel = -1;
   paths.workDir = paths.programDir;
   paths.logFile = paths.programDir + "TZR.LOG";
@@ -61,24 +67,91 @@ void startBasics() {
   if (date.substr(date.size() - 4) < "1993") failAndTerminate(msg(1));
 }
 
-// Step 22: the text named on the command line, or the selector for a mask.
-void openCommandLineText(std::string name) {
-  if (name.empty()) return;
-  if (name.find('.') == std::string::npos) name += "." + config.defaultExtension;
-  if (name.find('*') != std::string::npos) {
+// True when the text is one or more options ("/B", "/b/m"). Letters other
+// than the program's count only where they are to be reported as unknown.
+bool isOptionGroup(const std::string &s, bool anyLetter) {
+  if (s.empty() || s[0] != '/') return false;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    if (s[i] != '/') return false;
+    if (!anyLetter && (i + 1 == s.size() || std::string("BCMOTbcmot").find(s[i + 1]) == npos))
+      return false;
+  }
+  return true;
+}
+
+// Stops start-up with the name and message k; a name too long for the box
+// keeps its end, where the file is.
+[[noreturn]] void failNaming(const std::string &name, int k) {
+  size_t room = 78 - std::min<size_t>(msg(k).size(), 60);
+  failAndTerminate((name.size() <= room ? name : "..." + name.substr(name.size() - room + 3)) +
+                   msg(k));
+}
+
+// Stops start-up with a message naming the file (or its directory) for the
+// errors of a name that cannot be opened (a file error for an unattended run's
+// status); any other error goes on up.
+[[noreturn]] void failNamingFile(const ProgramError &e, const std::string &name,
+                                 const std::string &directory) {
+  if (e.code == 75 || e.code == 70 || e.code == 76) fileErrorSeen = true;
+  if (e.code == 75) failNaming(name, 127);
+  if (e.code == 70) failNaming(name, 128);
+  if (e.code == 76) failNaming(directory, 129);
+  throw e;
+}
+
+// The DOS name of a host file named on the command line.
+std::string hostFileName(const std::string &path) {
+  lastFileName = path;
+  try {
+    return dosNameOfHostFile(path, fileNameWidth);
+  } catch (const ProgramError &e) {
+    size_t cut = path.rfind('/');
+    failNamingFile(e, path, cut == npos ? "." : path.substr(0, cut + 1));
+  }
+}
+
+// Step 22: the text named on the command line, or the selector for a mask. A
+// file that does not exist yet is an empty text under its name.
+void openCommandLineText(std::string name, const std::string &hostFile) {
+  if (!hostFile.empty()) {
+    name = hostFileName(hostFile);
+  } else {
+    if (name.empty()) return;
+    if (name.find('.') == npos) name += "." + config.defaultExtension;
+  }
+  if (name.find_first_of("*?") != npos) {
     name = selectFile(msg(15), name);
     if (name.empty()) return;
   }
-  loadTextFile(name);
+  lastFileName = name;
+  try {
+    dosHostPath(name, true);
+  } catch (const ProgramError &e) {
+    size_t cut = name.find_last_of("\\:");
+    failNamingFile(e, name, cut == npos ? name : name.substr(0, cut + 1));
+  }
+  if (directoryExists(name)) failNaming(name, 127);
+  if (fileExists(name)) {
+    loadTextFile(name);
+    return;
+  }
+  clearText();
+  textBuffer.currentFileName = name;
 }
 
-// Step 24: the user's name and own address on the very first start.
+// Step 24: the user's name and own address on the very first start. A wrong
+// entry gets message 12 and the form again with what was typed; Esc ends.
 void askIdentity() {
-  std::string name, address;
-  twoFieldForm(msg(10), name, msg(11), address, FieldText | FieldAddress << 4, 20);
-  cleanListField(name);
-  address = hexDigitsOnly(address);
-  if (name.size() < 3 || address.size() != 14) failAndTerminate(msg(12));
+  std::string name, typed, address;
+  for (;;) {
+    twoFieldForm(msg(10), name, msg(11), typed, FieldText | FieldAddress << 4, 20);
+    int key = keyByte(input.KeyBuffer);
+    if (key == 27 || key == RightClick) failAndTerminate(msg(12));
+    cleanListField(name);
+    address = hexDigitsOnly(typed);
+    if (name.size() >= 3 && address.size() == 14) break;
+    showError(msg(12));
+  }
   config.userName = name;
   config.ownAddress = paths.profileName.empty() ? address : address + ">" + paths.profileName;
   configDirty = true;
@@ -138,6 +211,30 @@ bool unattendedTail(const std::string &rawTail) {
   return false;
 }
 
+CommandLine splitArguments(const std::vector<std::string> &args) {
+  CommandLine line;
+  std::string dosName, options;
+  bool named = false;
+  for (const std::string &a : args) {
+    size_t slash = a.find('/');
+    std::string before = a.substr(0, slash);
+    bool attached = slash != npos && slash > 0 && before != "." && before != ".." &&
+                    before != "~" && isOptionGroup(a.substr(slash), false);
+    if (isOptionGroup(a, true)) {
+      options += " " + a;
+    } else if (attached) {
+      options += " " + a.substr(slash);
+      if (!named) dosName = before, named = true;
+    } else if (!named && (slash != npos || a.find(' ') != npos)) {
+      line.hostFile = a, named = true;
+    } else if (!named) {
+      dosName = a, named = true;
+    }
+  }
+  line.tail = dosName + options;
+  return line;
+}
+
 std::string parseCommandTail(const std::string &rawTail) {
   std::string tail = cleanTail(rawTail);
   size_t b = tail.find(' '), s = tail.find('/');
@@ -162,7 +259,8 @@ std::string parseCommandTail(const std::string &rawTail) {
   return tail.substr(0, e);
 }
 
-void startProgram(const std::string &tail) {
+void startProgram(const std::vector<std::string> &args) {
+  CommandLine line = splitArguments(args);
   wireCommands();
   startBasics();
   setWorkFiles(hostEnv("TZR"));
@@ -170,15 +268,15 @@ void startProgram(const std::string &tail) {
   showNotice(productName + " " + versionText);
   double shown = secondsOfDay();
   readConfig();
-  if (config.textRows + 1 != screenLines()) setScreenLines(config.textRows + 1);
-  std::string filePart = parseCommandTail(tail);
+  if (fittedScreenLines(config.textRows + 1) != screenLines()) setScreenLines(config.textRows + 1);
+  std::string filePart = parseCommandTail(line.tail);
   if (runFlags.batchMode) checkHomeWritable();
   applyMonoColours();
   initMouse();
   double elapsed = secondsSince(shown);
   if (elapsed < 1.0) hostSleepMs(int((1.0 - elapsed) * 1000) + 1);
   closeWindow();
-  openCommandLineText(filePart);
+  openCommandLineText(filePart, line.hostFile);
   drawFrame();
   drawStatus();
   if (config.userName.empty()) askIdentity();

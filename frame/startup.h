@@ -4,9 +4,10 @@
 // line, the first-start identity form and the start-up transfer step; and the
 // main-loop entry where the program also resumes after a trapped error.
 #include <string>
+#include <vector>
 
-// Runs every start-up step; the tail is the DOS command tail.
-void startProgram(const std::string &tail);
+// Runs every start-up step for the program's arguments.
+void startProgram(const std::vector<std::string> &args);
 // The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.
 [[noreturn]] void mainLoopEntry();
 // The start-up transfer step: a transfer run with a modem port; without one,
@@ -16,6 +17,15 @@ void startupTransfer();
 // True when the tail's options hold /B or /O (main reads it before start-up
 // to choose the screen).
 bool unattendedTail(const std::string &tail);
+
+// The arguments sorted out: the DOS command tail (the first name, then every
+// option) and a host file. An argument holding a "/" or a blank that is no
+// option ("/B", "/b/m") and no name with options after it ("LETTER/B") is a
+// host file; of several file arguments the first counts.
+struct CommandLine {
+  std::string tail, hostFile;
+};
+CommandLine splitArguments(const std::vector<std::string> &args);
 // The command tail's file part and options (sets the run flags). Returns the
 // file part; an unknown option stops with message 9 and the character.
 std::string parseCommandTail(const std::string &tail);

@@ -190,6 +190,9 @@ int connection() {
   }
 }
 
+// How long the closing notice of an interactive run stays without a key.
+constexpr int tallyTenths = 30;
+
 } // namespace
 
 void runTransfer() {
@@ -198,10 +201,12 @@ void runTransfer() {
     processReceivedMail();
     return;
   }
+  // The check's notice stays up while the modem's settings are queried too,
+  // so that the screen always says what the run is doing.
   showReportedNotice(msg(14));
   std::string problem = checkModem();
-  closeWindow();
   if (!problem.empty()) {
+    closeWindow();
     transferOutcome.modemProblem = problem;
     transferOutcome.itemsPending = jobPending();
     showError(problem);
@@ -213,6 +218,7 @@ void runTransfer() {
     traceHandle = dosOpen(paths.traceFile, DosMode::Append);
   }
   int runResult = prepareModem();
+  closeWindow();
   for (;;) {
     if (runResult == resultOk) runResult = connection();
     if (runResult == quietEnd) break;
@@ -231,5 +237,9 @@ void runTransfer() {
   traceHandle = 0;
   closeSerialPort();
   transferOutcome.itemsPending = jobPending();
+  if (!runFlags.batchMode)
+    showNoticeFor(msg(132) + std::to_string(transferOutcome.itemsSent) + msg(133) +
+                      std::to_string(transferOutcome.messagesReceived),
+                  tallyTenths);
   processReceivedMail();
 }

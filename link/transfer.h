@@ -4,4 +4,5 @@
 // arrives, and processes the received mail at its end.
 
 // Runs one transfer (or stays on line with stayOnline) and returns when done.
+// Unless in batch mode, a notice at its end says what was sent and received.
 void runTransfer();

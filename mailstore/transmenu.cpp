@@ -41,11 +41,15 @@ bool sameDrive(const std::string &a, const std::string &b) {
   return a.compare(0, 2, b, 0, 2) == 0;
 }
 
-// Lets the user pick the files to send into sendList. False when the command
+// Lets the user pick the files to send into sendList; the first choice
+// proposes the text in the editor when it has a name. False when the command
 // ends (Esc in the question, or a file off the gateway drive).
 bool chooseSendFiles() {
+  std::string proposal = textBuffer.currentFileName;
   for (;;) {
-    std::string file = selectFile(msg(39), config.textDirectory + "*." + config.defaultExtension);
+    std::string mask = config.textDirectory + "*." + config.defaultExtension;
+    std::string file = selectFile(msg(39), proposal.empty() ? mask : proposal);
+    proposal.clear();
     if (!file.empty()) {
       if (gatewayMode() && !sameDrive(file, paths.workDir)) {
         showError(msg(104));
@@ -67,8 +71,9 @@ bool chooseSendFiles() {
   }
 }
 
-// Asks for the recipient: 14 hex digits (with an optional sub-address), or an
-// entry of the address book after "<". Empty when the user gives none.
+// Asks for the recipient: a network address (message 130 and the prompt again
+// for anything else), or an entry of the address book after "<". Empty when
+// the user gives none.
 std::string askRecipient() {
   for (;;) {
     FieldValue = msg(42);
@@ -79,8 +84,10 @@ std::string askRecipient() {
       NumberListEntry entry = chooseFromNumberList();
       closeWindow();
       if (entry.position > 0 && !entry.number.empty()) return entry.number;
-    } else if (hexDigitsOnly(answer).size() == 14) {
+    } else if (isNetworkAddress(answer)) {
       return answer;
+    } else {
+      showError(msg(130));
     }
   }
 }

@@ -12,8 +12,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/dosname.h"
 #include "platform/error.h"
@@ -36,6 +38,13 @@ struct DosState {
   char drive = 'C';
   std::array<std::vector<std::string>, 26> dirs;
   std::vector<DosFile> files;
+  std::array<std::string, 26> mapped; // host folders of the drives mapped for this run
+  // Per host directory, files named on the command line that do not exist
+  // yet: they have their DOS names (aliases too) before saving creates them.
+  std::map<std::string, std::set<std::string>> newNames;
+  // Per host directory, the DOS names last given out, so that an alias in use
+  // stays with its file for the whole run.
+  std::map<std::string, std::map<std::string, std::string>> given;
 };
 DosState dos;
 
@@ -84,22 +93,20 @@ DosPath parseName(const std::string &name) {
   return {drive, dosFoldPath(rest, dos.dirs[drive - 'A'])};
 }
 
-// DOS name -> host name for the entries of a host directory that the 8.3 view
-// can hold. When host names differ only in case the smallest wins (the
-// upper-case one when present), so that lookups and listings agree. Throws
-// when the directory cannot be read.
+// DOS name -> host name for the entries of a host directory, aliases
+// included (platform/dosname.h). Throws when the directory cannot be read.
 std::map<std::string, std::string> listHostDir(const std::string &dir) {
   DIR *d = opendir(dir.c_str());
   if (!d) raiseErrno();
-  std::map<std::string, std::string> names;
-  while (dirent *e = readdir(d)) {
-    std::string host = e->d_name, name = dosNameOfHost(host);
-    if (name.empty()) continue;
-    auto [it, fresh] = names.emplace(name, host);
-    if (!fresh && host < it->second) it->second = host;
-  }
+  std::vector<std::string> hostNames;
+  while (dirent *e = readdir(d)) hostNames.push_back(e->d_name);
   closedir(d);
-  return names;
+  auto fresh = dos.newNames.find(dir);
+  if (fresh != dos.newNames.end())
+    hostNames.insert(hostNames.end(), fresh->second.begin(), fresh->second.end());
+  std::map<std::string, std::string> &given = dos.given[dir];
+  given = dosDirectoryNames(std::move(hostNames), given);
+  return given;
 }
 
 // The host name in dir of the DOS name, or empty when there is none.
@@ -252,7 +259,95 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
+// The canonical form of a host directory, or empty when it is none.
+std::string canonicalDir(const std::string &path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer)) return "";
+  return isDirectory(buffer) ? buffer : "";
+}
+
+// The DOS name of the entry `host` in the host directory `dir`, or empty.
+std::string dosNameIn(const std::string &dir, const std::string &host) {
+  for (auto &[name, h] : listHostDir(dir))
+    if (h == host) return name;
+  return "";
+}
+
+// "X:\DIR\SUB" of a canonical host directory through the drive whose folder
+// holds it most closely, or empty when no drive reaches it with DOS names.
+std::string dosNameOfHeldDir(const std::string &dir) {
+  char best = 0;
+  std::string bestRoot;
+  for (char d = 'A'; d <= 'Z'; d++) {
+    std::string root = dosDriveRoot(d).empty() ? "" : canonicalDir(dosDriveRoot(d));
+    bool holds = !root.empty() && dir.compare(0, root.size(), root) == 0 &&
+                 (dir.size() == root.size() || root == "/" || dir[root.size()] == '/');
+    if (holds && root.size() > bestRoot.size()) best = d, bestRoot = root;
+  }
+  if (!best) return "";
+  std::string held = std::string(1, best) + ":", host = driveDir(best);
+  std::string rest = dir.substr(bestRoot.size());
+  for (size_t start = 0; start < rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::string name = dosNameIn(host, part);
+    if (name.empty()) return ""; // a hidden directory on the way
+    held += "\\" + name;
+    host += "/" + part;
+  }
+  return held;
+}
+
+// Maps the next free drive letter from D: on to a host directory for this run.
+std::string mapFreeDrive(const std::string &dir) {
+  for (char d = 'D'; d <= 'Z'; d++) {
+    if (!dosDriveRoot(d).empty()) continue;
+    dos.mapped[size_t(d - 'A')] = dir;
+    return std::string(1, d) + ":\\";
+  }
+  raiseError(71);
+}
+
 } // namespace
+
+std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength) {
+  size_t cut = hostPath.rfind('/');
+  std::string dirText = cut == std::string::npos ? "." : hostPath.substr(0, cut + 1);
+  std::string file = cut == std::string::npos ? hostPath : hostPath.substr(cut + 1);
+  std::string dir = canonicalDir(dirText);
+  if (dir.empty()) raiseError(76);
+  if (file.empty() || file == "." || file == "..") raiseError(75);
+  bool mask = file.find_first_of("*?") != std::string::npos;
+  std::string path = (dir == "/" ? "" : dir) + "/" + file;
+  struct stat st;
+  bool exists = !mask && stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) raiseError(75);
+  if (exists) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) raiseErrno();
+    ::close(fd);
+  }
+  if (mask && dosMaskForm(file).empty()) raiseError(64);
+  // The whole name must fit the file-name fields that show it.
+  std::string dosDir = dosNameOfHeldDir(dir);
+  if (dosDir.empty() || dosDir.size() + 13 > maxLength) dosDir = mapFreeDrive(dir);
+  if (dosDir.back() != '\\') dosDir += "\\";
+  if (mask) return dosDir + file;
+  std::string hostDir = resolve(parseName(dosDir), Lookup::Existing).path;
+  if (!exists) dos.newNames[hostDir].insert(file);
+  std::string name = dosNameIn(hostDir, file);
+  if (name.empty()) raiseError(64); // a dot-file
+  return dosDir + name;
+}
+
+bool dosDriveMappedForRun(char drive) {
+  drive = dosDriveLetter(drive);
+  return drive && !dos.mapped[size_t(drive - 'A')].empty() &&
+         dosDriveRoot(drive) == dos.mapped[size_t(drive - 'A')];
+}
 
 std::string dosProgramPath() {
   return "C:\\CORVANEL.EXE";
@@ -263,7 +358,8 @@ std::string dosDriveRoot(char drive) {
   if (!drive) return "";
   if (drive != 'C') {
     std::string root = hostEnv(std::string("CORVANEL_DRIVE_") + drive);
-    return root.empty() && drive == 'D' ? hostEnv("HOME") : root;
+    if (root.empty() && drive == 'D') root = hostEnv("HOME");
+    return root.empty() ? dos.mapped[size_t(drive - 'A')] : root;
   }
   std::string home = hostEnv("CORVANEL_HOME");
   if (home.empty()) {

@@ -27,6 +27,19 @@ std::string dosFullName(const std::string &name);
 // 76 otherwise). Throws 71 for an unmapped drive, 64 for a device name or a
 // bad name.
 std::string dosHostPath(const std::string &name, bool forCreate = false);
+// The DOS name of a host file given by a host path (absolute, or relative to
+// the host's current directory): through the drive whose folder holds its
+// directory, or through the next free letter from D: on, mapped to that
+// directory for this run, when no drive reaches it or the name would be
+// longer than maxLength. A file that does not exist yet keeps its host name
+// for this run, so that writing creates it under that name (its DOS name an
+// alias when the 8.3 view cannot hold it). A last part holding "*" or "?" is
+// returned as a mask. Throws 76 for a missing directory, 75 for a directory
+// or a device, 70 for a file that cannot be read, 64 for a dot-file or a bad
+// mask.
+std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength);
+// True when the drive letter was mapped by dosNameOfHostFile for this run only.
+bool dosDriveMappedForRun(char drive);
 // True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any
 // extension, any directory, a colon after it allowed).
 bool dosIsDeviceName(const std::string &name);
@@ -65,8 +78,9 @@ void dosReplace(const std::string &tempName, const std::string &name);
 
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).
-// Host names that are no valid 8.3 names are not listed. Never throws: a bad
-// drive or directory simply finds nothing.
+// Host names that are no valid 8.3 names are listed, opened and written under
+// their aliases (dosDirectoryNames); dot-files are not listed. Never throws: a
+// bad drive or directory simply finds nothing.
 struct DosEntry {
   uint8_t attribute = 0; // 10h directory
   uint16_t time = 0;     // DOS packed local time

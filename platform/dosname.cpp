@@ -1,5 +1,6 @@
 #include "platform/dosname.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/error.h"
@@ -54,6 +55,50 @@ std::string dotEntryForm(const std::string &s) {
   return s + std::string(11 - s.size(), ' ');
 }
 
+// Base letters of U+00C0 to U+00FF (the UTF-8 sequences C3 80 to C3 BF).
+const char latinLetters[] = "AAAAAAACEEEEIIIIDNOOOOO_OUUUUY_SAAAAAAACEEEEIIIIDNOOOOO_OUUUUY_Y";
+
+// A part of a host name as alias characters: upper case, an accented Latin
+// letter as its base letter, blanks and dots dropped, and "_" for any other
+// character a DOS name cannot hold (one for a whole UTF-8 sequence).
+std::string aliasChars(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = (unsigned char)s[i];
+    if (c == ' ' || c == '.') continue;
+    if (c < 0x80) {
+      out += validField(std::string(1, char(c)), 1, 1, false) ? upperAscii(char(c)) : '_';
+      continue;
+    }
+    auto continuation = [&](size_t k) {
+      return k < s.size() && ((unsigned char)s[k] & 0xC0) == 0x80;
+    };
+    out += c == 0xC3 && continuation(i + 1) ? latinLetters[(unsigned char)s[i + 1] - 0x80] : '_';
+    if (c >= 0xC0)
+      while (continuation(i + 1)) i++;
+  }
+  return out;
+}
+
+// The first free alias of a host name. next holds, per first six characters
+// and extension (all that an alias shows), the number to try first, so that
+// many similar names take linear time.
+std::string aliasOf(const std::string &host, const std::map<std::string, std::string> &taken,
+                    std::map<std::string, int> &next) {
+  size_t dot = host.rfind('.');
+  std::string base = aliasChars(host.substr(0, dot));
+  std::string ext = dot == std::string::npos ? "" : aliasChars(host.substr(dot + 1)).substr(0, 3);
+  if (base.empty()) base = "_";
+  int &n = next[base.substr(0, 6) + "." + ext];
+  for (n = std::max(n, 1);; n++) {
+    std::string tail = "~" + std::to_string(n);
+    if (tail.size() > 7) return "";
+    std::string alias = base.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail;
+    if (!ext.empty()) alias += "." + ext;
+    if (!taken.count(alias)) return alias;
+  }
+}
+
 } // namespace
 
 std::string dosComponent(const std::string &text) {
@@ -67,6 +112,34 @@ std::string dosComponent(const std::string &text) {
 std::string dosNameOfHost(const std::string &hostName) {
   if (hostName.empty() || hostName.front() == '.' || hostName.back() == '.') return "";
   return dosComponent(hostName);
+}
+
+std::map<std::string, std::string>
+dosDirectoryNames(std::vector<std::string> hostNames,
+                  const std::map<std::string, std::string> &kept) {
+  std::sort(hostNames.begin(), hostNames.end());
+  hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
+  std::map<std::string, std::string> names;
+  std::vector<std::string> rest;
+  for (const std::string &host : hostNames) {
+    if (host.empty() || host[0] == '.') continue; // ".", ".." and hidden files
+    std::string name = dosNameOfHost(host);
+    if (name.empty() || dosIsDeviceComponent(name) || !names.emplace(name, host).second)
+      rest.push_back(host);
+  }
+  std::map<std::string, std::string> keptAlias; // host name -> alias given before
+  for (auto &[alias, host] : kept) keptAlias.emplace(host, alias);
+  std::vector<std::string> fresh;
+  for (const std::string &host : rest) {
+    auto old = keptAlias.find(host);
+    if (old == keptAlias.end() || !names.emplace(old->second, host).second) fresh.push_back(host);
+  }
+  std::map<std::string, int> next;
+  for (const std::string &host : fresh) {
+    std::string alias = aliasOf(host, names, next);
+    if (!alias.empty()) names.emplace(alias, host);
+  }
+  return names;
 }
 
 bool dosIsDeviceComponent(const std::string &component) {

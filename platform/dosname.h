@@ -3,6 +3,7 @@
 // component, the view of a host directory entry, device names, folding a path
 // text onto a current directory, and "*"/"?" masks in the 11-character form
 // DOS compares (8 name and 3 extension characters, blank-padded).
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,19 @@ std::string dosComponent(const std::string &text);
 // The DOS name of a host directory entry, or empty when it is no valid 8.3 name
 // (dot-files, a trailing dot, forbidden or non-ASCII characters, too long).
 std::string dosNameOfHost(const std::string &hostName);
+// The DOS view of a host directory's entries, DOS name -> host name. A name
+// the 8.3 view holds is its own DOS name (of host names differing only in
+// case, the smallest); every other entry but the dot-files (a device name
+// too) gets an alias: up
+// to six characters of its name, "~" and the smallest free number, and three
+// of its extension (EINSEH~1.TXT). Numbers go by the byte order of the host
+// names, so the same directory content always gives the same aliases. The
+// aliases in `kept` (given out before) stay with their host names while those
+// exist and no real name takes them, so a name in use never moves to another
+// file when the directory changes.
+std::map<std::string, std::string>
+dosDirectoryNames(std::vector<std::string> hostNames,
+                  const std::map<std::string, std::string> &kept = {});
 // True when the component (any extension) names a DOS device.
 bool dosIsDeviceComponent(const std::string &component);
 

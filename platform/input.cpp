@@ -89,11 +89,12 @@ void push(HostEvent::Kind kind, const std::string &key, int row = 0, int col = 0
 }
 
 // Applies one parsed terminal event: mouse reports move the pointer and set the
-// button state at once; keys and presses are queued.
+// button state at once; keys, presses and wheel turns are queued.
 // Mouse events keep the pointer inside the 80 columns and the lines of the
-// text mode (a terminal may be larger); a press outside them is not a click.
+// text mode (a terminal may be larger); a press or turn outside them is dropped.
 void takeEvent(const HostEvent &ev) {
-  bool press = ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress;
+  bool press = ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress ||
+               ev.kind == HostEvent::Wheel;
   if (press || ev.kind == HostEvent::Pointer) {
     state.mouseRow = std::min(ev.row, videoLines() - 1);
     state.mouseCol = std::min(ev.col, screenColumns - 1);
@@ -192,8 +193,12 @@ bool terminalWait(int timeoutMs, bool serialToo) {
                      {state.wake[0], POLLIN, 0}};
     if (poll(fds, 4, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
     readable = fds[0].revents & POLLIN;
-    state.emptyAt = 0;                         // after a wait the terminal is asked again
-    if (fds[1].revents & POLLIN) videoFlush(); // a resize: repaint or ask to enlarge
+    state.emptyAt = 0;             // after a wait the terminal is asked again
+    if (fds[1].revents & POLLIN) { // a resize: repaint or ask to enlarge, and tell the loop
+      videoFlush();
+      push(HostEvent::Resize, std::string(1, '\0') + char(202));
+      return true;
+    }
     if (fds[2].revents & POLLIN) return true;
     if (timeoutMs >= 0 && monotonicSeconds() >= deadline) {
       pumpTerminal();
@@ -295,6 +300,14 @@ void headlessPushLeftClick(int row, int col, bool held) {
 
 void headlessPushRightClick() {
   push(HostEvent::RightPress, "");
+}
+
+void headlessPushWheel(bool down) {
+  push(HostEvent::Wheel, std::string(1, '\0') + char(down ? 201 : 200));
+}
+
+void headlessPushResize() {
+  push(HostEvent::Resize, std::string(1, '\0') + char(202));
 }
 
 void headlessSetLeftHeld(bool held) {

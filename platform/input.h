@@ -3,16 +3,21 @@
 // of the program. Keys: a printable UTF-8 character becomes its code page 437
 // byte (characters without one are dropped), control keys their byte, extended
 // keys 0 and the scan code (F1 59 ... Ctrl+Home 119, Alt+letter the letter key's
-// scan code). Mouse: left press with its 0-based cell, right press, the left
-// button's held state and the pointer's last cell.
+// scan code, Alt+Backspace 14, F12 134). Keys no PC keyboard tells apart get codes of
+// their own: a cursor key with Shift its scan code + 100 (Shift+Up 172),
+// Shift+Alt+Backspace 114. Mouse: left press with its 0-based cell, right
+// press, the wheel (0 and 200 up, 201 down), the left button's held state and
+// the pointer's last cell. A change of the terminal's size is the event 0 and
+// 202.
 #include <cstdint>
 #include <string>
 
 struct HostEvent {
-  // Pointer: a mouse report that is no press (motion, release, wheel); the
-  // terminal reader applies it and never queues it.
-  enum Kind { None, Key, LeftPress, RightPress, Pointer } kind = None;
-  std::string key; // Key: one byte, or "\0" + scan code
+  // Pointer: a mouse report that is no press or wheel (motion, release); the
+  // terminal reader applies it and never queues it. Wheel and Resize carry
+  // their key value, for the loops that ask for them.
+  enum Kind { None, Key, LeftPress, RightPress, Pointer, Wheel, Resize } kind = None;
+  std::string key; // Key, Wheel, Resize: one byte, or "\0" + scan code
   int row = 0;     // mouse events: the pointer's 0-based cell
   int col = 0;
   int leftHeld = -1; // mouse events: left button down (1) or up (0) after it, -1 unchanged
@@ -65,6 +70,8 @@ void headlessPushExtended(int scan);             // 0 + scan code
 // button is `held` (or up).
 void headlessPushLeftClick(int row, int col, bool held = false);
 void headlessPushRightClick();
+void headlessPushWheel(bool down);
+void headlessPushResize();
 void headlessSetLeftHeld(bool held);
 // Empties the input and leaves the unattended mode (with any end request).
 void headlessClearInput();

@@ -24,15 +24,23 @@ const Sequence sequences[] = {
     // Editing keys: vt220 and linux console; rxvt's Home and End.
     {"[1~", 71}, {"[2~", 82}, {"[3~", 83}, {"[4~", 79}, {"[5~", 73}, {"[6~", 81},
     {"[7~", 71}, {"[8~", 79},
-    // F1-F10: xterm, vt220/rxvt, linux console.
+    // F1-F10 and F12: xterm, vt220/rxvt, linux console.
     {"OP", 59}, {"OQ", 60}, {"OR", 61}, {"OS", 62},
     {"[11~", 59}, {"[12~", 60}, {"[13~", 61}, {"[14~", 62}, {"[15~", 63},
-    {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68},
+    {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68}, {"[24~", 134},
     {"[[A", 59}, {"[[B", 60}, {"[[C", 61}, {"[[D", 62}, {"[[E", 63},
     // Shift+Tab; Ctrl+Left/Right/End/Home in the xterm and rxvt forms.
     {"[Z", 15},
     {"[1;5D", 115}, {"[1;5C", 116}, {"[1;5F", 117}, {"[1;5H", 119},
     {"Od", 115}, {"Oc", 116}, {"[8^", 117}, {"[7^", 119},
+    // Shift+cursor keys (scan code + 100): xterm, and rxvt's arrows.
+    {"[1;2A", 172}, {"[1;2B", 180}, {"[1;2C", 177}, {"[1;2D", 175},
+    {"[1;2H", 171}, {"[1;2F", 179}, {"[5;2~", 173}, {"[6;2~", 181},
+    {"[a", 172}, {"[b", 180}, {"[c", 177}, {"[d", 175},
+    // Alt+Backspace and Shift+Alt+Backspace where the terminal reports
+    // modifiers (CSI u, xterm's modifyOtherKeys).
+    {"[127;3u", 14}, {"[8;3u", 14}, {"[27;3;127~", 14}, {"[27;3;8~", 14},
+    {"[127;4u", 114}, {"[8;4u", 114}, {"[27;4;127~", 114}, {"[27;4;8~", 114},
 };
 // clang-format on
 
@@ -69,8 +77,14 @@ void setMouse(HostEvent &ev, int code, int col, int row, bool release) {
   ev.col = col < 0 ? 0 : col;
   ev.kind = HostEvent::Pointer;
   int button = code & 3;
-  if (code & 64) return; // wheel
-  if (code & 32) {       // motion: the button held while moving, 3 when none
+  if (code & 64) { // the wheel: buttons 4 and 5 turn it, 6 and 7 tilt it
+    if (button <= 1 && !release) {
+      ev.kind = HostEvent::Wheel;
+      ev.key = std::string(1, '\0') + char(button == 0 ? 200 : 201);
+    }
+    return;
+  }
+  if (code & 32) { // motion: the button held while moving, 3 when none
     ev.leftHeld = button == 0;
   } else if (release) {
     if (button == 0 || button == 3) ev.leftHeld = 0;
@@ -135,6 +149,10 @@ size_t parseEscape(const std::string &b, HostEvent &ev, bool final) {
     if (!final) return 0;
     setKey(ev, esc);
     return 1;
+  }
+  if (b[1] == 0x7F || b[1] == 0x08) {
+    setExtended(ev, 14); // Alt+Backspace, in either Backspace form
+    return 2;
   }
   if (b[1] != '[' && b[1] != 'O') {
     int scan = altScan(b[1]);

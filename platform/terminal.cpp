@@ -207,6 +207,12 @@ bool terminalFits(int lines) {
   return term.cols >= screenColumns && term.rows >= lines;
 }
 
+int terminalLines() {
+  if (!terminalActive()) return 0;
+  takeResize();
+  return term.rows;
+}
+
 void terminalShowEnlargeRequest(int lines) {
   if (term.requestLines == lines && term.requestRows == term.rows && term.requestCols == term.cols)
     return;

@@ -30,6 +30,8 @@ bool terminalHasMouse();
 // True when the terminal shows 80 columns by `lines`; takes a pending resize
 // first (a changed size invalidates the video copy).
 bool terminalFits(int lines);
+// Rows of the terminal (0 when not active), after a pending resize.
+int terminalLines();
 // Replaces the screen by a short request to enlarge the window (once per size).
 void terminalShowEnlargeRequest(int lines);
 // Brings the terminal from `shown` to `cells` (lines x 80; only rows marked

@@ -26,6 +26,7 @@ struct Video {
   bool cursorShown = true;
   bool cursorMoved = true; // the cursor changed since the last flush
   long flushed = 0;
+  int headlessRows = 0; // the terminal size headless tests pretend (0: any)
 };
 Video video;
 
@@ -105,7 +106,16 @@ int videoLines() {
 
 bool videoLinesAvailable(int n) {
   if (n < 1 || n > maxLines) return false;
-  return video.headless || terminalFits(n);
+  if (video.headless) return video.headlessRows == 0 || n <= video.headlessRows;
+  return terminalFits(n);
+}
+
+int videoTerminalLines() {
+  return video.headless ? video.headlessRows : terminalLines();
+}
+
+void headlessSetTerminalLines(int rows) {
+  video.headlessRows = rows;
 }
 
 void videoSetLines(int n) {

@@ -35,6 +35,11 @@ int videoLines();
 // While it cannot show the current mode, a flush shows a request to enlarge
 // the window instead, and the next flush that fits repaints everything.
 bool videoLinesAvailable(int n);
+// Rows of the terminal (takes a pending resize first); 0 when unknown.
+int videoTerminalLines();
+// Headless: the terminal's rows that videoLinesAvailable and videoTerminalLines
+// pretend (0: any size, the default).
+void headlessSetTerminalLines(int rows);
 // Sets the text mode to n lines: the buffer is cleared to black blanks.
 void videoSetLines(int n);
 // True when the terminal has no colours (the program then runs as monochrome).

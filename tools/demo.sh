@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # `make run`: the radio-network simulator with the user's station and an echo
-# station, and Corvanel on a demo home whose COM1 is the user's station.
+# station, and Corvanel on a demo home whose COM1 is the user's station, with
+# a letter that says what to try (in German when the locale says so) and the
+# echo station in the address book.
 # `make run-gateway`: the simulator's gateway station on the demo home's
 # gateway directory and an echo station, and Corvanel in gateway mode.
 #
-#   tools/demo.sh [BUILD]        the demo (BUILD: the build folder, default build)
-#   tools/demo.sh --gateway [BUILD]  the gateway demo
+#   tools/demo.sh [BUILD [DEMO]] the demo (BUILD: the build folder, default build;
+#                                DEMO: its folder, default $CORVANEL_DEMO or BUILD/demo)
+#   tools/demo.sh --gateway [BUILD [DEMO]]  the gateway demo
 #   tools/demo.sh --write-config HOME NAME ADDRESS COMPORT
 #                                only writes HOME/TZR.CFG for that identity and port
 set -euo pipefail
@@ -50,7 +53,7 @@ if [[ ${1:-} == --gateway ]]; then
 fi
 
 build=${1:-build}
-demo=${CORVANEL_DEMO:-$build/demo} # the tests give their own
+demo=${2:-${CORVANEL_DEMO:-$build/demo}} # the tests give their own
 
 # Starts the simulator with the stations given; it picks free ports and says
 # which (kept in netsim.ready). Its lines are read as they come, so Corvanel
@@ -92,12 +95,23 @@ if [[ $mode == gateway ]]; then
 fi
 
 home="$demo/home"
-mkdir -p "$home"
+mkdir -p "$home/LETTERS"
 [[ -f $home/TZR.CFG ]] || write_config "$home" "Demo User" "$user_address" 1
+
+# The language as Corvanel chooses it: the first of these variables that is set.
+lang=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+if [[ $lang == de* ]]; then
+  letter=WELCOME-D.TXT echo_name=Echo-Station
+else
+  letter=WELCOME-E.TXT echo_name="Echo station"
+fi
+[[ -f $home/LETTERS/WELCOME.TXT ]] || cp "$(dirname "$0")/demo/$letter" "$home/LETTERS/WELCOME.TXT"
+[[ -f $home/TZR.LST ]] || printf '%s,%s\r\n' "$echo_name" "$echo_address" >"$home/TZR.LST"
+
 start_simulator --modem "$user_address,port=0"
 url=$(awk -v a="$user_address" '$1 == "station" && $2 == a { print $3 }' "$demo/netsim.ready")
 [[ -n $url ]] || { echo "demo: the simulator gave no port" >&2; exit 1; }
 
-CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel"
+CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel" 'C:\LETTERS\WELCOME.TXT'
 echo "The simulator ran your station $user_address on $url"
 echo "and the echo station $echo_address; its log: $demo/netsim.log"

@@ -1,12 +1,14 @@
 // Notice, error and yes/no boxes: one-line windows on the window stack.
 #include "ui/boxes.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "ui/colours.h"
 #include "ui/help.h"
@@ -16,16 +18,21 @@
 
 namespace {
 
-// Opens a one-line box for the text at the given line and writes the text.
+// The widest text a one-line box can frame on an 80-column screen.
+constexpr size_t widestBoxText = 78;
+
+// Opens a one-line box for the text at the given line and writes the text,
+// cut to what fits between the frame.
 void openTextBox(const std::string &text, int row, ColourRole fore) {
+  std::string shown = text.substr(0, widestBoxText);
   windows.currentLevel++;
   WindowLevel &w = topWindow();
-  w.col = 41 - int(text.size()) / 2;
+  w.col = 41 - int(shown.size()) / 2;
   w.row = row;
-  w.width = int(text.size());
+  w.width = int(shown.size());
   w.height = 1;
   openWindowFrame();
-  writeCells(text, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
+  writeCells(shown, attributeOf(windowBack, fore), w.row - 1, w.col - 1);
 }
 
 // The label line of the buttons: message 75 with the side lines of both
@@ -69,6 +76,14 @@ void reportLine(const std::string &text) {
   std::string line = stamp + videoTextUtf8(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void showNoticeFor(const std::string &text, int tenths) {
+  showNotice(text);
+  double start = secondsOfDay();
+  for (double left; (left = tenths / 10.0 - secondsSince(start)) > 0;)
+    if (hostWait(int(std::ceil(left * 1000)), false)) break;
+  closeWindow();
 }
 
 void showError(const std::string &text) {

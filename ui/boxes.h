@@ -16,6 +16,9 @@ void showReportedNotice(const std::string &text);
 // text as one line on standard error, after the local date and time, so that
 // cron mail and the journal keep it. Nothing otherwise.
 void reportLine(const std::string &text);
+// A notice that closes by itself after the given tenths of a second, or
+// earlier at a key or a click, which it leaves to whatever reads next.
+void showNoticeFor(const std::string &text, int tenths);
 // Error box at line 11 in the error colour: beeps, waits for a key (2 s in batch
 // mode; not at all when it is reported and there is no screen), closes. The
 // text is reported.

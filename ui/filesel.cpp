@@ -102,7 +102,7 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
   std::string shownPrompt = prompt;
   FieldValue = value;
   for (;;) {
-    promptField(shownPrompt, FieldFileName, 30);
+    promptField(shownPrompt, FieldFileName, fileNameWidth);
     if (FieldValue.empty()) return "";
     std::string v = completeName(FieldValue);
     std::string dir = directoryPart(v);
@@ -131,6 +131,6 @@ std::string askSaveName(const std::string &prompt, const std::string &value) {
   if (FieldValue.find('\\') == std::string::npos && (FieldValue.size() < 2 || FieldValue[1] != ':'))
     FieldValue = config.textDirectory + FieldValue;
   if (FieldValue.find('.') == std::string::npos) FieldValue += "." + config.defaultExtension;
-  promptField(prompt, FieldFileName, 30);
+  promptField(prompt, FieldFileName, fileNameWidth);
   return hasWildcards(FieldValue) ? "" : FieldValue;
 }

@@ -55,10 +55,11 @@ void writeHelpTitle() {
              w.col + w.width - int(title.size()) - 1);
 }
 
-// The view loop: scroll keys and frame clicks page, anything else closes.
+// The view loop: scroll keys, the wheel and frame clicks scroll, anything else
+// closes.
 void viewHelp() {
   for (;;) {
-    waitKey();
+    waitKey(true);
     WindowLevel &w = topWindow();
     int c = keyByte(input.KeyBuffer);
     bool onTop = input.mouseRow == w.row - 2, onBottom = input.mouseRow == w.row + w.height - 1;
@@ -69,7 +70,7 @@ void viewHelp() {
         listPageDown();
     } else if (c >= 0) {
       return;
-    } else {
+    } else if (!takeWheelKey(scanCode(input.KeyBuffer))) {
       switch (scanCode(input.KeyBuffer)) {
       case 71: listHome(); break;
       case 72:

@@ -25,7 +25,7 @@ void initMouse() {
   input.mouseRow = input.mouseCol = 0;
 }
 
-void pollInput() {
+void pollInput(bool hostEvents) {
   // The host delivers keys and clicks one by one in the order they happened,
   // so each poll takes one event: nothing typed after a click is lost.
   input.KeyBuffer.clear();
@@ -33,6 +33,8 @@ void pollInput() {
   while (input.KeyBuffer.empty() && hostNextEvent(ev)) {
     if (ev.kind == HostEvent::Key) {
       input.KeyBuffer = ev.key;
+    } else if (ev.kind == HostEvent::Resize) {
+      if (hostEvents) input.KeyBuffer = ev.key;
     } else if (!input.mousePresent) {
       continue; // without a mouse only keys arrive
     } else if (ev.kind == HostEvent::RightPress) {
@@ -41,15 +43,17 @@ void pollInput() {
       input.KeyBuffer = std::string(1, LeftClick);
       input.mouseRow = ev.row;
       input.mouseCol = ev.col;
+    } else if (ev.kind == HostEvent::Wheel && hostEvents) {
+      input.KeyBuffer = ev.key;
     }
   }
   reportEndRequest(); // after the look at the terminal, which may find it gone
 }
 
-void waitKey() {
+void waitKey(bool hostEvents) {
   showMousePointer();
   for (;;) {
-    pollInput();
+    pollInput(hostEvents);
     if (!input.KeyBuffer.empty()) break;
     hostWait(-1, false);
   }

@@ -7,6 +7,17 @@
 constexpr char LeftClick = 10;
 constexpr char RightClick = 26;
 
+// Scan codes of undo (Alt+Backspace) and redo (Shift+Alt+Backspace, which a
+// PC keyboard does not tell apart, and F12 for the terminals that do not
+// either), and of a cursor key with Shift: its code + ShiftedKey.
+constexpr int UndoKey = 14, RedoKey = 114, RedoF12 = 134, ShiftedKey = 100;
+// Scan codes of host events, passed only to the loops that ask for them
+// (pollInput and waitKey with hostEvents): a turn of the mouse wheel, and a
+// change of the terminal's size. Every other loop never sees them.
+constexpr int WheelUp = 200, WheelDown = 201, ScreenResized = 202;
+// Lines (or list items) one turn of the wheel scrolls.
+constexpr int WheelLines = 3;
+
 struct InputState {
   std::string KeyBuffer;
   bool mousePresent = false;
@@ -33,9 +44,9 @@ inline int keyByte(const std::string &k) {
 void initMouse();
 // One poll without waiting; a left click wins over a right click, which wins over a key.
 // An unattended run asked to end finds Esc, and the first poll reports why.
-void pollInput();
+void pollInput(bool hostEvents = false);
 // Blocks (no spinning) until a key or click arrives.
-void waitKey();
+void waitKey(bool hostEvents = false);
 void showMousePointer();
 void hideMousePointer();
 void readMousePosition();

@@ -110,7 +110,7 @@ int selectionLoop(bool highlightMode) {
   if (w.top != oldTop) drawList();
   for (;;) {
     if (highlightMode) paintCursorLine(highlightBack, highlightFore);
-    waitKey();
+    waitKey(true);
     const std::string k = input.KeyBuffer;
     int c = keyByte(k);
     if (c == 27 || c == RightClick) return 0;
@@ -129,7 +129,7 @@ int selectionLoop(bool highlightMode) {
       if (s == 59) {
         if (highlightMode) paintCursorLine(highlightBack, highlightFore);
         showHelp();
-      } else if (!takeMoveKey(s, highlightMode) && windows.currentLevel == 0 &&
+      } else if (!takeMoveKey(s, highlightMode) && !takeWheelKey(s) && windows.currentLevel == 0 &&
                  ((s >= 60 && s <= 68) || s == 75 || s == 77)) {
         MenuExitKey = k;
         return 0;
@@ -221,4 +221,20 @@ void listPageDown() {
   if (w.count == w.height || w.top >= w.count - 2 * w.height + 1) return listEnd();
   w.top += w.height - 1;
   drawList();
+}
+
+void listScroll(int delta) {
+  WindowLevel &w = topWindow();
+  int top = std::clamp(w.top + delta, 0, std::max(0, w.count - w.height));
+  if (top == w.top) return;
+  int item = w.top + w.cursor;
+  w.top = top;
+  w.cursor = std::clamp(item - top, 0, std::max(0, w.height - 1));
+  drawList();
+}
+
+bool takeWheelKey(int scan) {
+  if (scan != WheelUp && scan != WheelDown) return false;
+  listScroll(scan == WheelUp ? -WheelLines : WheelLines);
+  return true;
 }

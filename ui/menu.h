@@ -28,3 +28,8 @@ void listHome();
 void listEnd();
 void listPageUp();
 void listPageDown();
+// The wheel: scrolls by delta items; the highlight stays on its item while
+// that is in the window.
+void listScroll(int delta);
+// listScroll for a wheel key value; false for any other key.
+bool takeWheelKey(int scan);

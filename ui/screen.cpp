@@ -52,8 +52,20 @@ int screenLines() {
 void setScreenLines(int n) {
   // The text modes of the PC: anything else is an illegal function call.
   if (n != 25 && n != 30 && n != 43 && n != 50 && n != 60) raiseError(5);
+  videoSetLines(fittedScreenLines(n));
+  cursorOut.line = cursorOut.column = 1;
+}
+
+int fittedScreenLines(int n) {
+  return videoTerminalLines() == 24 ? 24 : n;
+}
+
+bool refitScreenLines() {
+  int n = fittedScreenLines(config.textRows + 1);
+  if (n == videoLines()) return false;
   videoSetLines(n);
   cursorOut.line = cursorOut.column = 1;
+  return true;
 }
 
 void clearScreen() {

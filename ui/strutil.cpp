@@ -1,12 +1,14 @@
 // String, character-set and timing utilities.
 #include "ui/strutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/video.h"
 #include "ui/screen.h"
 
 namespace {
@@ -27,6 +29,35 @@ const uint8_t upperTable[7][2] = {{0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {0x8
 
 uint8_t byteAt(const std::string &s, size_t i) {
   return uint8_t(s[i]);
+}
+
+// The UTF-8 character at s[i]: its length with the code point in u, 0 when
+// the bytes there are no UTF-8 (overlong forms, surrogates and code points
+// above 10FFFFh included), -1 when s ends inside a character that is valid
+// so far.
+int utf8Character(const std::string &s, size_t i, char32_t &u) {
+  uint8_t lead = byteAt(s, i);
+  if (lead < 0x80) {
+    u = lead;
+    return 1;
+  }
+  int n = lead >= 0xC2 && lead <= 0xDF   ? 2
+          : lead >= 0xE0 && lead <= 0xEF ? 3
+          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                         : 0;
+  if (n == 0) return 0;
+  // The second byte's range excludes the overlong forms, the surrogates and
+  // everything beyond 10FFFFh.
+  uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  u = lead & (0x7F >> n);
+  for (int k = 1; k < n; k++) {
+    if (i + size_t(k) >= s.size()) return -1;
+    uint8_t c = byteAt(s, i + size_t(k));
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+    u = (u << 6) | (c & 0x3F);
+  }
+  return n;
 }
 
 // The sort key of a byte: a-z upper-cased, everything else as it is.
@@ -76,6 +107,61 @@ void ibmToAnsi(std::string &s) {
         break;
       }
   }
+}
+
+TextFileKind detectTextFile(const std::string &bytes, bool whole) {
+  bool cr = false, lf = false;
+  int valid = 0, invalid = 0; // characters beyond ASCII, and bytes that are none
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t u;
+    int n = utf8Character(bytes, i, u);
+    if (n < 0 && !whole) break;
+    if (n <= 0) {
+      invalid++;
+      i++;
+      continue;
+    }
+    cr = cr || u == '\r';
+    lf = lf || u == '\n';
+    valid += n > 1;
+    i += size_t(n);
+  }
+  bool utf8 = valid > 0 && invalid == 0;
+  return {utf8, utf8 && bytes.compare(0, 3, utf8Bom) == 0, valid > 0 && invalid > 0, lf && !cr};
+}
+
+int utf8ToIbm(std::string &s) {
+  std::string out;
+  out.reserve(s.size());
+  int substitutes = 0;
+  for (size_t i = 0; i < s.size();) {
+    char32_t u;
+    int n = utf8Character(s, i, u);
+    int code = n == 1 ? int(u) : n > 1 ? videoCodeOf(u) : -1;
+    if (code < 0) code = uint8_t(substituteChar), substitutes++;
+    out.push_back(char(code));
+    i += size_t(n > 0 ? n : 1);
+  }
+  s = std::move(out);
+  return substitutes;
+}
+
+std::string ibmToUtf8(const std::string &s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    uint8_t c = byteAt(s, i);
+    if (c >= 0x80) { // a run of them at once
+      size_t end = i;
+      while (end < s.size() && byteAt(s, end) >= 0x80) end++;
+      out += videoTextUtf8(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    out += c == 0x14 ? "\xC2\xB6" : c == 0x15 ? "\xC2\xA7" : std::string(1, char(c));
+    i++;
+  }
+  return out;
 }
 
 int lengthWithoutTrailingBlanks(const std::string &s) {
@@ -199,6 +285,20 @@ std::string hexDigitsOnly(std::string &s) {
 std::string hexDigitsOnly(const std::string &s) {
   std::string copy = s;
   return hexDigitsOnly(copy);
+}
+
+bool isNetworkAddress(const std::string &s) {
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  auto isAlnum = [&](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
+  std::string u = s;
+  for (char &c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  size_t gt = u.find('>');
+  std::string digits = u.substr(0, gt);
+  if (digits.size() != 14 || !std::all_of(digits.begin(), digits.end(), isHex)) return false;
+  if (gt == std::string::npos) return true;
+  std::string sub = u.substr(gt + 1);
+  return !sub.empty() && sub.size() <= 4 && std::all_of(sub.begin(), sub.end(), isAlnum);
 }
 
 std::string trimRight(const std::string &s) {

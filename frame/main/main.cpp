@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "frame/errors.h"
 #include "frame/paths.h"
@@ -15,7 +16,9 @@ namespace {
 
 const char *usageText =
     "Usage: corvanel [file] [/B] [/C] [/M] [/O] [/T]\n"
-    "  file  a text to open (a mask such as *.TXT opens the file selector)\n"
+    "  file  a text to open, or to start when it does not exist: a DOS name\n"
+    "        (LETTER, C:\\MAIL\\X.TXT) or a host path (./brief.txt, ~/letters/a.txt);\n"
+    "        a mask such as *.TXT opens the file selector\n"
     "  /B    batch: one transfer at start-up, then end\n"
     "  /C    do not require the modem's CTS and DCD lines\n"
     "  /M    monochrome colours\n"
@@ -60,23 +63,19 @@ template <class Phase> void guarded(Phase phase) {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string tail;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (argc == 2 && (a == "-h" || a == "--help")) {
-      std::fputs(usageText, stdout);
-      return 0;
-    }
-    if (argc == 2 && a == "--version") {
-      std::printf("%s %s\n", productName.c_str(), versionText.c_str());
-      return 0;
-    }
-    tail += (i > 1 ? std::string(" ") : std::string()) + a;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(usageText, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("%s %s\n", productName.c_str(), versionText.c_str());
+    return 0;
   }
   // 1. The screen: an unattended run that nobody watches (from cron, a
   // service, with redirected output) runs on the headless screen and
   // reports to standard error what its boxes show.
-  bool unattended = unattendedTail(tail);
+  bool unattended = unattendedTail(splitArguments(args).tail);
   bool screen = !unattended || videoConsoleIsTerminal();
   if (!videoStart(!screen) && !(unattended && videoStart(true))) {
     std::fputs("corvanel: needs a terminal\n", stderr);
@@ -87,7 +86,7 @@ int main(int argc, char **argv) {
     // 2. Start-up; an error before it is done ends the program after its box.
     guarded([&] {
       runFlags.reportLines = unattended && (videoHeadless() || !videoStderrIsTerminal());
-      startProgram(tail);
+      startProgram(args);
     });
     // 3. The main-loop entry, also the resume point after every trapped error.
     for (;;) guarded([] { mainLoopEntry(); });

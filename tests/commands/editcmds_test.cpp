@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/keyloop.h"
+#include "editor/undo.h"
 #include "tests/commands/cmdsfix.h"
 
 namespace {
@@ -690,6 +691,44 @@ TEST_F(BlockTest, MarkWithinAWrappedLineFollowsItsCharacter) {
   blockCommand(3);
   EXPECT_EQ(textLines(), (std::vector<std::string>{"ppp" + line.substr(0, 74), "ppp"}));
   EXPECT_EQ(marksOrNone(), (Marks{1, 0, 1, 3}));
+}
+
+// The block commands and replace-all, each as the key loop runs a command: the
+// change is one step that undo takes back whole and redo makes again.
+TEST_F(BlockTest, BlockCommandsAndReplaceAllAreUndone) {
+  const std::vector<std::string> text = {"one two", "three four", "five"};
+  struct Case {
+    const char *what;
+    void (*command)();
+    std::vector<std::string> edited;
+  };
+  const Case cases[] = {
+      {"delete", [] { blockCommand(2); }, {"one four", "five"}},
+      {"copy", [] { blockCommand(3); }, {"one two", "three four", "two", "three five"}},
+      {"move", [] { blockCommand(4); }, {"one four", "two", "three five"}},
+      {"replace all",
+       [] {
+         queue(key::home + typed("o") + key::enter + key::home + typed("00") + key::enter);
+         replaceAll();
+       },
+       {"00ne tw00", "three f00ur", "five"}},
+  };
+  for (const Case &c : cases) {
+    clearUndo();
+    setText(text);
+    setBlock(0, 4, 1, 6); // "two" and "three "
+    moveCursor(2, 0);
+    prepareUndo();
+    c.command();
+    recordEdit(EditKind::Other);
+    EXPECT_EQ(textLines(), c.edited) << c.what;
+    ASSERT_TRUE(undoEdit()) << c.what;
+    EXPECT_EQ(textLines(), text) << c.what;
+    EXPECT_EQ(textBuffer.cursorLine(), 2) << c.what;
+    EXPECT_FALSE(undoEdit()) << c.what; // one step
+    ASSERT_TRUE(redoEdit()) << c.what;
+    EXPECT_EQ(textLines(), c.edited) << c.what;
+  }
 }
 
 TEST_F(BlockTest, WriteBlockToAFile) {

@@ -7,11 +7,13 @@
 
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
+#include "editor/undo.h"
 #include "frame/configfile.h"
 #include "frame/errors.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/printer.h"
+#include "ui/strutil.h"
 
 namespace {
 
@@ -195,6 +197,247 @@ TEST_F(FileCommandTest, ReadLinesTakeTheirMemoryForm) {
   }
   EXPECT_TRUE(errorsShown.empty());
   EXPECT_EQ(windows.currentLevel, -1);
+}
+
+// ---- UTF-8 and LF files ----
+
+// A letter written by another program: UTF-8, LF line ends, a euro sign the
+// editor's set lacks, a tab and trailing blanks.
+const std::string utf8Letter = "Liebe Gr\xC3\xBC\xC3\x9F"
+                               "e,\n"
+                               "der Preis: 12 \xE2\x82\xAC, nicht 13 \xE2\x82\xAC.\n"
+                               "\tEinger\xC3\xBC"
+                               "ckt  \n"
+                               "Ende\n";
+
+TEST_F(FileCommandTest, AUtf8LetterComesBackByteForByteOutsideTheEdit) {
+  writeDosFile(dir + "BRIEF.TXT", utf8Letter);
+  loadTextFile(dir + "BRIEF.TXT");
+  EXPECT_EQ(textLines(), (std::vector<std::string>{"Liebe Gr\x81\xE1"
+                                                   "e,",
+                                                   "der Preis: 12 \xB1, nicht 13 \xB1.",
+                                                   "        Einger\x81"
+                                                   "ckt  ",
+                                                   "Ende"}));
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<120>"}); // told once for both
+  EXPECT_FALSE(textBuffer.modified);
+  EXPECT_EQ(textBuffer.currentFileName, dir + "BRIEF.TXT");
+  // An edit in the last line: every other line keeps its bytes.
+  textBuffer.lines[3] = "Ende gut, alles gut: \x84\x94";
+  textBuffer.modified = true;
+  pushKeys({Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  std::string expected =
+      utf8Letter.substr(0, utf8Letter.size() - 5) + "Ende gut, alles gut: \xC3\xA4\xC3\xB6\n";
+  EXPECT_EQ(readDosFile(dir + "BRIEF.TXT"), expected);
+  // An edited line keeps the substitute it shows.
+  textBuffer.lines[1][12] = '3';
+  pushKeys({Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  std::string bytes = readDosFile(dir + "BRIEF.TXT");
+  EXPECT_NE(bytes.find("der Preis: 13 \xE2\x96\x92, nicht 13 \xE2\x96\x92.\n"), std::string::npos);
+  EXPECT_TRUE(detectTextFile(bytes, true).utf8);
+  // Loaded again, the saved file is the same text.
+  std::vector<std::string> saved = textLines();
+  loadTextFile(dir + "BRIEF.TXT");
+  EXPECT_EQ(textLines(), saved);
+}
+
+TEST_F(FileCommandTest, LineEndsAndCharacterSetFollowTheLoadedFile) {
+  struct Case {
+    const char *what;
+    bool ansi;
+    std::string bytes; // one line "ab" + line end, or a first line with non-ASCII
+    std::string saved; // after "\x81" was typed at the end of the last line
+  };
+  const Case cases[] = {
+      {"ASCII with LF: LF, ANSI set", true, "ab\ncd\n", "ab\ncd\xFC\n"},
+      {"ASCII with CR LF: as always", true, "ab\r\ncd\r\n", "ab\r\ncd\xFC\r\n"},
+      {"ASCII with LF, PC set", false, "ab\ncd\n", "ab\ncd\x81\n"},
+      {"UTF-8 with CR LF", true, "\xC3\xA4\r\ncd\r\n", "\xC3\xA4\r\ncd\xC3\xBC\r\n"},
+      {"UTF-8 with LF, PC set", false, "\xC3\xA4\ncd\n", "\xC3\xA4\ncd\xC3\xBC\n"},
+      {"ANSI with LF", true, "\xE4\ncd\n", "\xE4\ncd\xFC\n"},
+      {"mixed line ends: CR LF", true, "ab\ncd\r\n", "ab\r\ncd\xFC\r\n"},
+      {"UTF-8 with a byte order mark", true,
+       "\xEF\xBB\xBF"
+       "ab\r\ncd\r\n",
+       "\xEF\xBB\xBF"
+       "ab\r\ncd\xC3\xBC\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    config.ansiCharset = c.ansi;
+    writeDosFile(dir + "FORM.TXT", c.bytes);
+    loadTextFile(dir + "FORM.TXT");
+    EXPECT_EQ(textBuffer.lines[0].substr(0, 1) == "a", c.bytes.find("ab") != std::string::npos);
+    textBuffer.lines[1] += "\x81";
+    textBuffer.modified = true;
+    pushKeys({Enter});
+    ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+    EXPECT_EQ(readDosFile(dir + "FORM.TXT"), c.saved);
+  }
+  EXPECT_TRUE(errorsShown.empty());
+}
+
+TEST_F(FileCommandTest, NewTextsAndInsertedFilesKeepTheTextsForm) {
+  // A new text is saved as always, whatever was loaded before.
+  writeDosFile(dir + "UTF.TXT", "\xC3\xA4\n");
+  loadTextFile(dir + "UTF.TXT");
+  clearText();
+  setText({"\x84"});
+  pushKeys({dir + "NEW.TXT", Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "NEW.TXT"), "\xE4\r\n");
+  // A UTF-8 file inserted into it is converted; the text stays in the ANSI set.
+  textBuffer.cursorRow = 1;
+  pushKeys({dir + "UTF.TXT", Enter});
+  insertTextFile();
+  EXPECT_EQ(textLines(), (std::vector<std::string>{"\x84", "\x84"}));
+  pushKeys({Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "NEW.TXT"), "\xE4\r\n\xE4\r\n");
+  // An ANSI file inserted into a UTF-8 text is saved in UTF-8 with it.
+  writeDosFile(dir + "ANSI.TXT", "\xFC\r\n");
+  loadTextFile(dir + "UTF.TXT");
+  textBuffer.cursorRow = 1;
+  pushKeys({dir + "ANSI.TXT", Enter});
+  insertTextFile();
+  pushKeys({Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "UTF.TXT"), "\xC3\xA4\n\xC3\xBC\n");
+}
+
+// A file that mixes UTF-8 with other bytes loads as in the ANSI set, which
+// would lose its UTF-8 characters when it is saved: it is named and loses its
+// name, so that it is never overwritten. In the PC set nothing is lost.
+TEST_F(FileCommandTest, AMixedFileIsNeverOverwrittenInTheAnsiSet) {
+  const std::string mixed = "gr\xC3\xBC\xC3\x9F"
+                            "e und gr\xFC\xDF"
+                            "e\r\n";
+  writeDosFile(dir + "MIXED.TXT", mixed);
+  loadTextFile(dir + "MIXED.TXT");
+  EXPECT_EQ(errorsShown, std::vector<std::string>{dir + "MIXED.TXT<121>"});
+  EXPECT_EQ(textBuffer.currentFileName, "");
+  EXPECT_EQ(textLines()[0], "grA\xAC"
+                            "A e und gr\x81\xE1"
+                            "e"); // 9Fh of the sharp s became a blank
+  errorsShown.clear();
+  config.ansiCharset = false;
+  loadTextFile(dir + "MIXED.TXT");
+  EXPECT_TRUE(errorsShown.empty());
+  pushKeys({Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "MIXED.TXT"), mixed);
+}
+
+// ---- TZR.BAK ----
+
+TEST_F(FileCommandTest, ADiscardedTextIsKeptInTzrBak) {
+  paths.programDir = dir;
+  const std::string bak = dir + "TZR.BAK";
+  writeDosFile(dir + "OTHER.TXT", "other\r\n");
+  struct Case {
+    const char *what;
+    bool modified;
+    std::vector<std::string> keys;
+    void (*command)();
+    bool kept;
+  };
+  const Case cases[] = {
+      {"New, Esc in the save offer", true, {Esc}, newText, true},
+      {"Load, Esc in the save offer", true, {Esc, dir + "OTHER.TXT", Enter}, loadText, true},
+      {"Quit, Esc in the save offer", true, {Esc}, quitProgram, true},
+      {"New of a saved text", false, {}, newText, false},
+      {"Load that the selector ends", true, {Esc, Esc}, loadText, false},
+      {"New after saving in the offer", true, {dir + "SAVED.TXT", Enter}, newText, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    writeDosFile(bak, "older\r\n");
+    setText({"letter \x84", "line two"});
+    textBuffer.modified = c.modified;
+    pushKeys(c.keys);
+    try {
+      c.command();
+    } catch (const ProgramEnd &) {
+    }
+    EXPECT_EQ(readDosFile(bak), c.kept ? "letter \xE4\r\nline two\r\n" : "older\r\n");
+  }
+  // A UTF-8 text is kept in its own form.
+  writeDosFile(dir + "UTF.TXT", "\xC3\xA4\n");
+  loadTextFile(dir + "UTF.TXT");
+  textBuffer.lines[0] += "x";
+  textBuffer.modified = true;
+  pushKeys({Esc});
+  newText();
+  EXPECT_EQ(readDosFile(bak), "\xC3\xA4x\n");
+  EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+}
+
+// Where TZR.BAK cannot be written the user is asked; No keeps the text, and
+// Quit never becomes impossible.
+TEST_F(FileCommandTest, ATextThatTzrBakCannotHoldGoesOnlyWhenTheUserSaysSo) {
+  paths.programDir = "Q:\\"; // a drive that is not ready
+  writeDosFile(dir + "OTHER.TXT", "other\r\n");
+  struct Case {
+    const char *what;
+    std::vector<std::string> keys;
+    void (*command)();
+    bool goes;
+  };
+  const Case cases[] = {
+      {"New, then No", {Esc, "n"}, newText, false},
+      {"New, then Yes", {Esc, "y"}, newText, true},
+      {"Load, then No", {Esc, dir + "OTHER.TXT", Enter, "n"}, loadText, false},
+      {"Quit, then No", {Esc, "n"}, quitProgram, false},
+      {"Quit, then Yes", {Esc, "y"}, quitProgram, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setText({"letter"});
+    textBuffer.modified = true;
+    pushKeys(c.keys);
+    bool ended = false;
+    try {
+      c.command();
+    } catch (const ProgramEnd &) {
+      ended = true;
+    }
+    EXPECT_EQ(textLines() == std::vector<std::string>{"letter"} && !ended, !c.goes);
+    EXPECT_EQ(windows.currentLevel, -1);
+  }
+}
+
+TEST_F(FileCommandTest, NewAndLoadAreUndone) {
+  writeDosFile(dir + "B.TXT", "\xC3\xA4 b\n");
+  setText({"text a"});
+  textBuffer.currentFileName = dir + "A.TXT";
+  textBuffer.modified = true;
+  clearUndo();
+  prepareUndo();
+  pushKeys({Esc});
+  newText();
+  recordEdit(EditKind::Other);
+  EXPECT_EQ(textBuffer.lineCount, 0);
+  pushKeys({dir + "B.TXT", Enter}); // Load: the new text is empty, so no save offer
+  loadText();
+  recordEdit(EditKind::Other);
+  EXPECT_EQ(textLines(), std::vector<std::string>{"\x84 b"});
+  ASSERT_TRUE(undoEdit());
+  EXPECT_EQ(textBuffer.lineCount, 0);
+  EXPECT_EQ(textBuffer.currentFileName, "");
+  ASSERT_TRUE(undoEdit());
+  EXPECT_EQ(textLines(), std::vector<std::string>{"text a"});
+  EXPECT_EQ(textBuffer.currentFileName, dir + "A.TXT");
+  EXPECT_TRUE(textBuffer.modified);
+  EXPECT_FALSE(textBuffer.fileForm.utf8);
+  EXPECT_FALSE(undoEdit());
+  ASSERT_TRUE(redoEdit());
+  ASSERT_TRUE(redoEdit());
+  EXPECT_EQ(textLines(), std::vector<std::string>{"\x84 b"});
+  EXPECT_EQ(textBuffer.currentFileName, dir + "B.TXT");
+  EXPECT_TRUE(textBuffer.fileForm.utf8);
+  EXPECT_FALSE(textBuffer.modified); // as loaded
 }
 
 TEST_F(FileCommandTest, LongLinesAreWrappedAsTheyAreRead) {
@@ -427,6 +670,11 @@ TEST_F(PrintTest, AFileIsPrintedConvertedButWithItsTabs) {
   pushKeys({Home, dir + "DOC.TXT", Enter});
   printFile();
   EXPECT_EQ(printed(), "\r\r\n  \x84\tx\r\n  last\r\n\r\n");
+  // A UTF-8 file as loading converts it, without its byte order mark.
+  writeDosFile(dir + "UTF.TXT", "\xEF\xBB\xBF\xC3\xA4\t\xE2\x82\xAC\n");
+  pushKeys({Home, dir + "UTF.TXT", Enter});
+  printFile();
+  EXPECT_EQ(printed(), "\r\r\n  \x84\t\xB1\r\n\r\n");
 }
 
 TEST_F(PrintTest, TheLogIsPrintedInColumnsAndMayBeDeleted) {

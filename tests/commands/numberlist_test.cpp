@@ -58,14 +58,44 @@ TEST_F(NumberListTest, LoadingSortsByNameThenNumberIgnoringCase) {
                                              "Zora,"}));
 }
 
-TEST_F(NumberListTest, AMissingBookIsTheFileNotFoundError) {
-  try {
-    openNumberList();
-    FAIL() << "no error raised";
-  } catch (const ProgramError &e) {
-    EXPECT_EQ(e.code, 53);
-  }
-  EXPECT_EQ(lastFileName, paths.numberListFile);
+TEST_F(NumberListTest, AMissingBookIsEmptyUntilTheFirstEntry) {
+  // Leaving it, deleting its empty line: still no file.
+  pushKeys({Esc});
+  openNumberList();
+  pushKeys({Enter, "d", "j", Esc});
+  openNumberList();
+  EXPECT_FALSE(fileExists(paths.numberListFile));
+  EXPECT_TRUE(loadNumberList().entries.empty());
+  pushKeys({Esc});
+  EXPECT_EQ(chooseFromNumberList().position, 0);
+  closeWindow();
+  // The first new entry creates it, and so does an edit of the empty line.
+  pushKeys({Enter, Enter, "Erika", Enter, "0a0b0c12ab34cd", Enter, Esc});
+  openNumberList();
+  EXPECT_EQ(book(), "Erika,0A0B0C12AB34CD\r\n");
+  dosDelete(paths.numberListFile);
+  pushKeys({Enter, Down, Enter, "Solo", Enter, "0D0E0F56CD78EF", Enter, Esc});
+  openNumberList();
+  EXPECT_EQ(book(), "Solo,0D0E0F56CD78EF\r\n");
+  EXPECT_TRUE(errorsShown.empty());
+}
+
+TEST_F(NumberListTest, ANumberMustBeANetworkAddress) {
+  // Message 130, then the form again with what was typed: the name is kept
+  // with Enter, the first key typed replaces the number.
+  setBook("");
+  pushKeys({Enter, Enter, "Otto", Enter, "12", Enter});
+  keysLater = {Enter, "0a0b0c12ab34cd>box1", Enter, Esc};
+  openNumberList();
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<130>"});
+  EXPECT_EQ(book(), "Otto,0A0B0C12AB34CD>BOX1\r\n");
+  // Esc in the form asked again ends the action without a change.
+  errorsShown.clear();
+  pushKeys({Enter, "n", "Paul", Enter, "0A0B0C12AB34CD>", Enter});
+  keysLater = {Esc, Esc};
+  openNumberList();
+  EXPECT_EQ(errorsShown, std::vector<std::string>{"<130>"});
+  EXPECT_EQ(book(), "Otto,0A0B0C12AB34CD>BOX1\r\n");
 }
 
 TEST_F(NumberListTest, ActionsChangeTheFile) {
@@ -82,12 +112,12 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        "Erika; M.,0A0B0C12AB34CD\r\n"},
       {"a name's trailing blanks are dropped",
        "",
-       {Enter, Enter, "Otto  ", Enter, "12", Enter, Esc},
-       "Otto,12\r\n"},
+       {Enter, Enter, "Otto  ", Enter, "0D0E0F56CD78EF", Enter, Esc},
+       "Otto,0D0E0F56CD78EF\r\n"},
       {"edit on the empty entry makes the only entry",
        "",
-       {Enter, Down, Enter, "Solo", Enter, "99", Enter, Esc},
-       "Solo,99\r\n"},
+       {Enter, Down, Enter, "Solo", Enter, "0A0B0C12AB34CD>A", Enter, Esc},
+       "Solo,0A0B0C12AB34CD>A\r\n"},
       {"delete on the empty entry leaves the file empty", "", {Enter, "d", "j", Esc}, ""},
       {"a form left with Esc changes nothing", "Hans,1\r\n", {Enter, "n", Esc, Esc}, "Hans,1\r\n"},
       {"a form without a number changes nothing",
@@ -96,18 +126,18 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        "Hans,1\r\n"},
       {"a new entry is appended behind a last line without its line end",
        "Hans,1",
-       {Enter, "n", "Otto", Enter, "2", Enter, Esc},
-       "Hans,1\r\nOtto,2\r\n"},
+       {Enter, "n", "Otto", Enter, "0D0E0F56CD78EF", Enter, Esc},
+       "Hans,1\r\nOtto,0D0E0F56CD78EF\r\n"},
       {"edit on the second entry (the action menu starts on Edit)",
-       "Bert,2\r\nAnna,1\r\n",
+       "Bert,0D0E0F56CD78EF\r\nAnna,1\r\n",
        {Down, Enter, Enter, "Bea", Enter, Enter, Esc},
-       "Anna,1\r\nBea,2\r\n"},
+       "Anna,1\r\nBea,0D0E0F56CD78EF\r\n"},
       {"deleting the last remaining entry", "Hans,1\r\n", {Enter, "d", Enter, Esc}, ""},
       {"No to the delete question", "Hans,1\r\n", {Enter, "d", "n", Esc}, "Hans,1\r\n"},
       {"rewriting lays out a line with two commas",
-       "a,b,c\r\nz,1\r\n",
+       "a,b,c\r\nz,0A0B0C12AB34CD\r\n",
        {"z", Enter, "y", Enter, Enter, Esc},
-       "a,b" + blanks(19) + "c\r\ny,1\r\n"},
+       "a,b" + blanks(19) + "c\r\ny,0A0B0C12AB34CD\r\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,13 +191,13 @@ TEST_F(NumberListTest, BinaryContentIsShownInsideTheScreenAndKept) {
   odd[3] = '\0';
   for (char &c : odd)
     if (c == ',') c = 'x';
-  setBook("Anna,1\r\n" + odd + "\r\n");
+  setBook("Anna,0A0B0C12AB34CD\r\n" + odd + "\r\n");
   // Open the book, leave it; then edit Anna, which writes the file anew.
   pushKeys({Esc});
   openNumberList();
   pushKeys({"A", Enter, "Anne", Enter, Enter, Esc});
   openNumberList();
-  EXPECT_EQ(book(), odd.substr(0, 20) + "," + odd.substr(20) + "\r\nAnne,1\r\n");
+  EXPECT_EQ(book(), odd.substr(0, 20) + "," + odd.substr(20) + "\r\nAnne,0A0B0C12AB34CD\r\n");
 }
 
 TEST_F(NumberListTest, TheListWindowFitsTheScreen) {

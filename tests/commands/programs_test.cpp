@@ -123,18 +123,54 @@ TEST_F(ProgramsTest, BinaryOrOverlongEntriesStillGiveAMenuOnTheScreen) {
   EXPECT_LE(w.col + w.width, 77);
 }
 
-TEST_F(ProgramsTest, MissingOrEmptyList) {
+// Runs a command line through /bin/sh with its output into a file of the home;
+// returns the output.
+std::string shellOutput(const std::string &command) {
+  std::string out = home() + "/OUT.TXT";
+  EXPECT_EQ(std::system((command + " > '" + out + "'").c_str()), 0) << command;
+  std::ifstream f(out);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+TEST_F(ProgramsTest, AMissingListOffersAStarterFile) {
   if (fileExists("C:\\TZR.RUN")) dosDelete("C:\\TZR.RUN");
   raiseMenuLevel();
-  try {
-    programsMenu();
-    ADD_FAILURE() << "no error for a missing TZR.RUN";
-  } catch (const ProgramError &e) {
-    EXPECT_EQ(e.code, 53);
-    EXPECT_EQ(lastFileName, "C:\\TZR.RUN");
-  }
+  queue(typed("n"));
+  programsMenu();
+  EXPECT_FALSE(fileExists("C:\\TZR.RUN"));
   EXPECT_EQ(windows.currentLevel, -1) << "the pull-down is not opened";
 
+  // Yes writes the starter file and opens the menu with its three entries.
+  raiseMenuLevel();
+  queue(key::enter);
+  std::string screen = screenWhenWaiting(programsMenu);
+  std::vector<ProgramEntry> list = readProgramList();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].menuText + "," + list[1].menuText + "," + list[2].menuText, msg(134));
+  for (const ProgramEntry &e : list) {
+    EXPECT_EQ(e.directory, "");
+    EXPECT_NE(screen.find(e.menuText), std::string::npos) << screen;
+  }
+  EXPECT_EQ(screen.find(msg(131)), std::string::npos) << "the question is closed";
+  EXPECT_EQ(list[0].command, "") << "an interactive shell";
+  windows = WindowStack();
+
+  // The listing and the pager work through the shell with the text's name.
+  fs::create_directories(home() + "/Starter");
+  std::ofstream(home() + "/Starter/note.txt") << "a note\n";
+  std::ofstream(home() + "/Starter/other.txt") << "";
+  textBuffer.currentFileName = "C:\\STARTER\\NOTE.TXT";
+  std::string listing = expandPlaceholders(list[1].command);
+  ASSERT_EQ(listing[0], '?') << "waits for a key after the listing";
+  std::string files = shellOutput(listing.substr(1));
+  EXPECT_NE(files.find("other.txt"), std::string::npos) << files;
+  setenv("PAGER", "cat", 1);
+  EXPECT_EQ(shellOutput(expandPlaceholders(list[2].command)), "a note\n");
+  unsetenv("PAGER");
+  fs::remove_all(home() + "/Starter");
+}
+
+TEST_F(ProgramsTest, AListWithoutACompleteEntry) {
   writeDosFile("C:\\TZR.RUN", "C:\\,ls\r\n");
   windows = WindowStack();
   raiseMenuLevel();

@@ -2,7 +2,9 @@
 # Menu 6 from TZR.RUN: a listing of the text's directory with "?" in front,
 # an interactive shell left with exit (Ctrl+C in it does not end Corvanel),
 # and a file name received from another station that holds shell characters:
-# it reaches the program as one argument and runs nothing.
+# it reaches the program as one argument and runs nothing. Without TZR.RUN
+# the menu offers a starter file: No writes nothing, Yes writes it, and its
+# listing of the text's directory runs.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/commands_start.bash"
@@ -13,14 +15,16 @@ printf 'Dear Anna,\r\nsee you.\r\n' >"$home/LETTER.TXT"
 printf 'payload\r\n' >"$home/\$(TOUCH).TXT"
 printf 'C:\\,?ls,Listing\r\n,,"Shell, for a while"\r\n,?wc -c %%1.%%2,Count\r\n' >"$home/TZR.RUN"
 
-# The menu in the pull-down of Programs; without TZR.RUN first: not found.
+# The menu in the pull-down of Programs; without TZR.RUN first the offer of a
+# starter file, declined.
 mv "$home/TZR.RUN" "$home/RUN.SAV"
 cmds_start p "$home" letter.txt
 e2e_wait_for p "see you."
 e2e_keys p M-p
-e2e_wait_for p "TZR.RUN not found"
-e2e_keys p Enter
-e2e_wait_gone p "not found"
+e2e_wait_for p "TZR.RUN does not exist - create a starter file?"
+e2e_keys p n
+e2e_wait_gone p "starter file"
+[[ ! -e $home/TZR.RUN ]] || e2e_fail "No wrote a TZR.RUN"
 mv "$home/RUN.SAV" "$home/TZR.RUN"
 e2e_keys p M-p
 e2e_wait_for p "Shell, for a while"
@@ -66,3 +70,22 @@ e2e_wait_for p "payload"
 
 e2e_keys p M-q
 [[ $(e2e_wait_exit p) == 0 ]] || e2e_fail "quit did not end with 0"
+
+# Yes writes the starter file; its second entry lists the text's directory.
+rm "$home/TZR.RUN"
+e2e_start s 80 25 LANG=C CORVANEL_HOME="$home" SHELL=/bin/sh -- letter.txt
+e2e_wait_for s "see you."
+e2e_keys s M-p
+e2e_wait_for s "create a starter file?"
+e2e_keys s Enter
+e2e_wait_for s "Files in the text's directory"
+e2e_wait_for s "The text in the pager"
+[[ $(tr -d '\r' <"$home/TZR.RUN" | head -1) == ",,Shell (exit returns)" ]] ||
+  e2e_fail "starter file: $(cat -v "$home/TZR.RUN")"
+e2e_keys s Down Enter
+e2e_wait_for s "TZR.RUN"
+e2e_wait_for s " - any key"
+e2e_keys s x
+e2e_wait_for s "see you."
+e2e_keys s M-q
+[[ $(e2e_wait_exit s) == 0 ]] || e2e_fail "quit did not end with 0"

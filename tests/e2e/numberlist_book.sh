@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The address book from menu 4: an entry added, edited and deleted, and
-# TZR.LST changing with each step as the user sees the list change.
+# The address book from menu 4, starting from nothing (no TZR.LST): an entry
+# added (after a wrong address is refused), edited and deleted, and TZR.LST
+# changing with each step as the user sees the list change.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 home="$E2E_TMP/home"
 mkdir -p "$home"
-: >"$home/TZR.LST"
 
 # The address book's file, CR LF shown as "|".
 book() { tr '\r\n' '|' <"$home/TZR.LST" | sed 's/||/|/g'; }
@@ -25,12 +25,20 @@ e2e_keys b M-m
 e2e_wait_for b "Address book"
 e2e_keys b a
 e2e_wait_for b "╘╛"
+[[ ! -e $home/TZR.LST ]] || e2e_fail "opening the book created TZR.LST"
 e2e_keys b Enter
 e2e_wait_for b "New entry"
 e2e_keys b Enter
 e2e_wait_for b "Name:"
 e2e_type b "Erika Muster"
 e2e_keys b Enter
+e2e_type b "0d0e0f56"
+e2e_keys b Enter
+e2e_wait_for b "An address is 14 hex digits"
+e2e_keys b Enter
+e2e_wait_for b "Network address: 0D0E0F56 "
+[[ ! -e $home/TZR.LST ]] || e2e_fail "a refused entry was written"
+e2e_keys b Enter # the name as it is
 e2e_type b "0d0e0f56cd78ef"
 e2e_keys b Enter
 e2e_wait_for b "Erika Muster        0D0E0F56CD78EF"

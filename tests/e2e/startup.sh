@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up in a real terminal: the title notice and the menu bar in both
-# languages, the first-start identity form, the record written at quit, and
+# languages, the first-start identity form (asked again after a wrong entry,
+# Esc ends), the record written at quit, and
 # the stops (long TZR, damaged record, missing message file, batch error box).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -12,24 +13,37 @@ e2e_wait_for en "Quit File Edit Block" 5
 [[ $(e2e_screen en | head -1) == " Quit File Edit Block"* ]] || e2e_fail "bar not on line 1"
 e2e_wait_for en "Your name"
 e2e_cpu_idle en
-# A two-character name is refused: message 12, and the end.
+# A two-character name is refused with message 12, and the form comes again
+# with what was typed; Esc in it ends the program.
 e2e_type en "Al"
 e2e_keys en Enter
 e2e_type en "0A0B0C12AB34CD"
 e2e_keys en Enter
-e2e_wait_for en "a name of 3 to 20 characters"
+e2e_wait_for en "Needed: a name of 3 to 20 characters"
+e2e_keys en Enter
+e2e_wait_for en "Your name (3 to 20 characters):       Al"
+e2e_wait_for en "Your network address (14 hex digits): 0A0B0C12AB34CD"
+e2e_keys en Escape
+e2e_wait_for en "Needed: a name of 3 to 20 characters"
 e2e_keys en Enter
 status=$(e2e_wait_exit en)
 [[ $status == 0 ]] || e2e_fail "exit status not 0: $status"
 [[ ! -e "$(e2e_home en)/TZR.CFG" ]] || e2e_fail "a refused identity was stored"
 
-# A valid pair is accepted and written at quit (Alt+Q); the next start asks nothing.
+# A wrong address is asked for again; the valid pair is accepted and written
+# at quit (Alt+Q); the next start asks nothing.
 home="$E2E_TMP/home-valid"
 mkdir -p "$home"
 e2e_start ok 80 25 LANG=C CORVANEL_HOME="$home"
 e2e_wait_for ok "Your name"
 e2e_type ok "Anna Berg"
 e2e_keys ok Enter
+e2e_type ok "0a0b0c12"
+e2e_keys ok Enter
+e2e_wait_for ok "Needed: a name of 3 to 20 characters"
+e2e_keys ok Enter
+e2e_wait_for ok "Your network address (14 hex digits): 0A0B0C12 "
+e2e_keys ok Enter # the name as it is
 e2e_type ok "0a0b0c12ab34cd"
 e2e_keys ok Enter
 sleep 0.3
@@ -74,13 +88,13 @@ e2e_wait_for nomsg "Message file missing (TZR-?.MSG)"
 e2e_keys nomsg Enter
 e2e_wait_exit nomsg >/dev/null
 
-# Batch mode: the error box for a missing text closes by itself after 2 s, and
-# the run ends with the status of a file error.
+# Batch mode: the error box for a directory named as the text closes by
+# itself after 2 s, and the run ends with the status of a file error.
 home2="$E2E_TMP/home-batch"
 mkdir -p "$home2"
 cp "$E2E_TMP/good.cfg" "$home2/TZR.CFG"
-e2e_start batch 80 25 LANG=C CORVANEL_HOME="$home2" -- NOFILE /B
-e2e_wait_for batch "not found" 5
+e2e_start batch 80 25 LANG=C CORVANEL_HOME="$home2" -- "$home2" /B
+e2e_wait_for batch "is not a file" 5
 start=$(e2e_now)
 [[ $(e2e_wait_exit batch 6) == 3 ]] || e2e_fail "batch: exit status"
 elapsed=$((($(e2e_now) - start) / 100000))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A letter sent with F9 to the simulator's echo station comes back as a file:
 # the job line is queued and marked, the received file holds the letter's
-# bytes, the log has the ",S" and ",R" lines, and Enter in the list of new files
-# loads the letter into the editor. Collecting afterwards finds no new mail.
+# bytes, the run's notice counts both, the log has the ",S" and ",R" lines, and
+# Enter in the list of new files loads the letter into the editor. Collecting
+# afterwards finds no new mail.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
@@ -26,8 +27,10 @@ e2e_wait_for s "Network address:"
 e2e_type s "$E"
 e2e_keys s Enter
 
-# The information box of the echoed message, then the list of new files.
-e2e_wait_for s "From:  $E" 40
+# The notice of what the run did, the information box of the echoed message,
+# then the list of new files.
+e2e_wait_for s "Transfer ended - items sent: 1, messages received: 1" 40
+e2e_wait_for s "From:  $E" 10
 e2e_keys s Enter
 e2e_wait_for s "New files - Enter loads one:" 20
 e2e_wait_for s "LETTER.TXT"

@@ -8,6 +8,7 @@
 #include "editor/editbuffer.h"
 #include "editor/keyloop.h"
 #include "editor/textbuffer.h"
+#include "editor/undo.h"
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "tests/support/screenfix.h"
@@ -43,6 +44,7 @@ inline const Keys left = ext(75), right = ext(77), end = ext(79), down = ext(80)
 inline const Keys pgDn = ext(81), ins = ext(82), del = ext(83);
 inline const Keys wordLeft = ext(115), wordRight = ext(116), ctrlEnd = ext(117),
                   ctrlHome = ext(119);
+inline const Keys undo = ext(UndoKey), redo = ext(RedoKey);
 } // namespace key
 
 // What the stand-in commands were asked to do, in order ("menu 3", "quit", ...).
@@ -91,6 +93,7 @@ protected:
     setMenuBar(standardBar);
     textBuffer.insertMode = true;
     clearText();
+    clearUndo();
     MenuExitKey.clear();
     calls.clear();
     editorCommands = EditorCommands();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/editcmds.h"
 #include "frame/paths.h"
 #include "platform/input.h"
 #include "tests/editor/editorfix.h"
@@ -395,6 +396,94 @@ TEST_F(KeyLoopTest, ScrollBarClicks) {
     EXPECT_EQ(textBuffer.topLine, c.wantTop) << c.name;
     EXPECT_EQ(textBuffer.cursorRow, c.wantRow) << c.name;
   }
+}
+
+TEST_F(KeyLoopTest, TheWheelScrollsTheText) {
+  struct Case {
+    const char *name;
+    int top, row; // the window before
+    int scan;
+    int wantTop, wantLine; // the window and the cursor's line after
+  };
+  const Case cases[] = {
+      {"down: the cursor keeps its line", 0, 10, WheelDown, 3, 10},
+      {"down: a cursor above the window goes to its top", 0, 1, WheelDown, 3, 3},
+      {"up: a cursor below the window goes to its bottom", 30, 23, WheelUp, 27, 50},
+      {"up at the start changes nothing", 0, 5, WheelUp, 0, 5},
+      {"down stops with the line after the last at the bottom", 76, 5, WheelDown, 77, 81},
+  };
+  for (const Case &c : cases) {
+    setText(std::vector<std::string>(100, "x"));
+    textBuffer.topLine = c.top;
+    textBuffer.cursorRow = c.row;
+    press(ext(c.scan));
+    EXPECT_EQ(textBuffer.topLine, c.wantTop) << c.name;
+    EXPECT_EQ(textBuffer.cursorLine(), c.wantLine) << c.name;
+  }
+}
+
+struct Marks {
+  int startLine, startCol, endLine, endCol;
+  bool operator==(const Marks &) const = default;
+};
+
+Marks marks() {
+  const TextBuffer &b = textBuffer;
+  return {b.blockStartLine, b.blockStartColumn, b.blockEndLine, b.blockEndColumn};
+}
+
+TEST_F(KeyLoopTest, ShiftAndCursorKeysMarkABlock) {
+  editorCommands.markBlock = markBlock;
+  const Keys shiftLeft = ext(ShiftedKey + 75), shiftRight = ext(ShiftedKey + 77);
+  const Keys shiftUp = ext(ShiftedKey + 72), shiftDown = ext(ShiftedKey + 80);
+  const Keys shiftEnd = ext(ShiftedKey + 79);
+  setText({"first line", "second line", "third"}, 0, 1);
+  press(repeated(shiftRight, 3));
+  EXPECT_EQ(marks(), (Marks{0, 1, 0, 4}));
+  press(shiftDown);
+  EXPECT_EQ(marks(), (Marks{0, 1, 1, 4}));
+  EXPECT_TRUE(calls.empty()); // no command of the dispatcher ran
+  EXPECT_FALSE(textBuffer.modified);
+  // A plain key keeps the block; the next Shift key starts a new one there.
+  press(key::right + shiftUp);
+  EXPECT_EQ(marks(), (Marks{0, 5, 1, 5})); // put in order
+  press(shiftDown);
+  EXPECT_EQ(marks().startLine, -1); // back where it began: no block
+  press(shiftEnd);
+  EXPECT_EQ(marks(), (Marks{1, 5, 1, 11}));
+  // Beyond the end of a line the mark is at its end.
+  setText({"ab", "a long line"}, 1, 9);
+  press(key::ins + key::ins + shiftUp + shiftLeft); // another key first: a new marking
+  EXPECT_EQ(marks(), (Marks{0, 1, 1, 9}));
+  // The block is one for the block commands: F6 deletes it.
+  editorCommands.blockCommand = blockCommand;
+  press(ext(64));
+  EXPECT_EQ(textLines(), (std::vector<std::string>{"ane"}));
+}
+
+// A terminal of exactly 24 rows gets 24 lines when the idle step notices it;
+// the settings keep their line count for a larger one.
+TEST_F(KeyLoopTest, TheScreenFollowsA24RowTerminal) {
+  struct Restore {
+    ~Restore() { headlessSetTerminalLines(0); }
+  } restore;
+  setText(std::vector<std::string>(100, "line"), 40, 0);
+  headlessSetTerminalLines(24);
+  headlessPushResize();
+  EXPECT_THROW(runKeyLoop(), HeadlessInputExhausted);
+  EXPECT_EQ(videoLines(), 24);
+  EXPECT_EQ(config.textRows, 24);
+  EXPECT_EQ(readCell(24, 80), 31); // the scroll bar's down arrow on the last line
+  EXPECT_EQ(textBuffer.cursorLine(), 40);
+  EXPECT_LE(textBuffer.cursorRow, 22);
+  EXPECT_EQ(rowText(textBuffer.cursorRow).substr(0, 4), "line");
+  press(key::pgDn);
+  EXPECT_EQ(textBuffer.cursorLine(), 40 + 22); // a page of 23 rows
+  headlessSetTerminalLines(30);
+  headlessPushResize();
+  EXPECT_THROW(runKeyLoop(), HeadlessInputExhausted);
+  EXPECT_EQ(videoLines(), 25);
+  EXPECT_EQ(readCell(25, 80), 31);
 }
 
 TEST_F(KeyLoopTest, TheLoopTakesKeysAndRedrawsWhenIdle) {

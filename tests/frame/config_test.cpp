@@ -1,17 +1,20 @@
 // The configuration record: byte layout, check byte, damage, atomic writing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "frame/config.h"
 #include "frame/configfile.h"
 #include "frame/errors.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
+#include "platform/dosfs.h"
 #include "platform/error.h"
 #include "platform/input.h"
 #include "tests/support/files.h"
 #include "ui/colours.h"
 #include "ui/dirsvc.h"
 #include "ui/screen.h"
+#include "ui/strutil.h"
 
 namespace {
 
@@ -140,6 +143,20 @@ TEST_F(ConfigTest, WriteOnlyWhenDirtyAndNeverDecreaseTheFileTime) {
   readConfig();
   EXPECT_EQ(config.newestFileTime, 7000);
   EXPECT_FALSE(fileExists("C:\\TZRCFG.$$$"));
+}
+
+TEST_F(ConfigTest, ADriveMappedForTheRunIsNotStoredAsTheTextDirectory) {
+  char tmpl[] = "/tmp/corvanel-run-drive-XXXXXX";
+  std::string outside = mkdtemp(tmpl);
+  std::string name = dosNameOfHostFile(outside + "/a.txt", 30);
+  ASSERT_TRUE(dosDriveMappedForRun(name[0]));
+  paths.workDir = "C:\\WORK\\";
+  config.textDirectory = name.substr(0, 3);
+  EXPECT_EQ(buildConfigRecord().substr(34, 32), padRight("C:\\WORK\\", 32));
+  config.textDirectory = "C:\\MAIL\\";
+  EXPECT_EQ(buildConfigRecord().substr(34, 32), padRight("C:\\MAIL\\", 32));
+  EXPECT_FALSE(dosDriveMappedForRun('C'));
+  rmdir(outside.c_str());
 }
 
 TEST_F(ConfigTest, TooLongTextIsAnIllegalFunctionCallAndKeepsTheOldRecord) {

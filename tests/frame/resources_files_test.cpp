@@ -249,7 +249,7 @@ TEST_P(MessageFileTest, TextsFitTheirBoxes) {
     EXPECT_LE(file.msg(k).size(), textBoxColumns) << "message " << k;
   // Notices and errors, joined as their callers join them.
   const char *boxTexts[] = {
-      "{9}X", "{4}%P", "%P{40}", "%P{61}", "%P{74}", "%P{92}", "C:\\TZR.CFG: {62}",
+      "{9}X", "{4}%P", "%P{40}", "%P{61}", "%P{74}", "%P{92}", "%P{121}", "C:\\TZR.CFG: {62}",
       "C:\\VEXA\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}", "{101}%P",
       // Error texts of the handler, each followed by message 91.
       "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}", "{80}{91}", "{82}{91}",
@@ -262,6 +262,7 @@ TEST_P(MessageFileTest, TextsFitTheirBoxes) {
                              "%P{22}",
                              "\"ABCDEFGHIJKLMNOPQRST\"{22}",
                              "%P{38}",
+                             "C:\\TZR.BAK{122}",
                              "{97}PC (IBM){98}",
                              "{50}12AB34CD.MMR{140}",
                              "{55}ABCDEFGHIJKLMNOPQRST",

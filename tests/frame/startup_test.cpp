@@ -1,8 +1,10 @@
 // Start-up: the command tail, TZR's profile and gateway cases, the stops with
 // their messages, and whole start-ups on the shipped message file.
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
+#include "commands/filecmds.h"
 #include "editor/textbuffer.h"
 #include "frame/config.h"
 #include "frame/configfile.h"
@@ -12,6 +14,7 @@
 #include "frame/startup.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "platform/input.h"
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
@@ -88,6 +91,36 @@ TEST_F(StartupTest, UnattendedTails) {
       {"B", false},    {"/M /T", false},      {"NAME /", false}, {"", false},
   };
   for (const Case &c : cases) EXPECT_EQ(unattendedTail(c.tail), c.unattended) << c.tail;
+}
+
+TEST_F(StartupTest, ArgumentsSortIntoTheTailAndAHostFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail, hostFile;
+  } cases[] = {
+      {{"LETTER", "/B"}, "LETTER /B", ""},
+      {{"/b", "letter"}, "letter /b", ""},
+      {{"/b/m", "LETTER", "/T"}, "LETTER /b/m /T", ""},
+      {{"FILE/O/C/T"}, "FILE /O/C/T", ""},
+      {{"NAME", "EXTRA", "WORDS"}, "NAME", ""},
+      {{"/X"}, " /X", ""},
+      {{"./brief.txt", "/B"}, " /B", "./brief.txt"},
+      {{"/O", "../up/a.txt"}, " /O", "../up/a.txt"},
+      {{"/home/anna/letters/brief.txt"}, "", "/home/anna/letters/brief.txt"},
+      {{"letters/brief.txt"}, "", "letters/brief.txt"},
+      {{"mail/x"}, "", "mail/x"}, // X is no option letter
+      {{"./b"}, "", "./b"},
+      {{"my letter.txt"}, "", "my letter.txt"},
+      {{"./a.txt", "B.TXT"}, "", "./a.txt"},
+      {{"A.TXT", "./b.txt"}, "A.TXT", ""},
+      {{}, "", ""},
+  };
+  for (const Case &c : cases) {
+    CommandLine line = splitArguments(c.args);
+    std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(line.tail, c.tail) << shown;
+    EXPECT_EQ(line.hostFile, c.hostFile) << shown;
+  }
 }
 
 TEST_F(StartupTest, UnknownOptionsStopWithMessage9) {
@@ -177,7 +210,7 @@ TEST_F(StartProgramTest, TitleNoticeStaysASecondAndTheTailOpensItsText) {
   writeKnownUser();
   writeDosFile("C:\\LETTER.TXT", "Dear Anna\r\n");
   double start = secondsOfDay();
-  startProgram("letter /b");
+  startProgram({"letter", "/b"});
   EXPECT_GE(secondsSince(start), 1.0);
   EXPECT_EQ(paths.messageFile, "C:\\TZR-E.MSG");
   EXPECT_EQ(fileNamePart(textBuffer.currentFileName), "LETTER.TXT"); // default extension
@@ -188,22 +221,134 @@ TEST_F(StartProgramTest, TitleNoticeStaysASecondAndTheTailOpensItsText) {
   EXPECT_EQ(windows.currentLevel, -1); // the notice is closed
 }
 
+// Host paths are taken from the home (drive C:) as the current directory.
+class CommandLineFileTest : public StartProgramTest {
+protected:
+  void SetUp() override {
+    StartProgramTest::SetUp();
+    saved = std::filesystem::current_path();
+    std::filesystem::current_path(dosDriveRoot('C'));
+    std::filesystem::remove_all("Letters");
+    std::filesystem::create_directory("Letters");
+    writeDosFile("C:\\LETTERS\\BRIEF.TXT", "Dear Anna\r\n");
+    std::filesystem::rename("Letters/BRIEF.TXT", "Letters/brief.txt");
+    writeDosFile("C:\\LETTER.TXT", "At home\r\n");
+    writeKnownUser();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved);
+    StartProgramTest::TearDown();
+  }
+  std::filesystem::path saved;
+};
+
+TEST_F(CommandLineFileTest, ExistingAndNewFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string name, firstLine;
+  } cases[] = {
+      {{"./Letters/brief.txt"}, "C:\\LETTERS\\BRIEF.TXT", "Dear Anna"},
+      {{"Letters/../Letters/brief.txt", "/m"}, "C:\\LETTERS\\BRIEF.TXT", "Dear Anna"},
+      {{"/b", "letter"}, "LETTER.TXT", "At home"},
+      {{"Letters/Brief an Anna.txt"}, "C:\\LETTERS\\BRIEFA~1.TXT", ""},
+      {{"NEWONE", "/b"}, "NEWONE.TXT", ""},
+      {{"C:\\LETTERS\\NEW.TXT"}, "C:\\LETTERS\\NEW.TXT", ""},
+  };
+  for (const Case &c : cases) {
+    startProgram(c.args);
+    EXPECT_EQ(textBuffer.currentFileName, c.name) << c.args[0];
+    EXPECT_EQ(textBuffer.lines[0], c.firstLine) << c.args[0];
+    EXPECT_EQ(textBuffer.lineCount, c.firstLine.empty() ? 0 : 1) << c.args[0];
+    EXPECT_FALSE(textBuffer.modified) << c.args[0];
+  }
+  // A new text named on the command line is created by saving it, under the
+  // name that was given.
+  startProgram({"./Letters/Brief an Anna.txt"});
+  EXPECT_FALSE(std::filesystem::exists("Letters/Brief an Anna.txt"));
+  textBuffer.lines[0] = "Hello";
+  textBuffer.lineCount = 1;
+  textBuffer.modified = true;
+  headlessPushKey("\r");
+  saveText();
+  EXPECT_EQ(readDosFile("C:\\LETTERS\\BRIEFA~1.TXT"), "Hello\r\n");
+  EXPECT_TRUE(std::filesystem::exists("Letters/Brief an Anna.txt"));
+}
+
+TEST_F(CommandLineFileTest, NamesThatCannotBeOpenedStopWithTheName) {
+  // Each argument and the start of the box text expected before the message.
+  struct Case {
+    std::string arg, named;
+    int message;
+  } cases[] = {
+      {"./Letters", "./Letters", 127},          {"Letters/", "Letters/", 127},
+      {"/dev/null", "/dev/null", 127},          {"./nodir/x.txt", "./nodir/", 129},
+      {"C:\\NODIR\\X.TXT", "C:\\NODIR\\", 129}, {"C:\\LETTERS.", "C:\\LETTERS.", 127},
+  };
+  for (const Case &c : cases) {
+    clearScreen();
+    std::string shown = stopText([&] { startProgram({c.arg}); });
+    EXPECT_EQ(shown, c.named + msg(c.message)) << c.arg;
+  }
+  // A name too long for the box keeps its end.
+  std::string deep = "./" + std::string(200, 'd') + "/x.txt";
+  clearScreen();
+  std::string shown = stopText([&] { startProgram({deep}); });
+  EXPECT_EQ(shown.substr(0, 3), "...");
+  EXPECT_EQ(shown.substr(shown.size() - msg(129).size() - 4), "ddd/" + msg(129));
+  EXPECT_LE(shown.size(), 78u);
+  // A dot-file has no DOS name: the error handler's bad-name box names it.
+  try {
+    startProgram({"./.hidden"});
+    ADD_FAILURE() << "a dot-file was opened";
+  } catch (const ProgramError &e) {
+    EXPECT_EQ(e.code, 64);
+    EXPECT_EQ(lastFileName, "./.hidden");
+  }
+}
+
 TEST_F(StartProgramTest, FirstStartInAProfileStoresTheAddressWithItsSuffix) {
   setenv("TZR", "xy", 1);
   if (!directoryExists("C:\\XY")) dosMakeDir("C:\\XY");
   headlessPushText("Anna Berg\r0a0b0c12ab34cd\r");
-  startProgram("");
+  startProgram({});
   EXPECT_EQ(config.userName, "Anna Berg");
   EXPECT_EQ(config.ownAddress, "0A0B0C12AB34CD>XY");
   EXPECT_TRUE(configDirty);
   EXPECT_TRUE(runFlags.startupDone);
 }
 
+TEST_F(StartProgramTest, AWrongIdentityIsAskedForAgainAndEscEnds) {
+  // A two-letter name, then a short address: message 12 each time, and the
+  // form again with what was typed (Enter keeps the name the second time).
+  headlessPushText("Al\r0a0b0c12ab34cd\r");
+  headlessSetReadyProbe([] {
+    static int boxes = 0;
+    if (windows.currentLevel < 0 || topWindow().row != 11) return false;
+    EXPECT_EQ(screenText(11, topWindow().col, int(msg(12).size())), msg(12));
+    headlessPushText(++boxes == 1 ? "\rAnna Berg\r12\r" : "\r\r0a0b0c12ab34cd\r");
+    return true;
+  });
+  startProgram({});
+  headlessSetReadyProbe(nullptr);
+  EXPECT_EQ(config.userName, "Anna Berg");
+  EXPECT_EQ(config.ownAddress, "0A0B0C12AB34CD");
+  EXPECT_TRUE(configDirty);
+
+  config = ConfigRecord();
+  configDirty = false;
+  headlessPushText("Anna\x1b");
+  // The editor's frame is behind the box: its text ends at the box's frame.
+  std::string shown = stopText([] { startProgram({}); });
+  EXPECT_EQ(shown.substr(0, shown.find('\xB3')), msg(12));
+  EXPECT_FALSE(configDirty);
+  EXPECT_FALSE(fileExists("C:\\TZR.CFG"));
+}
+
 TEST_F(StartProgramTest, SystemYearBefore1993Stops) {
   writeKnownUser();
   HostDateTime now = hostNow();
   hostClockSet({1992, 12, 31, 12, 0, 0});
-  std::string shown = stopText([] { startProgram(""); });
+  std::string shown = stopText([] { startProgram({}); });
   hostClockSet(now);
   EXPECT_FALSE(shown.empty());
   EXPECT_EQ(shown, msg(1));

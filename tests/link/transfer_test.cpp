@@ -2,6 +2,7 @@
 // configuration, the carrier wait, the job queue and the endings.
 #include <algorithm>
 
+#include "link/outcome.h"
 #include "link/transfer.h"
 #include "tests/link/packetfix.h"
 
@@ -145,6 +146,27 @@ TEST_F(TransferTest, ALostLinkKeepsTheUnsentLineForTheNextRun) {
   EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job);
   EXPECT_EQ(logTexts().size(), 1u);
   EXPECT_FALSE(port.isOpen);
+}
+
+TEST_F(TransferTest, TheTallyCountsItemsSentAndMessagesReceived) {
+  writeDosFile("C:\\A.TXT", "first");
+  writeDosFile("C:\\B.TXT", "second");
+  writeDosFile("C:\\TZR.JOB", own + ",C:\\A.TXT\r\n" + peer + ",C:\\B.TXT\r\n");
+  std::string message = headerAt(peer, own) + "\x02\\X.TXT\rHELLO\x03";
+  modemScript.answers["ATO"] = {"CONNECT\r\n" + message + message};
+  runTransfer();
+  EXPECT_EQ(transferOutcome.itemsSent, 2);
+  EXPECT_EQ(transferOutcome.messagesReceived, 2);
+
+  // Each run counts afresh; a lost link counts what went before it.
+  scriptModem();
+  writeDosFile("C:\\TZR.JOB", own + ",C:\\A.TXT\r\n" + peer + ",C:\\B.TXT\r\n");
+  modemScript.onCommand = [this](const std::string &c) {
+    if (c.find("\\B.TXT") != std::string::npos) port.incoming += "NO CARRIER\r\n";
+  };
+  runTransfer();
+  EXPECT_EQ(transferOutcome.itemsSent, 1);
+  EXPECT_EQ(transferOutcome.messagesReceived, 0);
 }
 
 TEST_F(TransferTest, SmallOrFinishedJobFiles) {

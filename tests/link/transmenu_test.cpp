@@ -98,6 +98,36 @@ TEST_F(TransMenuTest, SendQueuesTheChosenFilesForTheRecipient) {
   EXPECT_EQ(windows.currentLevel, 0);
 }
 
+TEST_F(TransMenuTest, SendProposesTheOpenTextFirst) {
+  config.comPort = 0;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  writeDosFile("C:\\OUT\\B.TXT", "b");
+  textBuffer.currentFileName = "C:\\OUT\\A.TXT";
+  // Enter takes the proposal; the next choice starts from the mask, so Enter
+  // shows the list (on the text's own file), where Down picks B.TXT.
+  keys({"\r", "Y", "\r"});
+  headlessPushKey(extendedKey(80));
+  keys({"\r", "N", "0D0E0F56CD78EF\r"});
+  sendFiles();
+  EXPECT_EQ(jobFile(), "0D0E0F56CD78EF,\\OUT\\A.TXT\r\n0D0E0F56CD78EF,\\OUT\\B.TXT\r\n");
+  textBuffer.currentFileName.clear();
+}
+
+TEST_F(TransMenuTest, ATypedRecipientMustBeANetworkAddress) {
+  config.comPort = 0;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  messages.texts[130] = "<130>";
+  keys({"C:\\OUT\\A.TXT\r", "N", "0A0B0C12AB34CD>TOOLONG\r"});
+  EXPECT_EQ(errorShown(sendFiles), "<130>");
+  EXPECT_EQ(jobFile(), "(none)");
+  sendList.clear();
+  // After the message the prompt comes again.
+  runFlags.batchMode = true; // the error box closes by itself
+  keys({"C:\\OUT\\A.TXT\r", "N", "0A0B0C12AB34CD>\r", "0A0B0C12AB34CD>ok\r"});
+  sendFiles();
+  EXPECT_EQ(jobFile(), "0A0B0C12AB34CD>OK,\\OUT\\A.TXT\r\n");
+}
+
 TEST_F(TransMenuTest, TheDuplicateErrorNamesTheFile) {
   config.comPort = 0;
   writeDosFile("C:\\OUT\\A.TXT", "a");

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dosfs.h"
+#include "platform/dosname.h"
 #include "platform/error.h"
 #include "tests/support/files.h"
 
@@ -102,13 +104,13 @@ protected:
     hostWrite(root / "data.dat", std::string(1234, 'd'));
     hostWrite(root / "Mail" / "ReadMe.Txt", "hello\r\n");
     fs::create_directories(root / "sub.dir");
-    // Host names the 8.3 view cannot hold.
+    // Host names the 8.3 view cannot hold, in a folder of their own.
     for (const char *n : {"Long file name.txt", "verylongname.txt", ".hidden", "a.b.c", "trailing.",
                           "\xC3\x9C"
                           "ber.txt",
                           "x.text", "semi;colon.txt", "plus+.txt"})
-      hostWrite(root / n, "invalid");
-    fs::create_directories(root / "Long directory");
+      hostWrite(root / "Long" / n, n);
+    fs::create_directories(root / "Long" / "Long directory");
     char tmpl[] = "/tmp/corvanel-drive-e-XXXXXX";
     eRoot = mkdtemp(tmpl);
     fs::permissions(eRoot, fs::perms(0755));
@@ -207,6 +209,210 @@ TEST(DosNames, DeviceNames) {
     EXPECT_FALSE(dosIsDeviceName(n)) << n;
 }
 
+TEST(DosNames, AliasesForNamesThe83ViewCannotHold) {
+  using Table = std::map<std::string, std::string>;
+  const std::string uml = "\xC3\x9C"                  // U with diaeresis
+                          "bersicht M\xC3\xA4rz.txt"; // a with diaeresis
+  struct {
+    const char *what;
+    Names hosts;
+    Table names;
+  } cases[] = {
+      {"8.3 names are their own",
+       {"notes.txt", "README"},
+       {{"NOTES.TXT", "notes.txt"}, {"README", "README"}}},
+      {"blanks, long names, extensions",
+       {"Einsehen bitte.txt", "verylongname.text", "a.b.c", "trailing.", "x.y z"},
+       {{"EINSEH~1.TXT", "Einsehen bitte.txt"},
+        {"VERYLO~1.TEX", "verylongname.text"},
+        {"AB~1.C", "a.b.c"},
+        {"TRAILI~1", "trailing."},
+        {"X~1.YZ", "x.y z"}}},
+      {"characters a DOS name cannot hold",
+       {uml, "semi;colon.txt", "\xE2\x82\xAC.txt", "   .txt", "\xFF\xFE.txt"},
+       {{"UBERSI~1.TXT", uml},
+        {"SEMI_C~1.TXT", "semi;colon.txt"},
+        {"_~1.TXT", "   .txt"},
+        {"_~2.TXT", "\xE2\x82\xAC.txt"},
+        {"__~1.TXT", "\xFF\xFE.txt"}}},
+      {"collisions count up in byte order",
+       {"Einsehen bitte.txt", "Einsehen bitte 2.txt", "einsehen.html"},
+       {{"EINSEH~1.TXT", "Einsehen bitte 2.txt"},
+        {"EINSEH~2.TXT", "Einsehen bitte.txt"},
+        {"EINSEH~1.HTM", "einsehen.html"}}},
+      {"a real name wins over an alias",
+       {"Einsehen bitte.txt", "EINSEH~1.TXT"},
+       {{"EINSEH~1.TXT", "EINSEH~1.TXT"}, {"EINSEH~2.TXT", "Einsehen bitte.txt"}}},
+      {"a name differing only in case, a device name and dot-files",
+       {"dup.txt", "DUP.TXT", "aux", ".hidden", ".", ".."},
+       {{"DUP.TXT", "DUP.TXT"}, {"DUP~1.TXT", "dup.txt"}, {"AUX~1", "aux"}}},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(dosDirectoryNames(c.hosts), c.names) << c.what;
+    Names reversed(c.hosts.rbegin(), c.hosts.rend());
+    EXPECT_EQ(dosDirectoryNames(reversed), c.names) << c.what << " (other order)";
+  }
+
+  // Aliases given out before stay with their names while a name that sorts
+  // first arrives, and are free again once their file is gone.
+  Table before = dosDirectoryNames({"Einsehen bitte.txt"});
+  EXPECT_EQ(before, (Table{{"EINSEH~1.TXT", "Einsehen bitte.txt"}}));
+  Table after = dosDirectoryNames({"Einsehen bitte.txt", "Einsehen bitte 2.txt"}, before);
+  EXPECT_EQ(after, (Table{{"EINSEH~1.TXT", "Einsehen bitte.txt"},
+                          {"EINSEH~2.TXT", "Einsehen bitte 2.txt"}}));
+  EXPECT_EQ(
+      dosDirectoryNames({"Einsehen bitte 2.txt", "Einsehen jetzt.txt"}, after),
+      (Table{{"EINSEH~1.TXT", "Einsehen jetzt.txt"}, {"EINSEH~2.TXT", "Einsehen bitte 2.txt"}}));
+  EXPECT_EQ(dosDirectoryNames({"Einsehen bitte.txt", "EINSEH~1.TXT"}, before),
+            (Table{{"EINSEH~1.TXT", "EINSEH~1.TXT"}, {"EINSEH~2.TXT", "Einsehen bitte.txt"}}))
+      << "a real name still wins";
+
+  // Past nine the name part gives up a character for the number.
+  Names many;
+  for (int i = 1; i <= 11; i++) many.push_back("report number " + std::to_string(100 + i) + ".txt");
+  Table table = dosDirectoryNames(many);
+  EXPECT_EQ(table["REPORT~1.TXT"], many[0]);
+  EXPECT_EQ(table["REPORT~9.TXT"], many[8]);
+  EXPECT_EQ(table["REPOR~10.TXT"], many[9]);
+  EXPECT_EQ(table["REPOR~11.TXT"], many[10]);
+  EXPECT_EQ(table.size(), 11u);
+}
+
+TEST_F(DosTree, LongNamesOpenAndSaveTheRealFile) {
+  EXPECT_EQ(found("C:\\FIX\\LONG\\*.*", 0x10),
+            (Names{".", "..", "AB~1.C", "LONGDI~1", "LONGFI~1.TXT", "PLUS_~1.TXT", "SEMI_C~1.TXT",
+                   "TRAILI~1", "UBER~1.TXT", "VERYLO~1.TXT", "X~1.TEX"}));
+  EXPECT_EQ(readDosFile("c:\\fix\\long\\longfi~1.txt"), "Long file name.txt");
+  writeDosFile("C:\\FIX\\LONG\\UBER~1.TXT", "saved");
+  EXPECT_EQ(hostRead(root / "Long" /
+                     "\xC3\x9C"
+                     "ber.txt"),
+            "saved");
+  EXPECT_FALSE(fs::exists(root / "Long" / "UBER~1.TXT"));
+  writeDosFile("C:\\FIX\\LONG\\LONGDI~1\\IN.TXT", "inside");
+  EXPECT_EQ(hostRead(root / "Long" / "Long directory" / "IN.TXT"), "inside");
+  EXPECT_EQ(errorOf([] { dosOpen("C:\\FIX\\LONG\\.HIDDEN", DosMode::Read); }), 64);
+  // A file written through a temporary name and a rename keeps the host name.
+  writeDosFile("C:\\FIX\\LONG\\TZR_NEW.$$$", "replaced");
+  dosReplace("C:\\FIX\\LONG\\TZR_NEW.$$$", "C:\\FIX\\LONG\\VERYLO~1.TXT");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "replaced");
+  EXPECT_EQ(found("C:\\FIX\\LONG\\V*.*", 0), Names{"VERYLO~1.TXT"});
+  // A name that sorts first arriving while the alias is in use does not take
+  // it over: saving still writes the file that was opened.
+  hostWrite(root / "Long" / "verylongname 0.txt", "newcomer");
+  writeDosFile("C:\\FIX\\LONG\\VERYLO~1.TXT", "saved again");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "saved again");
+  EXPECT_EQ(hostRead(root / "Long" / "verylongname 0.txt"), "newcomer");
+  EXPECT_EQ(readDosFile("C:\\FIX\\LONG\\VERYLO~2.TXT"), "newcomer");
+}
+
+// The first drive letter from D: on that nothing maps yet.
+char freeDrive() {
+  char d = 'D';
+  while (d <= 'Z' && !dosDriveRoot(d).empty()) d++;
+  return d;
+}
+
+TEST_F(DosTree, HostFilesOpenThroughTheDriveThatHoldsThem) {
+  fs::path cwd = fs::current_path();
+  fs::current_path(root / "Mail");
+  hostWrite(eRoot / "Sub" / "e.txt", "e");
+  struct {
+    std::string path, name;
+  } cases[] = {
+      {"./ReadMe.Txt", "C:\\FIX\\MAIL\\README.TXT"},
+      {"ReadMe.Txt", "C:\\FIX\\MAIL\\README.TXT"},
+      {"../notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"../../Fix/Long/Long file name.txt", "C:\\FIX\\LONG\\LONGFI~1.TXT"},
+      {(root / "Report.Txt").string(), "C:\\FIX\\REPORT.TXT"},
+      {(eRoot / "Sub" / "e.txt").string(), "E:\\SUB\\E.TXT"},
+      {home() + "//Fix/./Mail/../notes.txt", "C:\\FIX\\NOTES.TXT"},
+      {"../*.txt", "C:\\FIX\\*.txt"},
+  };
+  for (auto &c : cases) EXPECT_EQ(dosNameOfHostFile(c.path, 30), c.name) << c.path;
+  fs::current_path(cwd);
+}
+
+TEST_F(DosTree, HostFilesNoDriveReachesGetADriveOfTheirOwn) {
+  // A hidden directory on the way, a name too long for the fields, a folder
+  // outside every drive: each maps the next free letter to its directory.
+  hostWrite(root / ".cache" / "x.txt", "hidden dir");
+  hostWrite(root / "Deep1234" / "Deep5678" / "Deep9012" / "letter.txt", "deep");
+  char tmpl[] = "/tmp/corvanel-outside-XXXXXX";
+  fs::path outside = mkdtemp(tmpl);
+  hostWrite(outside / "out.txt", "outside");
+  struct {
+    fs::path file;
+    std::string name;
+  } cases[] = {
+      {root / ".cache" / "x.txt", "X.TXT"},
+      {root / "Deep1234" / "Deep5678" / "Deep9012" / "letter.txt", "LETTER.TXT"},
+      {outside / "out.txt", "OUT.TXT"},
+  };
+  for (auto &c : cases) {
+    std::string name = dosNameOfHostFile(c.file.string(), 30);
+    ASSERT_EQ(name.substr(1), ":\\" + c.name) << c.file;
+    EXPECT_GE(name[0], 'D');
+    EXPECT_EQ(dosDriveRoot(name[0]), fs::canonical(c.file.parent_path()).string());
+    EXPECT_EQ(readDosFile(name), hostRead(c.file));
+    // The same directory again goes through the drive it now has.
+    EXPECT_EQ(dosNameOfHostFile(c.file.string(), 30), name);
+  }
+  // The next one takes the first free letter.
+  char d = freeDrive();
+  char tmpl2[] = "/tmp/corvanel-outside-XXXXXX";
+  fs::path other = mkdtemp(tmpl2);
+  hostWrite(other / "in.txt", "inner");
+  EXPECT_EQ(dosNameOfHostFile((other / "in.txt").string(), 30), std::string(1, d) + ":\\IN.TXT");
+  fs::remove_all(other);
+  // A deep name that fits a wider field keeps its drive.
+  fs::create_directories(root / "Deep1234" / "Deep5678" / "Deep9013");
+  EXPECT_EQ(dosNameOfHostFile((root / "Deep1234" / "Deep5678" / "Deep9013" / "x").string(), 60),
+            "C:\\FIX\\DEEP1234\\DEEP5678\\DEEP9013\\X");
+  fs::remove_all(outside);
+}
+
+// New names are remembered for the whole run: this test has a folder of its own.
+TEST_F(DosTree, NewHostFilesAreCreatedUnderTheNameGiven) {
+  fs::create_directories(root / "Fresh");
+  std::string longName = dosNameOfHostFile((root / "Fresh" / "Brief an Anna.txt").string(), 30);
+  EXPECT_EQ(longName, "C:\\FIX\\FRESH\\BRIEFA~1.TXT");
+  std::string shortName = dosNameOfHostFile((root / "Fresh" / "fresh.txt").string(), 30);
+  EXPECT_EQ(shortName, "C:\\FIX\\FRESH\\FRESH.TXT");
+  EXPECT_EQ(errorOf([&] { dosOpen(longName, DosMode::Read); }), 53);
+  EXPECT_FALSE(fs::exists(root / "Fresh" / "Brief an Anna.txt"));
+  writeDosFile(shortName, "short");
+  writeDosFile("C:\\FIX\\FRESH\\TZR_NEW.$$$", "long");
+  dosReplace("C:\\FIX\\FRESH\\TZR_NEW.$$$", longName);
+  EXPECT_EQ(hostRead(root / "Fresh" / "Brief an Anna.txt"), "long");
+  EXPECT_EQ(hostRead(root / "Fresh" / "fresh.txt"), "short");
+  EXPECT_FALSE(fs::exists(root / "Fresh" / "FRESH.TXT"));
+  EXPECT_EQ(found("C:\\FIX\\FRESH\\*.TXT", 0), (Names{"BRIEFA~1.TXT", "FRESH.TXT"}));
+}
+
+TEST_F(DosTree, HostFilesThatCannotBeOpened) {
+  hostWrite(eRoot / "Locked.txt", "secret");
+  fs::permissions(eRoot / "Locked.txt", fs::perms::none);
+  hostWrite(root / "Mail" / ".profile", "hidden");
+  struct {
+    std::string path;
+    int code;
+  } cases[] = {
+      {(root / "NoDir" / "a.txt").string(), 76},
+      {(root / "notes.txt" / "a.txt").string(), 76},
+      {(root / "Mail").string(), 75},
+      {(root / "Mail").string() + "/", 75},
+      {(root / "Mail").string() + "/..", 75},
+      {"/dev/null", 75},
+      {(root / "Mail" / ".profile").string(), 64},
+      {(root / "Mail" / "*.too.many").string(), 64},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(errorOf([&] { dosNameOfHostFile(c.path, 30); }), c.code) << c.path;
+  Unprivileged guard;
+  EXPECT_EQ(errorOf([&] { dosNameOfHostFile((eRoot / "Locked.txt").string(), 30); }), 70);
+}
+
 TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   for (std::string name : {"NUL", "C:\\FIX\\con.txt", "prn", "C:\\FIX\\MAIL\\LPT1.DAT", "aux",
                            "COM3", "C:\\NUL\\X.TXT"}) {
@@ -298,8 +504,8 @@ TEST_F(DosTree, SearchMasks) {
       {"C:\\FIX\\MAIL", 0, {}},
       {"C:\\FIX\\*.*",
        0x10,
-       {".", "..", "DATA.DAT", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
-      {"C:\\FIX\\*.", 0x10, {".", "..", "MAIL", "NOEXT"}},
+       {".", "..", "DATA.DAT", "LONG", "MAIL", "NOEXT", "NOTES.TXT", "REPORT.TXT", "SUB.DIR"}},
+      {"C:\\FIX\\*.", 0x10, {".", "..", "LONG", "MAIL", "NOEXT"}},
       {"C:\\FIX\\*.DIR", 0x10, {"SUB.DIR"}},
       {"C:\\FIX\\MAIL", 0x10, {"MAIL"}},
       {"C:\\FIX\\MAIL\\*.*", 0x10, {".", "..", "README.TXT"}},

@@ -13,8 +13,8 @@
 namespace {
 
 // An event as text: printable ASCII as itself, other bytes "#hh", extended
-// keys "k" + scan code, presses "L"/"R" + row,col, other mouse reports "P"
-// + row,col and the left button's state.
+// keys "k" + scan code, presses "L"/"R" + row,col, wheel turns "W" + scan code
+// @ row,col, other mouse reports "P" + row,col and the left button's state.
 std::string describe(const HostEvent &ev) {
   auto cell = [&] { return std::to_string(ev.row) + "," + std::to_string(ev.col); };
   switch (ev.kind) {
@@ -30,6 +30,8 @@ std::string describe(const HostEvent &ev) {
   case HostEvent::RightPress: return "R" + cell();
   case HostEvent::Pointer:
     return "P" + cell() + (ev.leftHeld == 1 ? "held" : ev.leftHeld == 0 ? "up" : "");
+  case HostEvent::Wheel: return "W" + std::to_string(uint8_t(ev.key[1])) + "@" + cell();
+  case HostEvent::Resize: return "resize";
   case HostEvent::None: return "";
   }
   return "?";
@@ -84,7 +86,8 @@ const ParseCase parseCases[] = {
     {"F1-F4 xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", "k59 k60 k61 k62"},
     {"F1-F5 vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", "k59 k60 k61 k62 k63"},
     {"F1-F5 linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "k59 k60 k61 k62 k63"},
-    {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "k64 k65 k66 k67 k68"},
+    {"F6-F10 and F12", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[24~",
+     "k64 k65 k66 k67 k68 k134"},
     {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", "k72 k80 k77 k75"},
     {"arrows in application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", "k72 k80 k77 k75"},
     {"Home and End xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", "k71 k79 k71 k79"},
@@ -94,6 +97,14 @@ const ParseCase parseCases[] = {
     {"Ctrl+Left/Right/End/Home xterm", "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[1;5H",
      "k115 k116 k117 k119"},
     {"Ctrl+Left/Right/End/Home rxvt", "\x1bOd\x1bOc\x1b[8^\x1b[7^", "k115 k116 k117 k119"},
+    {"Shift+cursor keys xterm", "\x1b[1;2A\x1b[1;2B\x1b[1;2C\x1b[1;2D\x1b[1;2H\x1b[1;2F",
+     "k172 k180 k177 k175 k171 k179"},
+    {"Shift+PgUp and PgDn", "\x1b[5;2~\x1b[6;2~", "k173 k181"},
+    {"Shift+arrows rxvt", "\x1b[a\x1b[b\x1b[c\x1b[d", "k172 k180 k177 k175"},
+    {"Alt+Backspace in both forms", "\x1b\x7f\x1b\x08", "k14 k14"},
+    {"Alt+Backspace with modifiers reported", "\x1b[127;3u\x1b[27;3;127~", "k14 k14"},
+    {"Shift+Alt+Backspace", "\x1b[127;4u\x1b[8;4u\x1b[27;4;127~\x1b[27;4;8~",
+     "k114 k114 k114 k114"},
     {"umlauts and sharp s", "äöüÄÖÜß", "#84 #94 #81 #8e #99 #9a #e1"},
     {"frame and block characters", "═╔█░", "#cd #c9 #db #b0"},
     {"pilcrow and section sign", "¶§", "#14 #15"},
@@ -114,7 +125,9 @@ const ParseCase parseCases[] = {
     {"SGR left release", "\x1b[<0;10;5m", "P4,9up"},
     {"SGR drag with the left button", "\x1b[<32;11;6M", "P5,10held"},
     {"SGR motion without a button", "\x1b[<35;2;3M", "P2,1up"},
-    {"SGR wheel", "\x1b[<64;3;3M", "P2,2"},
+    {"SGR wheel up and down", "\x1b[<64;3;3M\x1b[<65;4;5M", "W200@2,2 W201@4,3"},
+    {"SGR wheel tilted", "\x1b[<66;3;3M\x1b[<67;3;3M", "P2,2 P2,2"},
+    {"X10 wheel down", "\x1b[M\x61\x2a\x25", "W201@4,9"},
     {"SGR middle press", "\x1b[<1;3;3M", "P2,2"},
     {"SGR beyond column 223", "\x1b[<0;300;60M", "L59,299"},
     {"X10 press and release", "\x1b[M\x20\x2a\x25\x1b[M\x23\x2a\x25", "L4,9 P4,9up"},
@@ -188,6 +201,8 @@ TEST_F(HostInputTest, PressesOutsideTheTextModeAreNoClicks) {
   EXPECT_EQ(row, 24);
   EXPECT_EQ(col, 79);
   EXPECT_EQ(takeAll(), "L24,79");
+  hostTakeTerminalBytes("\x1b[<65;3;30M\x1b[<64;3;3M", false); // a turn below the mode, one in it
+  EXPECT_EQ(takeAll(), "W200@2,2");
 }
 
 TEST_F(HostInputTest, ReaderKeepsACutSequenceUntilItEnds) {

@@ -155,4 +155,37 @@ TEST_F(BoxTest, UnattendedRunsReportBoxTextsOnStderr) {
   EXPECT_EQ(windows.currentLevel, -1);
 }
 
+TEST_F(BoxTest, ATextTooWideForTheScreenIsCutInsideTheFrame) {
+  std::string before = screenDump();
+  // Looked at while the box waits for its key, which the probe then gives.
+  headlessSetReadyProbe([] {
+    const WindowLevel &w = topWindow();
+    EXPECT_GE(w.col, 2);
+    EXPECT_LE(w.col + w.width, 80);
+    EXPECT_EQ(screenText(11, w.col, w.width), std::string(size_t(w.width), 'x'));
+    EXPECT_EQ(screenText(13, 1, 80), screenText(14, 1, 80)) << "nothing written below the box";
+    headlessPushKey("\r");
+    return true;
+  });
+  showError(std::string(300, 'x'));
+  headlessSetReadyProbe(nullptr);
+  EXPECT_EQ(screenDump(), before);
+}
+
+TEST_F(BoxTest, ATimedNoticeClosesAtAKeyOrByItself) {
+  // A key closes it at once and stays for what the user meant it for.
+  headlessPushKey("x");
+  double start = hostSecondsSinceMidnight();
+  showNoticeFor("Transfer ended", 30);
+  EXPECT_LT(hostSecondsSinceMidnight() - start, 0.5);
+  EXPECT_EQ(windows.currentLevel, -1);
+  pollInput();
+  EXPECT_EQ(input.KeyBuffer, "x");
+  // Without one it stays its time.
+  start = hostSecondsSinceMidnight();
+  showNoticeFor("Transfer ended", 5);
+  EXPECT_NEAR(hostSecondsSinceMidnight() - start, 0.5, 0.2);
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
 } // namespace

@@ -42,6 +42,29 @@ TEST_F(InputTest, WithoutAMouseOnlyKeysArrive) {
   EXPECT_FALSE(input.pointerShown);
 }
 
+// The wheel and a new terminal size reach only the loops that ask for them: a
+// turn of the wheel must not answer "any key" or stop a transfer.
+TEST_F(InputTest, HostEventsOnlyForTheLoopsThatAskForThem) {
+  headlessPushWheel(true);
+  headlessPushResize();
+  headlessPushKey("a");
+  waitKey();
+  EXPECT_EQ(input.KeyBuffer, "a");
+  headlessPushWheel(false);
+  headlessPushWheel(true);
+  headlessPushResize();
+  waitKey(true);
+  EXPECT_EQ(input.KeyBuffer, extendedKey(WheelUp));
+  pollInput(true);
+  EXPECT_EQ(input.KeyBuffer, extendedKey(WheelDown));
+  pollInput(true);
+  EXPECT_EQ(input.KeyBuffer, extendedKey(ScreenResized));
+  input.mousePresent = false; // without a mouse no wheel either
+  headlessPushWheel(true);
+  pollInput(true);
+  EXPECT_TRUE(input.KeyBuffer.empty());
+}
+
 TEST_F(InputTest, WaitKeyShowsThePointerOnlyWhileItWaits) {
   headlessPushKey("x");
   waitKey();

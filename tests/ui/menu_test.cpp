@@ -76,6 +76,36 @@ TEST_F(MenuTest, KeysChooseItems) {
   }
 }
 
+TEST_F(MenuTest, TheWheelScrollsTheList) {
+  struct Case {
+    const char *name;
+    int cursor;
+    int turns; // down (+) or up (-), three items each
+    int top, result;
+  } cases[] = {
+      {"the highlighted item stays while it is shown", 10, 1, 3, 11},
+      {"an item scrolled off leaves the highlight on the top line", 5, 2, 6, 7},
+      {"up at the start changes nothing", 5, -1, 0, 6},
+      {"down stops at the end", 0, 20, 30, 31},
+  };
+  for (const Case &c : cases) {
+    prepareList(numberedItems(50), c.cursor);
+    for (int i = 0; i < (c.turns < 0 ? -c.turns : c.turns); i++) headlessPushWheel(c.turns > 0);
+    headlessPushKey("\r");
+    EXPECT_EQ(pickFromList(), c.result) << c.name;
+    EXPECT_EQ(topWindow().top, c.top) << c.name;
+    closeWindow();
+  }
+  // A viewer scrolls too.
+  prepareList(numberedItems(50));
+  headlessPushWheel(true);
+  headlessPushKey("\x1b");
+  viewList();
+  EXPECT_EQ(topWindow().top, 3);
+  EXPECT_EQ(screenText(3, 10, 7), "Item 04"); // on the first line of the window
+  closeWindow();
+}
+
 TEST_F(MenuTest, HotLetters) {
   const std::vector<std::string> menu = {"Delete", "Edit", "dump", "Print"};
   struct Case {

@@ -72,6 +72,93 @@ TEST(Charset, GermanLettersSurviveTheRoundTrip) {
   EXPECT_EQ(s, ansi);
 }
 
+TEST(Charset, TextFileKinds) {
+  struct KindCase {
+    const char *what;
+    std::string bytes;
+    bool whole;
+    bool utf8, mixed, lfEnds;
+    bool bom = false;
+  };
+  const KindCase cases[] = {
+      {"pure ASCII with CR LF", "abc\r\ndef\r\n", true, false, false, false},
+      {"pure ASCII with LF", "abc\ndef\n", true, false, false, true},
+      {"CR and LF both", "a\nb\r\n", true, false, false, false},
+      {"umlauts",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\n",
+       true, true, false, true},
+      {"euro sign", "12 \xE2\x82\xAC\r\n", true, true, false, false},
+      {"four-byte character", "\xF0\x9F\x98\x80", true, true, false, false},
+      {"ANSI umlauts",
+       "Gr\xFC\xDF"
+       "e\r\n",
+       true, false, false, false},
+      {"PC set umlauts",
+       "Gr\x81\xE1"
+       "e\r\n",
+       true, false, false, false},
+      {"UTF-8 and an ANSI byte", "\xC3\xBC and \xFC", true, false, true, false},
+      {"overlong form", "\xC0\xAF\xE0\x80\xAF", true, false, false, false},
+      {"surrogate", "\xED\xA0\x80", true, false, false, false},
+      {"beyond 10FFFFh", "\xF4\x90\x80\x80", true, false, false, false},
+      {"lone continuation byte", "a\x80", true, false, false, false},
+      {"a character cut by the end of a sample", "\xC3\xBC\xE2\x82", false, true, false, false},
+      {"a character cut by the end of the file", "\xC3\xBC\xE2\x82", true, false, true, false},
+      {"empty", "", true, false, false, false},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "abc\n",
+       true, true, false, true, true},
+      {"byte order mark, then an ANSI byte", "\xEF\xBB\xBF\xFC", true, false, true, false},
+  };
+  for (const KindCase &c : cases) {
+    TextFileKind k = detectTextFile(c.bytes, c.whole);
+    EXPECT_EQ(k.utf8, c.utf8) << c.what;
+    EXPECT_EQ(k.mixed, c.mixed) << c.what;
+    EXPECT_EQ(k.lfEnds, c.lfEnds) << c.what;
+    EXPECT_EQ(k.bom, c.bom) << c.what;
+  }
+}
+
+TEST(Charset, Utf8ToIbmWithSubstitutes) {
+  struct ConvertCase {
+    std::string in, out;
+    int substitutes;
+  };
+  const ConvertCase cases[] = {
+      {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F", "\x84\x94\x81\x8E\x99\x9A\xE1",
+       0},
+      {"\xE2\x95\x90\xE2\x96\x88 \xCE\xB1", "\xCD\xDB \xE0", 0}, // frames, blocks, Greek
+      {"\xC2\xB6\xC2\xA7", "\x14\x15", 0},                       // pilcrow, section sign
+      {"a\tb\x01", "a\tb\x01", 0},                               // ASCII as it is
+      {"12 \xE2\x82\xAC, \xE2\x80\x9Eja\xE2\x80\x9C", "12 \xB1, \xB1ja\xB1", 3}, // euro, quotes
+      {"\xF0\x9F\x98\x80!", "\xB1!", 1},
+      {"a\xFF"
+       "b",
+       "a\xB1"
+       "b",
+       1},
+  };
+  for (const ConvertCase &c : cases) {
+    std::string s = c.in;
+    EXPECT_EQ(utf8ToIbm(s), c.substitutes) << c.in;
+    EXPECT_EQ(s, c.out) << c.in;
+  }
+}
+
+// Every character of the set comes back from UTF-8 as it went there.
+TEST(Charset, CodePage437SurvivesUtf8) {
+  std::string all;
+  for (int c = 0x20; c < 0x100; c++)
+    if (c != 0x7F) all.push_back(char(c));
+  all += "\x14\x15\t";
+  std::string s = ibmToUtf8(all);
+  EXPECT_TRUE(detectTextFile(s, true).utf8);
+  EXPECT_EQ(utf8ToIbm(s), 0);
+  EXPECT_EQ(s, all);
+}
+
 TEST(Blanks, PadRight) {
   EXPECT_EQ(padRight("ab", 5), "ab   ");
   EXPECT_EQ(padRight("ab", 2), "ab");
@@ -158,6 +245,25 @@ TEST(Extraction, HexDigitsOnly) {
   EXPECT_EQ(kept, "0a-1b g");
   EXPECT_EQ(hexDigitsOnly(std::string("xyz")), "");
   EXPECT_EQ(hexDigitsOnly(std::string(">12")), "");
+}
+
+TEST(Extraction, NetworkAddresses) {
+  struct {
+    const char *text;
+    bool valid;
+  } cases[] = {
+      {"0A0B0C12AB34CD", true},        {"0a0b0c12ab34cd", true}, {"0A0B0C12AB34CD>A", true},
+      {"0A0B0C12AB34CD>ab12", true},   {"0A0B0C12AB34C", false}, // 13 digits
+      {"0A0B0C12AB34CDE", false},                                // 15
+      {"0A0B0C12AB34CG", false},                                 // not hexadecimal
+      {"0A0B 0C12AB34CD", false},                                // a blank inside
+      {"0A0B0C12AB34CD>", false},                                // ">" without a sub-address
+      {"0A0B0C12AB34CD>ABCDE", false},                           // five characters
+      {"0A0B0C12AB34CD>A-B", false},                             // not a letter or digit
+      {"0A0B0C12AB34CD>\x84", false},                            // nor an umlaut
+      {"0A0B0C12AB34CD>A>B", false},   {">AB", false},           {"", false},
+  };
+  for (auto &c : cases) EXPECT_EQ(isNetworkAddress(c.text), c.valid) << c.text;
 }
 
 std::vector<std::string> sorted(const std::vector<std::string> &items, int n) {

@@ -1,0 +1,30 @@
+#pragma once
+// Undo and redo of every change of the text. The key loop reports each key
+// with recordEdit(); the text is compared with its copy from the step before,
+// and the run of lines that differs becomes one step, with the cursor before
+// and after it and, when it changed too, the file the text belongs to (New and
+// Load). Typing keys in a row make one step, and so do deleting keys in a row.
+// The steps are kept within a memory bound of many full texts; beyond it the
+// oldest go first.
+
+#include <cstddef>
+
+enum class EditKind { Typing, Deleting, Other };
+
+// Takes the copy of the text when there is none yet (before the first key).
+void prepareUndo();
+// Takes in what the last key changed, of the given kind; nothing happens while
+// the text is swapped out.
+void recordEdit(EditKind kind);
+// Undoes the last step (again and again): the text, the cursor and the file
+// as they were before it; the block marks go. False when there is none.
+bool undoEdit();
+// Redoes the step undone last. False when there is none.
+bool redoEdit();
+// Forgets every step; the next recordEdit() takes a new copy.
+void clearUndo();
+// Steps that can be undone, and the memory they take (tests).
+int undoSteps();
+size_t undoMemory();
+// The bound of undoMemory().
+constexpr size_t undoMemoryBound = size_t(8) << 20;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The demo of `make run` on a folder of its own: the start-up transfer run
+# shows each step and ends with its notice, the letter that says what to try
+# is open, the echo station is in the address book, and quitting ends the
+# simulator too.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+: "${CORVANEL_SRC:=$(cd "$(dirname "$0")/../.." && pwd)}"
+
+demo="$E2E_TMP/demo"
+status="$E2E_TMP/status-demo"
+echo "$demo/home" >"$E2E_TMP/home-of-demo"
+e2e_tmux new-session -d -s demo -x 80 -y 25 \
+  "env LANG=C bash $(printf %q "$CORVANEL_SRC/tools/demo.sh") $(printf %q "$CORVANEL_BUILD") $(printf %q "$demo"); echo \$? >$(printf %q "$status")"
+
+e2e_wait_for demo "Please wait" 10
+e2e_wait_for demo "Waiting for the radio carrier" 15
+e2e_wait_for demo "Listening for packets" 15
+e2e_wait_for demo "Transfer ended - items sent: 0, messages received: 0" 15
+e2e_wait_for demo "Things to try:"
+[[ $(e2e_screen demo | head -1) == *"WELCOME.TXT"* ]] || { e2e_dump demo; e2e_fail "the letter is not the open text"; }
+[[ $(tr -d '\r' <"$demo/home/TZR.LST") == "Echo station,0D0E0F56CD78EF" ]] ||
+  e2e_fail "address book: $(cat -v "$demo/home/TZR.LST")"
+e2e_wait_gone demo "Transfer ended" 5
+
+e2e_keys demo M-q
+[[ $(e2e_wait_exit demo 10) == 0 ]] || e2e_fail "the demo did not end with 0"
+grep -q "simulator stopped" "$demo/netsim.log" || e2e_fail "the simulator did not stop"
+echo "demo_start: ok"
