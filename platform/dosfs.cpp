@@ -183,6 +183,17 @@ bool fill(DosFile &f) {
   return n > 0;
 }
 
+// The place of the first CR or LF from `from` on (npos: none): the LF is
+// looked for first, then a CR before it.
+size_t lineEnd(const std::string &s, size_t from) {
+  const char *start = s.data() + from, *end = s.data() + s.size();
+  const char *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(end - start)));
+  const char *upTo = lf ? lf : end;
+  const char *cr = static_cast<const char *>(std::memchr(start, '\r', size_t(upTo - start)));
+  const char *first = cr ? cr : lf;
+  return first ? size_t(first - s.data()) : std::string::npos;
+}
+
 // Gives buffered but unread bytes back to the file before a write or seek.
 void dropReadAhead(DosFile &f) {
   off_t unread = off_t(f.buffer.size() - f.pos);
@@ -434,7 +445,7 @@ bool dosReadLine(int handle, std::string &line) {
   bool any = false;
   while (fill(f)) {
     any = true;
-    size_t end = f.buffer.find_first_of("\r\n", f.pos);
+    size_t end = lineEnd(f.buffer, f.pos);
     if (end == std::string::npos) {
       line.append(f.buffer, f.pos);
       f.pos = f.buffer.size();
