@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -32,6 +33,20 @@ struct DosFile {
   size_t pos = 0;     // next unread byte of buffer
 };
 
+// A host directory's listing is kept while inotify reports no change in it
+// but the creations made here, which are entered into it at once.
+struct Listing {
+  int watch = -1;
+  bool valid = false;
+  std::multiset<std::string> expected; // our own creations not yet reported
+};
+
+struct Listings {
+  int fd = -2; // inotify; -2 not yet opened, -1 not to be had
+  std::map<std::string, Listing> dirs;
+  std::map<int, std::string> byWatch;
+};
+
 // The DOS view: current drive, current directory of every drive, open files
 // (handle n is files[n - 1]).
 struct DosState {
@@ -45,6 +60,7 @@ struct DosState {
   // Per host directory, the DOS names last given out, so that an alias in use
   // stays with its file for the whole run.
   std::map<std::string, std::map<std::string, std::string>> given;
+  Listings listings;
 };
 DosState dos;
 
@@ -93,9 +109,75 @@ DosPath parseName(const std::string &name) {
   return {drive, dosFoldPath(rest, dos.dirs[drive - 'A'])};
 }
 
+// Takes the changes inotify reports: a listing that changed otherwise than
+// by a creation of ours is no longer valid.
+void takeListingChanges() {
+  Listings &ls = dos.listings;
+  if (ls.fd < 0) return;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = read(ls.fd, buf, sizeof buf)) > 0;) {
+    for (char *p = buf; p < buf + n;) {
+      auto *e = reinterpret_cast<inotify_event *>(p);
+      p += sizeof(inotify_event) + e->len;
+      if (e->mask & IN_Q_OVERFLOW) {
+        for (auto &[dir, l] : ls.dirs) l.valid = false;
+        continue;
+      }
+      auto w = ls.byWatch.find(e->wd);
+      if (w == ls.byWatch.end()) continue;
+      Listing &l = ls.dirs[w->second];
+      if (e->mask & IN_IGNORED) { // the directory went away
+        l.watch = -1, l.valid = false;
+        ls.byWatch.erase(w);
+        continue;
+      }
+      auto own = e->mask & IN_CREATE ? l.expected.find(e->len ? e->name : "") : l.expected.end();
+      if (own != l.expected.end())
+        l.expected.erase(own);
+      else
+        l.valid = false;
+    }
+  }
+}
+
+// The kept listing of dir, watched from now on when it is not yet.
+Listing &listingOf(const std::string &dir) {
+  Listings &ls = dos.listings;
+  if (ls.fd == -2) ls.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  Listing &l = ls.dirs[dir];
+  if (l.watch < 0 && ls.fd >= 0) {
+    l.watch = inotify_add_watch(ls.fd, dir.c_str(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (l.watch >= 0) ls.byWatch[l.watch] = dir;
+  }
+  return l;
+}
+
+void forgetListing(const std::string &dir) {
+  auto l = dos.listings.dirs.find(dir);
+  if (l != dos.listings.dirs.end()) l->second.valid = false;
+}
+
+// Enters a file or directory made here under its DOS name into its
+// directory's listing (what a new listing would give it), so that the
+// listing stays valid.
+void enterCreated(const std::string &hostPath) {
+  size_t cut = hostPath.rfind('/');
+  std::string dir = hostPath.substr(0, cut), name = hostPath.substr(cut + 1);
+  auto l = dos.listings.dirs.find(dir); // its report may already wait: it is expected now
+  if (l == dos.listings.dirs.end() || !l->second.valid) return;
+  dos.given[dir].emplace(name, name);
+  l->second.expected.insert(name);
+}
+
 // DOS name -> host name for the entries of a host directory, aliases
-// included (platform/dosname.h). Throws when the directory cannot be read.
-std::map<std::string, std::string> listHostDir(const std::string &dir) {
+// included (platform/dosname.h); kept while the directory does not change.
+// Throws when the directory cannot be read.
+std::map<std::string, std::string> &listHostDir(const std::string &dir) {
+  takeListingChanges();
+  Listing &listing = listingOf(dir); // watched before it is read: no change slips by
+  if (listing.valid) return dos.given[dir];
   DIR *d = opendir(dir.c_str());
   if (!d) raiseErrno();
   std::vector<std::string> hostNames;
@@ -106,6 +188,8 @@ std::map<std::string, std::string> listHostDir(const std::string &dir) {
     hostNames.insert(hostNames.end(), fresh->second.begin(), fresh->second.end());
   std::map<std::string, std::string> &given = dos.given[dir];
   given = dosDirectoryNames(std::move(hostNames), given);
+  listing.valid = listing.watch >= 0;
+  listing.expected.clear();
   return given;
 }
 
@@ -114,7 +198,7 @@ std::string findHost(const std::string &dir, const std::string &name) {
   struct stat st;
   if (stat((dir + "/" + name).c_str(), &st) == 0) return name;
   if (errno != ENOENT) raiseErrno();
-  auto names = listHostDir(dir);
+  const auto &names = listHostDir(dir);
   auto it = names.find(name);
   return it == names.end() ? "" : it->second;
 }
@@ -348,7 +432,7 @@ std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength) {
   if (dosDir.back() != '\\') dosDir += "\\";
   if (mask) return dosDir + file;
   std::string hostDir = resolve(parseName(dosDir), Lookup::Existing).path;
-  if (!exists) dos.newNames[hostDir].insert(file);
+  if (!exists) dos.newNames[hostDir].insert(file), forgetListing(hostDir);
   std::string name = dosNameIn(hostDir, file);
   if (name.empty()) raiseError(64); // a dot-file
   return dosDir + name;
@@ -415,6 +499,7 @@ int dosOpen(const std::string &name, DosMode mode) {
   HostName h = resolve(parseName(name), how);
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
+  if (!h.exists) enterCreated(h.path);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -549,6 +634,7 @@ void dosMakeDir(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Create);
   if (h.exists) raiseError(75);
   if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+  enterCreated(h.path);
 }
 
 void dosReplace(const std::string &tempName, const std::string &name) {
