@@ -340,12 +340,27 @@ std::map<std::string, std::string> searchCandidates(const DosPath &dir, const st
 void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
   size_t cut = pattern.find_last_of("\\/:");
   std::string dirText = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
-  std::string form = dosMaskForm(cut == std::string::npos ? pattern : pattern.substr(cut + 1));
+  std::string last = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+  std::string form = dosMaskForm(last);
   if (form.empty()) return;
   DosPath dir =
       dirText.empty() ? DosPath{dos.drive, dos.dirs[dos.drive - 'A']} : parseName(dirText);
   std::string host = resolve(dir, Lookup::Existing).path;
   if (!isDirectory(host)) return;
+  // A plain DOS name is looked up, not searched for: the one entry it can
+  // match, without going through the whole directory.
+  if (dosComponent(last) == last && !dosIsDeviceComponent(last)) {
+    std::string h = findHost(host, last);
+    if (!h.empty()) {
+      addMatch(search.found, host + "/" + h, last, form, attributes);
+    } else if (dir.drive == 'C' && dir.parts.empty()) {
+      std::string r = underlayFile(DosPath{'C', {last}}, Lookup::Read);
+      struct stat st;
+      if (!r.empty() && stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        addMatch(search.found, r, last, form, attributes);
+    }
+    return;
+  }
   if (!dir.parts.empty()) {
     addMatch(search.found, host, ".", form, attributes);
     addMatch(search.found, host + "/..", "..", form, attributes);

@@ -579,6 +579,30 @@ TEST_F(DosTree, KeptListingsFollowTheHost) {
   EXPECT_EQ(found("C:\\FIX\\MAIL\\*.*", 0), Names{"OTHER.TXT"});
 }
 
+// A search for a plain name is a lookup: it must find what the search of all
+// names finds for it, by case, alias, attribute and in the resource folder.
+TEST_F(DosTree, PlainNameFindsWhatTheWholeSearchFinds) {
+  hostWrite(root / "Long" / "Abc.txt", "a");
+  for (const std::string dir : {"C:\\FIX\\", "C:\\FIX\\LONG\\", "C:\\"})
+    for (int attributes : {0, 0x10}) {
+      DosSearch s;
+      DosEntry all, one;
+      for (bool ok = dosFindFirst(dir + "*.*", attributes, s, all); ok; ok = dosFindNext(s, all)) {
+        if (all.name == "." || all.name == "..") continue;
+        DosSearch t;
+        ASSERT_TRUE(dosFindFirst(dir + all.name, attributes, t, one)) << dir << all.name;
+        EXPECT_EQ(one.name, all.name);
+        EXPECT_EQ(one.size, all.size) << all.name;
+        EXPECT_EQ(one.attribute, all.attribute) << all.name;
+        EXPECT_FALSE(dosFindNext(t, one));
+      }
+    }
+  EXPECT_EQ(found("C:\\FIX\\SUB.DIR", 0), Names{});
+  EXPECT_EQ(found("C:\\FIX\\SUB.DIR", 0x10), Names{"SUB.DIR"});
+  EXPECT_EQ(found("C:\\FIX\\NONE.TXT", 0x10), Names{});
+  EXPECT_EQ(found("C:\\TZR-E.MSG", 0), Names{"TZR-E.MSG"}); // from the resource folder
+}
+
 TEST_F(DosTree, SearchesNeverThrow) {
   EnvVar q("CORVANEL_DRIVE_Q", nullptr);
   for (std::string p :
