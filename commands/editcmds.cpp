@@ -344,17 +344,31 @@ void deleteBlock() {
   int s = b.blockStartLine, e = b.blockEndLine, d = e - s;
   int sc = b.blockStartColumn, ec = b.blockEndColumn;
   int cursorLine = b.cursorLine();
-  L[size_t(s)] = slice(L[size_t(s)], 0, sc) + slice(L[size_t(e)], ec);
-  if (d > 0) {
-    std::move(L.begin() + e + 1, L.end(), L.begin() + s + 1);
-    std::fill(L.end() - d, L.end(), std::string());
+  std::string head = slice(L[size_t(s)], 0, sc), tail = slice(L[size_t(e)], ec);
+  // Near the line limit a joined line that wrapping would cut keeps the
+  // block's end line as a line of its own: no text outside the block is lost.
+  bool apart = d > 0 && !wrapFits(head + tail, b.lineCount - d);
+  int removed = apart ? d - 1 : d;
+  if (apart) {
+    L[size_t(s)] = head;
+    L[size_t(e)] = tail;
+  } else {
+    L[size_t(s)] = head + tail;
+  }
+  if (removed > 0) {
+    std::move(L.begin() + s + 1 + removed, L.end(), L.begin() + s + 1);
+    std::fill(L.end() - removed, L.end(), std::string());
   }
   // An end mark on the empty line after the text must not hide line s.
-  b.lineCount = std::max(b.lineCount - d, L[size_t(s)].empty() ? 0 : s + 1);
+  b.lineCount = std::max(b.lineCount - removed, L[size_t(s)].empty() ? 0 : s + 1);
   wrapLine(s);
-  if (cursorLine > s) b.cursorRow -= d;
-  // A cursor behind the block on its end line keeps its character.
-  if (cursorLine == e && b.cursorCol >= ec) b.cursorCol -= ec - sc;
+  if (cursorLine > s) b.cursorRow -= removed;
+  // A cursor behind the block on its end line keeps its character; one on the
+  // start line behind the old end column moves back by the block's width.
+  if (cursorLine == e && b.cursorCol >= ec)
+    b.cursorCol -= apart ? ec : ec - sc;
+  else if (cursorLine == s && !apart && b.cursorCol >= std::max(sc, ec))
+    b.cursorCol -= ec - sc;
   removeMarks();
 }
 

@@ -89,17 +89,12 @@ std::string textFileBytes() {
   return bytes;
 }
 
-// Writes the text to the file name in its file form, through a temporary file
-// beside it that replaces the old file only once it is complete.
+// Writes the text to the file name in its file form; the old file is
+// replaced only once the new one is complete (dosSaveFile).
 void writeTextFile(const std::string &name) {
   std::string bytes = textFileBytes();
   lastFileName = name;
-  dosHostPath(name, true); // a name that cannot be written fails before the old file is touched
-  std::string temp = siblingTempName(name);
-  int handle = dosOpen(temp, DosMode::Write);
-  dosWrite(handle, bytes);
-  dosClose(handle);
-  dosReplace(temp, name);
+  dosSaveFile(name, bytes);
 }
 
 // Saves the text under the name, which becomes its name.
@@ -184,7 +179,14 @@ void deleteFile() {
 
 void quitProgram() {
   if (!offerToSaveChanges() || !keepDiscardedText()) return;
-  writeConfig();
+  if (beforeQuitHook) beforeQuitHook();
+  try {
+    writeConfig();
+  } catch (const ProgramError &) {
+    // Settings that cannot be written (a read-only home) must not keep the
+    // user in the program: name the file and let them end without it.
+    if (!askYesNo(paths.configFile + msg(112), false)) return;
+  }
   terminate();
 }
 
@@ -285,9 +287,4 @@ void loadTextFile(const std::string &path) {
   clearText();
   textBuffer.currentFileName = path;
   readTextFile(handle, path, 0);
-}
-
-std::string siblingTempName(const std::string &path) {
-  size_t p = path.find_last_of("\\:");
-  return (p == std::string::npos ? "" : path.substr(0, p + 1)) + "TZR_NEW.$$$";
 }

@@ -21,8 +21,11 @@ void deleteFile();
 // The print menu, one level above menu 1.
 void printMenu();
 // Ends the program after the save offer (unsaved changes go to TZR.BAK, as
-// for New), writing the settings when they changed.
+// for New), writing the settings when they changed; when they cannot be
+// written it asks whether to end without them.
 void quitProgram();
+// Runs in quitProgram before the settings are written (filled in at start-up).
+inline void (*beforeQuitHook)() = nullptr;
 
 // Offers to save a changed text. False when the calling command must do
 // nothing further (the user declined to overwrite a file).
@@ -56,9 +59,6 @@ int convertFileLine(std::string &line, const TextFileKind &kind);
 // Opens the file and loads it as the new text (start-up and the mail reader use
 // it); a text with unsaved changes is kept in TZR.BAK first, as for New.
 void loadTextFile(const std::string &path);
-// The name of a file in the directory of path, to write a file anew there and
-// rename it over the old one, so that a failed write never destroys the old file.
-std::string siblingTempName(const std::string &path);
 
 // Print menu items 1, 2 and 4 (item 3 is printNumberList in numberlist.h).
 void printText();

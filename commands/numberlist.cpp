@@ -4,6 +4,8 @@
 // form and question box reuses ItemList while the book is open.
 #include "commands/numberlist.h"
 
+#include <map>
+
 #include "commands/filecmds.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
@@ -32,11 +34,18 @@ int pickEntry(const std::vector<std::string> &entries) {
   return pickFromList();
 }
 
-// The entry at a 1-based position; past the end an empty one.
+// The entry at a 1-based position; past the end an empty one. A name longer
+// than its column (a line the program did not write) ends at its comma.
 NumberListEntry entryAt(const NumberList &book, int position) {
   NumberListEntry e;
-  if (position >= 1 && position <= int(book.entries.size()))
-    e = splitDisplayLine(book.entries[size_t(position - 1)]);
+  if (position >= 1 && position <= int(book.entries.size())) {
+    const std::string &line = book.fileLines[size_t(position - 1)];
+    size_t comma = line.find(',');
+    if (comma != std::string::npos && comma > size_t(numberListWidth))
+      e = {0, trimRight(line.substr(0, comma)), trimRight(line.substr(comma + 1))};
+    else
+      e = splitDisplayLine(book.entries[size_t(position - 1)]);
+  }
   e.position = position;
   return e;
 }
@@ -69,11 +78,14 @@ void editEntry(NumberList &book, int position) {
   NumberListEntry e = entryAt(book, position);
   if (!entryForm(e.name, e.number)) return;
   std::string line = padRight(e.name, numberListWidth) + e.number;
-  if (position <= int(book.entries.size()))
+  if (position <= int(book.entries.size())) {
     book.entries[size_t(position - 1)] = line;
-  else
+    book.fileLines[size_t(position - 1)].clear();
+  } else {
     book.entries.push_back(line);
-  saveNumberList(book.entries);
+    book.fileLines.emplace_back();
+  }
+  saveNumberList(book);
 }
 
 void deleteEntry(NumberList &book, int position) {
@@ -81,7 +93,8 @@ void deleteEntry(NumberList &book, int position) {
   if (!askYesNo("\"" + e.name + "\"" + msg(22), true)) return;
   if (position > int(book.entries.size())) return; // the empty book's line: nothing to delete
   book.entries.erase(book.entries.begin() + position - 1);
-  saveNumberList(book.entries);
+  book.fileLines.erase(book.fileLines.begin() + position - 1);
+  saveNumberList(book);
 }
 
 // True when the file is missing, empty or ends with a line end.
@@ -107,14 +120,23 @@ NumberList loadNumberList() {
   int handle = dosOpen(paths.numberListFile, DosMode::Read);
   int n = 0;
   std::string line;
+  std::multimap<std::string, std::string> fileLineOf; // display line -> file line
   while (book.linesRead < numberListLimit && dosReadLine(handle, line)) {
     book.linesRead++;
-    if (!line.empty()) ItemList[size_t(n++)] = layoutFields(line, numberListWidth);
+    if (line.empty()) continue;
+    ItemList[size_t(n)] = layoutFields(line, numberListWidth);
+    fileLineOf.emplace(ItemList[size_t(n++)], line);
   }
   dosClose(handle);
   ItemList[size_t(n)].clear();
   if (n > 0) sortStrings(n);
   book.entries.assign(ItemList.begin(), ItemList.begin() + n);
+  // Each sorted entry takes back a file line of its display line.
+  for (const std::string &entry : book.entries) {
+    auto it = fileLineOf.find(entry);
+    book.fileLines.push_back(it->second);
+    fileLineOf.erase(it);
+  }
   return book;
 }
 
@@ -135,25 +157,22 @@ void appendNumberListEntry(const std::string &name, const std::string &number) {
   dosClose(handle);
 }
 
-void saveNumberList(const std::vector<std::string> &entries) {
+void saveNumberList(const NumberList &book) {
   const std::string &file = paths.numberListFile;
   lastFileName = file;
   int in = fileExists(file) ? dosOpen(file, DosMode::Read) : 0;
-  std::string temp = siblingTempName(file);
-  int out = dosOpen(temp, DosMode::Write);
   std::string bytes;
-  for (const std::string &entry : entries) {
-    NumberListEntry e = splitDisplayLine(entry);
-    bytes += e.name + "," + e.number + "\r\n";
+  for (size_t i = 0; i < book.entries.size(); i++) {
+    NumberListEntry e = splitDisplayLine(book.entries[i]);
+    const std::string &line = book.fileLines[i];
+    bytes += (line.empty() ? e.name + "," + e.number : line) + "\r\n";
   }
-  dosWrite(out, bytes);
   // The lines the book does not hold stay in the file, behind its entries.
   std::string line;
   for (int i = 0; in && dosReadLine(in, line); i++)
-    if (i >= numberListLimit) dosWrite(out, line + "\r\n");
+    if (i >= numberListLimit) bytes += line + "\r\n";
   if (in) dosClose(in);
-  dosClose(out);
-  dosReplace(temp, file);
+  dosSaveFile(file, bytes);
 }
 
 void openNumberList() {
@@ -186,7 +205,7 @@ void printNumberList() {
   if (book.entries.empty()) return;
   openPrinter(msg(24));
   printLine(msg(25));
-  printerWrite("\r\n");
+  printerControl("\r\n");
   bool cancelled = false;
   for (const std::string &entry : book.entries) {
     cancelled = printCancelled();

@@ -1,9 +1,11 @@
 #pragma once
 // The address book TZR.LST: one "name,number" line per correspondent; a
-// missing file is an empty book, created with the first entry. It is read afresh and sorted each
-// time it is shown; an entry is held as a display line, the name padded to 20 columns followed by
-// the number. New entries are appended to the file; after an edit or a deletion the file is written
-// anew, and the lines beyond the first 100, which the book does not hold, are kept.
+// missing file is an empty book, created with the first entry. It is read
+// afresh and sorted each time it is shown; an entry is held as a display line,
+// the name padded to 20 columns followed by the number. New entries are
+// appended to the file; after an edit or a deletion the file is written anew:
+// the lines the program did not change as they were, and the lines beyond the
+// first 100, which the book does not hold, behind them.
 #include <string>
 #include <vector>
 
@@ -11,8 +13,9 @@ constexpr int numberListWidth = 20;  // the name column, and both form fields
 constexpr int numberListLimit = 100; // file lines the book reads
 
 struct NumberList {
-  std::vector<std::string> entries; // sorted display lines
-  int linesRead = 0;                // file lines read (empty ones hold no entry)
+  std::vector<std::string> entries;   // sorted display lines
+  std::vector<std::string> fileLines; // each entry's line of the file; empty once changed
+  int linesRead = 0;                  // file lines read (empty ones hold no entry)
 };
 
 // One entry of the book; position 0 when nothing was chosen, and a position
@@ -30,9 +33,10 @@ NumberListEntry splitDisplayLine(const std::string &line);
 // Appends "name,number" to TZR.LST, creating the file; a last line without its
 // line end gets one first.
 void appendNumberListEntry(const std::string &name, const std::string &number);
-// Writes TZR.LST anew (or creates it) from the display lines, followed by the
-// file's lines beyond the 100th unchanged.
-void saveNumberList(const std::vector<std::string> &entries);
+// Writes TZR.LST anew (or creates it) from the book: each entry's file line,
+// or name and number for a changed entry, followed by the file's lines beyond
+// the 100th.
+void saveNumberList(const NumberList &book);
 
 // Menu 4 item 3: the book with its actions new, edit and delete, until Esc.
 void openNumberList();

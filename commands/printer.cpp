@@ -38,16 +38,17 @@ void printMenu() {
 void openPrinter(const std::string &title) {
   lastFileName = config.printerDevice;
   printerOpen(config.printerDevice);
-  printerWrite("\r\r\n");
+  printerControl("\r\r\n");
   showNotice(title + msg(72));
 }
 
 void printLine(const std::string &line) {
-  printerWrite(std::string(config.printMargin, ' ') + line + "\r\n");
+  printerWrite(std::string(config.printMargin, ' ') + line);
+  printerControl("\r\n");
 }
 
 void closePrinter() {
-  printerWrite(config.formFeedAfterPrint ? "\f" : "\r\n");
+  printerControl(config.formFeedAfterPrint ? "\f" : "\r\n");
   printerClose();
   closeWindow();
 }

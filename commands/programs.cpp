@@ -39,7 +39,7 @@ HostName hostNameOfText() {
   HostName h;
   const std::string &name = textBuffer.currentFileName;
   if (name.empty()) return h;
-  h.whole = dosHostPath(name, true);
+  h.whole = dosHostPathAsNamed(name); // also when its directory has gone meanwhile
   size_t dot = name.size() > 4 ? name.find('.', name.size() - 4) : npos;
   if (dot == npos) return h;
   size_t extLength = name.size() - dot - 1;

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int screenLineChoices[5] = {25, 30, 43, 50, 60};
 constexpr size_t sampleEnd = 16 + 3 * 16; // the name area, a blank column, 16 samples
 
 // Appends a value to a menu item; a missing item stays missing.
@@ -196,7 +195,7 @@ bool chooseScreenLines() {
   int k = pickFromList();
   closeWindow();
   if (k < 1 || k > 5) return true;
-  int n = screenLineChoices[k - 1];
+  int n = screenLineModes[size_t(k - 1)];
   if (!videoLinesAvailable(fittedScreenLines(n))) {
     showError(std::to_string(n) + msg(73));
     return false;

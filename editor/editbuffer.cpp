@@ -155,6 +155,14 @@ void wrapLine(int k) {
   }
 }
 
+bool wrapFits(const std::string &line, int count) {
+  for (std::string rest = line; rest.size() >= 80; count++) {
+    if (count >= 997) return false;
+    rest.erase(0, breakPosition(rest).second);
+  }
+  return true;
+}
+
 void normaliseCursor() {
   TextBuffer &b = textBuffer;
   int rows = screenLines() - 1;

@@ -2,6 +2,7 @@
 // Operations on the text buffer (editor/textbuffer.h) and its display: the
 // line primitives, wrapping, cursor normalisation with scrolling, and drawing
 // the menu bar, status, text rows and scroll bar.
+#include <string>
 
 // Empties the text: no name, the default file form, no block, not modified,
 // cursor at the start.
@@ -15,6 +16,8 @@ void deleteLine(int k);
 // Breaks line k (and what breaks off it) until no line is 80 characters or
 // longer; with 997 lines or more the line is cut to 79 characters instead.
 void wrapLine(int k);
+// Whether wrapLine can break `line` in a text of `count` lines without cutting it.
+bool wrapFits(const std::string &line, int count);
 // Brings the cursor into the text and the window (scrolling as needed), then
 // draws the thumb and the position and places the cursor.
 void normaliseCursor();

@@ -123,13 +123,7 @@ void readConfig() {
 void writeConfig() {
   if (!configDirty) return;
   std::string record = buildConfigRecord();
-  std::string dir = paths.configFile.substr(0, paths.configFile.rfind('\\') + 1);
-  std::string temp = dir + "TZRCFG.$$$";
-  lastFileName = temp;
-  int h = dosOpen(temp, DosMode::Write);
-  dosWrite(h, record);
-  dosClose(h);
   lastFileName = paths.configFile;
-  dosReplace(temp, paths.configFile);
+  dosSaveFile(paths.configFile, record);
   configDirty = false;
 }

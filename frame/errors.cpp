@@ -17,7 +17,12 @@
 
 namespace {
 const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
+
+// The text behind the name of the file or device it concerns, when one is known.
+std::string naming(const std::string &text) {
+  return lastFileName.empty() ? text : lastFileName + ": " + text;
 }
+} // namespace
 
 std::string errorTextFor(int code) {
   switch (code) {
@@ -27,7 +32,7 @@ std::string errorTextFor(int code) {
   case 14: return msg(79);
   case 24:
   case 25:
-  case 27: return msg(80);
+  case 27: return naming(msg(80));
   case 53: return msg(50) + lastFileName + msg(81);
   case 61: return msg(82);
   case 62: return msg(84);
@@ -35,8 +40,8 @@ std::string errorTextFor(int code) {
   case 67: return msg(83);
   case 68:
   case 75:
-  case 76: return msg(87);
-  case 70: return msg(88);
+  case 76: return naming(msg(87));
+  case 70: return naming(msg(88));
   case 71: return msg(89);
   default: return msg(90) + " " + std::to_string(code);
   }

@@ -184,7 +184,7 @@ void setWorkFiles(const std::string &tzr) {
     paths.gatewayMode = true;
     p.clear();
   }
-  if (p.size() > 4) failAndTerminate(msg(14));
+  if (p.size() > 4) failAndTerminate(msg(110));
   if (!p.empty()) {
     if (p.find_first_of(invalidNameChars) != std::string::npos) failAndTerminate(msg(5));
     paths.workDir += p + "\\";
@@ -268,7 +268,11 @@ void startProgram(const std::vector<std::string> &args) {
   showNotice(productName + " " + versionText);
   double shown = secondsOfDay();
   readConfig();
-  if (fittedScreenLines(config.textRows + 1) != screenLines()) setScreenLines(config.textRows + 1);
+  // A saved number of lines that the terminal cannot show gives way to the
+  // largest that it can, and the user is told once the screen is up.
+  int savedLines = config.textRows + 1, modeLines = largestFittingMode(savedLines);
+  config.textRows = uint8_t(modeLines - 1);
+  if (fittedScreenLines(modeLines) != screenLines()) setScreenLines(modeLines);
   std::string filePart = parseCommandTail(line.tail);
   if (runFlags.batchMode) checkHomeWritable();
   applyMonoColours();
@@ -279,6 +283,7 @@ void startProgram(const std::vector<std::string> &args) {
   openCommandLineText(filePart, line.hostFile);
   drawFrame();
   drawStatus();
+  if (modeLines != savedLines) showError(std::to_string(savedLines) + msg(73));
   if (config.userName.empty()) askIdentity();
   runFlags.startupDone = true;
   startupTransfer();

@@ -26,4 +26,5 @@ void wireCommands() {
   editorCommands.sendFiles = sendFiles;
   editorCommands.restoreSwappedText = restoreSwappedText;
   clearSendListHook = clearSendList;
+  beforeQuitHook = noteOwnGatewayFiles;
 }

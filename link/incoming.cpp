@@ -1,6 +1,8 @@
 // Reception of packets while on line and their filing by sender.
 #include "link/incoming.h"
 
+#include <algorithm>
+
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/outcome.h"
@@ -19,16 +21,69 @@ constexpr int firstByteTicks = 45;
 constexpr int packetByteTicks = 18;
 constexpr int carrierSecondTicks = 6;
 constexpr int drainTicks = 9;
+// The rest of the modem's NO CARRIER line is read for 2 s at the most, and
+// no more bytes than the line brings in that time.
+constexpr int drainLimitTicks = 36;
+constexpr int drainLimitBytes = 960;
 constexpr size_t timeFieldLength = 7;
+constexpr int keyPollTicks = 9; // Esc is seen within half a second
+constexpr int noByte = -3;      // readTraced: nothing came in time
+// No field of a packet that a sender frames can be longer than a packet; a
+// longer one (a stream without a terminator) is dropped like a broken packet.
+constexpr size_t longestField = 2 * maxPacketLength;
 
-// The next byte within the time-out, written to the trace file with /T.
+uint16_t lastKeyPoll = 0;            // when the keyboard was last looked at
+std::string lastBytes;               // the last bytes read, for a NO CARRIER line before a silence
+constexpr size_t lastBytesKept = 14; // CR LF NO CARRIER CR LF
+
+// True when the last bytes read are a line "NO CARRIER" (and its CR LF): the
+// modem has left the on-line state, although the line came where a packet
+// was being read (the carrier went while the packet arrived).
+bool noCarrierLast() {
+  std::string t = lastBytes;
+  while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
+  const std::string line = "NO CARRIER";
+  if (!t.ends_with(line)) return false;
+  char before = t.size() > line.size() ? t[t.size() - line.size() - 1] : '\n';
+  return before == '\r' || before == '\n';
+}
+
+// True when Esc or a right click came since the last look; the key is taken.
+bool userStops() {
+  lastKeyPoll = tickCount();
+  pollInput();
+  int key = keyByte(input.KeyBuffer);
+  if (key != 27 && key != RightClick) return false;
+  input.KeyBuffer.clear();
+  return true;
+}
+
+// The next byte within the time-out (written to the trace file with /T);
+// when none came noByte, or linkLost when a NO CARRIER line came last;
+// stoppedByUser for Esc: the keyboard is looked at every 9 ticks, while
+// bytes arrive as while they are awaited.
 int readTraced(int timeoutTicks) {
-  int b = receiveByteWithin(timeoutTicks);
-  if (b >= 0 && runFlags.traceReceived && traceHandle > 0) {
-    char c = char(b);
-    dosWrite(traceHandle, &c, 1);
+  uint16_t start = tickCount();
+  for (;;) {
+    if (uint16_t(tickCount() - lastKeyPoll) >= keyPollTicks && userStops()) return stoppedByUser;
+    int left = timeoutTicks - uint16_t(tickCount() - start);
+    if (left <= 0) return noCarrierLast() ? linkLost : noByte;
+    int b = receiveByteWithin(std::min(left, keyPollTicks));
+    if (b < 0) continue;
+    lastBytes = lastBytes.substr(lastBytes.size() < lastBytesKept ? 0 : 1) + char(b);
+    if (runFlags.traceReceived && traceHandle > 0) {
+      char c = char(b);
+      dosWrite(traceHandle, &c, 1);
+    }
+    return b;
   }
-  return b;
+}
+
+// Adds a byte to a packet field; false when the field is full.
+bool addToField(std::string &field, char c) {
+  if (field.size() >= longestField) return false;
+  field += c;
+  return true;
 }
 
 bool isHexDigit(int b) {
@@ -45,45 +100,67 @@ std::string bcdText(char b) {
   return {char('0' + v / 16), char('0' + v % 16)};
 }
 
-// Waits for the first byte of a packet: the byte, 0 when none (or a
-// non-hex byte) came, -1 when the modem reports NO CARRIER.
+// Reads and drops the rest of the modem's NO CARRIER line until a gap of 9
+// ticks, within bounds, so that a line that goes on cannot hold us.
+void drainModemLine() {
+  uint16_t start = tickCount();
+  for (int n = 0; n < drainLimitBytes && uint16_t(tickCount() - start) < drainLimitTicks; n++)
+    if (readTraced(drainTicks) < 0) return;
+}
+
+// Waits for the first byte of a packet: the byte, 0 after 45 ticks without
+// any byte, -1 when the modem reports NO CARRIER, stoppedByUser for Esc.
+// Bytes that cannot start a packet (CR, LF, NUL, noise, the end of a modem
+// line) are passed over, so that a NO CARRIER behind them is still seen.
 int firstPacketByte() {
   showNotice(msg(102));
   showMousePointer();
-  int b = readTraced(firstByteTicks);
+  int result = 0;
+  for (;;) {
+    int b = readTraced(firstByteTicks);
+    if (b == 'N') {
+      int second = readTraced(carrierSecondTicks);
+      if (second == 'O') {
+        drainModemLine();
+        result = linkLost;
+        break;
+      }
+      if (second >= 0 || second == noByte) continue; // the "N" and the byte after it are dropped
+      b = second;
+    }
+    if (b < 0 || isHexDigit(b)) {
+      result = b == noByte ? nothingReceived : b;
+      break;
+    }
+  }
   hideMousePointer();
   closeWindow();
-  if (b < 0) return 0;
-  if (b == 'N' && readTraced(carrierSecondTicks) == 'O') {
-    while (readTraced(drainTicks) >= 0) {
-    }
-    return linkLost;
-  }
-  return isHexDigit(b) ? b : 0;
+  return result;
 }
 
 // Reads the rest of a packet after its first byte: 1 or 3 by its
-// terminator, 0 for a gap or a bad time field.
+// terminator, 0 for a gap, a bad time field or a field too long, -1 for a
+// gap behind a NO CARRIER line, stoppedByUser for Esc.
 int readPacketBody() {
   ReceivedPacket &p = receivedPacket;
   std::string timeField;
   int state = 0, count = 0;
   for (;;) {
     int b = readTraced(packetByteTicks);
-    if (b < 0) return nothingReceived;
+    if (b < 0) return b == noByte ? nothingReceived : b;
     char c = char(b);
     switch (state) {
     case 0:
       if (c == '/')
         state = 1;
-      else
-        p.sender += c;
+      else if (!addToField(p.sender, c))
+        return nothingReceived;
       break;
     case 1:
       if (c == CR)
         state = 2;
-      else
-        p.recipient += c;
+      else if (!addToField(p.recipient, c))
+        return nothingReceived;
       break;
     case 2:
       timeField += c;
@@ -110,8 +187,8 @@ int readPacketBody() {
         p.flagBytes = timeField.substr(0, 2);
         p.terminator = c;
         return c;
-      } else {
-        p.data += c;
+      } else if (!addToField(p.data, c)) {
+        return nothingReceived;
       }
     }
   }
@@ -128,18 +205,22 @@ bool senderFileable(const std::string &sender) {
 } // namespace
 
 int receivePacket() {
-  int first = firstPacketByte();
-  if (first <= 0) return first;
-  receivedPacket = ReceivedPacket{};
-  receivedPacket.sender = std::string(1, char(first));
-  showLinkActivity(27);
-  showNotice(msg(103));
-  showMousePointer();
-  int status = readPacketBody();
-  hideMousePointer();
-  showLinkActivity(' ');
-  closeWindow();
-  return status;
+  lastBytes.clear();
+  for (;;) {
+    int first = firstPacketByte();
+    if (first <= 0) return first;
+    receivedPacket = ReceivedPacket{};
+    receivedPacket.sender = std::string(1, char(first));
+    showLinkActivity(27);
+    showNotice(msg(103));
+    showMousePointer();
+    int status = readPacketBody();
+    hideMousePointer();
+    showLinkActivity(' ');
+    closeWindow();
+    // A broken packet is dropped; the listening goes on.
+    if (status != nothingReceived) return status;
+  }
 }
 
 std::string decodeEscapes(const std::string &data) {
@@ -157,12 +238,13 @@ std::string decodeEscapes(const std::string &data) {
 int receiveIncoming() {
   for (;;) {
     int status = receivePacket();
-    if (status == nothingReceived || status == linkLost) return status;
+    if (status <= nothingReceived) return status;
     receivedPacket.data = decodeEscapes(receivedPacket.data);
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
     if (status == packetLast) {
-      appendLogEntry(receivedPacket.sender + "," + receivedPacket.recipient + ",R");
+      appendLogEntry(lineField(receivedPacket.sender) + "," + lineField(receivedPacket.recipient) +
+                     ",R");
       noteMessageReceived();
     }
   }

@@ -21,13 +21,24 @@ inline ReceivedPacket receivedPacket;
 // The trace file (/T) while a transfer run has it open, else 0.
 inline int traceHandle = 0;
 
-// Link results shared by the sender and the receiver.
-enum TransferStatus { linkLost = -1, nothingReceived = 0, packetMore = 1, packetLast = 3 };
+// Link results shared by the sender and the receiver; stoppedByUser: Esc (or
+// a right click) while listening.
+enum TransferStatus {
+  stoppedByUser = -2,
+  linkLost = -1,
+  nothingReceived = 0,
+  packetMore = 1,
+  packetLast = 3
+};
 
-// Waits up to 2.5 s for a packet and reads it into receivedPacket: 3 or 1 by
-// its terminator, 0 when nothing (valid) came, -1 on NO CARRIER.
+// Waits for a packet and reads it into receivedPacket: 3 or 1 by its
+// terminator, 0 when 2.5 s passed without any byte, -1 on NO CARRIER (also a
+// NO CARRIER line inside a packet that the silence behind it cuts), -2 when
+// the user pressed Esc (the keyboard is looked at every half second). Stray
+// bytes and broken packets (a gap, a bad time field, a field longer than two
+// packets) are dropped without ending the wait.
 int receivePacket();
-// Reads and files packets until receivePacket gives 0 or -1; returns that.
+// Reads and files packets until receivePacket gives 0, -1 or -2; returns that.
 int receiveIncoming();
 // Replaces each DLE and the byte after it by (that byte - 20h); a DLE in the
 // last place stays.

@@ -104,6 +104,11 @@ std::string barText(ModemResult result) {
   return signalBar(long(std::max(value, 0.0) + 0.5)); // rounded
 }
 
+// The check's message when nothing at all answered on the port.
+std::string noAnswerText() {
+  return msg(111) + std::to_string(config.comPort);
+}
+
 } // namespace
 
 ModemResult modemCommand(const std::string &command) {
@@ -152,6 +157,7 @@ std::string checkModem() {
       ModemSetupList[0] = "S69=11";
     }
     std::string message = msg(59);
+    if (result == resultNone && modem.responseCount == 0) message = noAnswerText();
     if (result == resultOk) {
       std::string identity;
       for (int i = 0; i < modem.responseCount && identity.empty(); i++)
@@ -194,7 +200,7 @@ void showModemInfo() {
   }
   // The fifth line is as wide as the longest message the check can give, so
   // that a failure is shown whole inside the box.
-  size_t width = 9 + barWidth;
+  size_t width = std::max(9 + size_t(barWidth), noAnswerText().size());
   for (int k : {2, 3, 59, 95}) width = std::max(width, msg(k).size());
   ItemList[4] = "Signal:  " + std::string(std::min<size_t>(width, 74) - 9, ' ');
   ItemList[5].clear();

@@ -30,7 +30,8 @@ inline std::array<std::string, 4> ModemSetupList = {"S69=97", "S5=0 \\M0 \\A1 \\
 ModemResult modemCommand(const std::string &command);
 // Opens config.comPort and checks the modem and its identity. Empty text when
 // it is ready (the port stays open), else the message to show (port closed):
-// 95 no port, 2 CTS off (unless /C), 59 no answer, 3 another identity.
+// 95 no port, 2 CTS off (unless /C), 111 and the port number when nothing
+// answered, 59 no valid answer (ERROR, or no final line), 3 another identity.
 std::string checkModem();
 // Waits 1.2 s with the mouse pointer shown.
 void modemPause();

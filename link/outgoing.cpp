@@ -12,6 +12,7 @@
 #include "mailstore/jobqueue.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/screen.h"
@@ -32,13 +33,14 @@ bool carrierPresent() {
   return runFlags.ignoreModemLines || (readModemStatus() & dcdBit) != 0;
 }
 
-// Sends one packet with the activity mark shown and listens afterwards.
+// Sends one packet with the activity mark shown and listens afterwards: 0,
+// linkLost, or stoppedByUser (Esc while listening).
 int sendPacket(const std::string &packet) {
   showLinkActivity(26);
   int sent = sendBytes(packet, ticksPerByte);
   showLinkActivity(' ');
   if (sent < 0) return linkLost;
-  return receiveIncoming() == linkLost ? linkLost : 0;
+  return std::min(receiveIncoming(), 0);
 }
 
 // Sends every full packet that pending holds (each ends with SOH and never
@@ -51,7 +53,7 @@ int sendFullPackets(const std::string &header, std::string &pending, long &bytes
     std::string packet = header + pending.substr(0, n - 1) + SOH;
     pending.erase(0, n - 1);
     bytesSent += long(packet.size());
-    if (sendPacket(packet) == linkLost) return linkLost;
+    if (int status = sendPacket(packet); status < 0) return status;
   }
   return 0;
 }
@@ -70,11 +72,20 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
     // A file that shrank while it is read ends where its bytes end.
     ended = bytesRead >= size || got == 0;
     if (ended) pending += ETX;
-    if (sendFullPackets(header, pending, bytesSent) == linkLost || !carrierPresent())
-      return linkLost;
+    if (int status = sendFullPackets(header, pending, bytesSent); status < 0) return status;
+    if (!carrierPresent()) return linkLost;
   }
   bytesSent += long(header.size() + pending.size());
-  return sendPacket(header + pending);
+  // Without the carrier after the last packet nothing says that it arrived.
+  int status = sendPacket(header + pending);
+  return status == 0 && !carrierPresent() ? linkLost : status;
+}
+
+// Logs an item that is passed over because its file cannot be sent: the
+// file part of its job line and the reason (a message).
+void logUnsent(const std::string &destination, int reason, const std::string &filePath) {
+  appendLogEntry(config.ownAddress + "," + lineField(destination) + "," +
+                 lineField(filePath + msg(reason)));
 }
 
 } // namespace
@@ -109,11 +120,23 @@ void showLinkActivity(int mark) {
 
 int sendJob(const std::string &destination, const std::string &filePath) {
   if (!carrierPresent()) return linkLost;
+  // A name the file layer cannot open (a wildcard, a device) would stop
+  // every run at this item; it is logged and passed over.
+  if (!dosPathUsable(filePath)) {
+    logUnsent(destination, 108, filePath);
+    return 0;
+  }
   lastFileName = filePath;
   DosSearch search;
   DosEntry entry;
   if (!dosFindFirst(filePath, 0, search, entry)) return 0;
-  int handle = dosOpen(filePath, DosMode::Read);
+  int handle = 0;
+  try {
+    handle = dosOpen(filePath, DosMode::Read);
+  } catch (const ProgramError &) {
+    logUnsent(destination, 109, filePath); // no right to read it, or gone meanwhile
+    return 0;
+  }
   showNotice(msg(4) + filePath);
   long bytesSent = 0;
   long size = dosFileSize(handle);
@@ -130,7 +153,7 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   }
   dosClose(handle);
   closeWindow();
-  if (status == linkLost || !sendable) return status;
+  if (status < 0 || !sendable) return status;
   appendLogEntry(config.ownAddress + "," + destination + ",S " + std::to_string(bytesSent));
   noteItemSent(destination, filePath, bytesSent);
   return 0;

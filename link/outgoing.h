@@ -15,7 +15,9 @@ constexpr char DLE = 0x10;
 constexpr int maxPacketLength = 490;
 
 // Sends filePath to destination (both upper case, without blanks). 0 when the
-// item is done (also for a missing or empty file), -1 when the link failed.
+// item is done (also for a missing or empty file), -1 when the link failed,
+// -2 when the user pressed Esc while listening after a packet; the item is
+// logged only with 0.
 int sendJob(const std::string &destination, const std::string &filePath);
 // The header repeated before every packet of an item: own and destination
 // digits, CR, two zero bytes, month, day, year, hour, minute in packed BCD, CR.

@@ -130,7 +130,8 @@ bool jobPending() {
 
 // One step of the queue: sends the first pending item and marks its line
 // with "!". 1 when an item was handled, 0 when none is pending (a job file
-// without a pending line is deleted), linkLost when sending failed.
+// without a pending line is deleted), linkLost or stoppedByUser when the
+// item did not go out.
 int sendNextJob() {
   lastFileName = paths.jobFile;
   DosSearch search;
@@ -144,7 +145,7 @@ int sendNextJob() {
   std::string destination = removeBlanks(job.destination), filePath = removeBlanks(job.filePart);
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
-  if (sendJob(destination, filePath) == linkLost) return linkLost;
+  if (int status = sendJob(destination, filePath); status < 0) return status;
   lastFileName = paths.jobFile;
   int handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
   dosSeek(handle, job.offset);
@@ -160,15 +161,21 @@ bool userEnds() {
   return key == 27 || key == RightClick;
 }
 
+// How the connected loop ends for a link status below 0: quietly after Esc,
+// else with the lost connection.
+int endingFor(int status) {
+  return status == stoppedByUser ? quietEnd : resultNoCarrier;
+}
+
 // On line: listens and sends the queue. The result to end with, or quietEnd.
 int connectedLoop() {
   for (;;) {
-    if (receiveIncoming() == linkLost) return resultNoCarrier;
+    if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (runFlags.batchMode) processReceivedMail();
     int sent = sendNextJob();
-    if (sent == linkLost) return resultNoCarrier;
+    if (sent < 0) return endingFor(sent);
     if (sent > 0) continue;
-    if (receiveIncoming() == linkLost) return resultNoCarrier;
+    if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (userEnds() || !runFlags.stayOnline) return quietEnd;
   }
 }

@@ -17,11 +17,14 @@ namespace {
 
 constexpr int swapFileNumber = 3;
 
-// Appends the lines, each ended by CR LF, to a text file (created if needed).
+// Appends the lines, each ended by CR LF, to a text file (created if needed):
+// all of them or, on a full disk, none.
 void appendLines(const std::string &name, const std::vector<std::string> &lines) {
   lastFileName = name;
+  std::string text;
+  for (const std::string &line : lines) text += line + "\r\n";
   int file = dosOpen(name, DosMode::Append);
-  for (const std::string &line : lines) dosWrite(file, line + "\r\n");
+  dosAppend(file, text);
   dosClose(file);
 }
 
@@ -41,6 +44,13 @@ void appendJobLines(const std::string &destination, const std::vector<std::strin
 
 void appendLogEntry(const std::string &text) {
   appendLines(paths.logFile, {logDate() + "," + hostDosTime() + "," + text});
+}
+
+std::string lineField(const std::string &text) {
+  std::string field = text;
+  for (char &c : field)
+    if (uint8_t(c) < 0x20 || c == 0x7F || c == ',') c = '?';
+  return field;
 }
 
 bool senderListed(const std::string &sender) {

@@ -10,6 +10,10 @@
 void appendJobLines(const std::string &destination, const std::vector<std::string> &files);
 // Appends "DD.MM.YY,hh:mm:ss," + text to the log.
 void appendLogEntry(const std::string &text);
+// Text from outside (a sender or recipient field, a file name) as one field
+// of a line of comma-separated fields: control bytes and commas become "?",
+// so it can neither end the line nor add a field.
+std::string lineField(const std::string &text);
 // True when the id file exists and the sender's address ends with one of its
 // entries (each reduced to its hex digits; an entry without one lists nobody).
 bool senderListed(const std::string &sender);

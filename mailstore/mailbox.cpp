@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/incoming.h"
+#include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
+#include "platform/dosname.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 
@@ -16,28 +20,107 @@ namespace {
 constexpr int minRecordLength = 20; // shorter: the file is damaged
 constexpr int headerScan = 60;      // the header line's CR lies within these bytes
 constexpr int minHeaderEnd = 30;    // 1-based place of that CR at the least
+constexpr size_t lengthSize = 4;
+constexpr size_t senderStart = 8; // a filed sender has 8 characters at the least
 
-// Reads up to four bytes at offset as a signed little-endian number; false
-// when fewer than four bytes are there.
-bool readLength(int file, long offset, int32_t &length) {
-  unsigned char b[4];
-  dosSeek(file, offset);
-  if (dosRead(file, b, 4) != 4) return false;
-  length =
-      int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-  return true;
+int32_t lengthAt(const std::string &b) {
+  return int32_t(uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 |
+                 uint32_t(uint8_t(b[2])) << 16 | uint32_t(uint8_t(b[3])) << 24);
+}
+
+std::string lengthField(int32_t length) {
+  uint32_t v = uint32_t(length);
+  return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
 }
 
 void writeLength(int file, long offset, int32_t length) {
-  uint32_t v = uint32_t(length);
-  char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
   dosSeek(file, offset);
-  dosWrite(file, b, 4);
+  dosWrite(file, lengthField(length));
+}
+
+// The bytes of a mailbox at an offset (fewer at its end): read from the open
+// file, or taken from its whole content in memory.
+using MailboxBytes = std::function<std::string(long offset, size_t count)>;
+
+MailboxBytes fileBytes(int file) {
+  return [file](long offset, size_t count) {
+    std::string b(count, '\0');
+    dosSeek(file, offset);
+    b.resize(dosRead(file, b.data(), count));
+    return b;
+  };
+}
+
+// True when data bytes begin like a record's header line: a hex digit (or
+// 00h, a done record) and then printable bytes of the sender. A length field
+// never does: its fourth byte is 00h for every record below 16 MB.
+bool headerStarts(const std::string &data) {
+  if (data.size() < senderStart) return false;
+  char first = data[0];
+  if (first != '\0' && !((first >= '0' && first <= '9') || (first >= 'A' && first <= 'F')))
+    return false;
+  return std::all_of(data.begin() + 1, data.begin() + senderStart,
+                     [](char ch) { return uint8_t(ch) >= 0x20 && ch != 0x7F; });
+}
+
+// What stands at a place of a mailbox's chain of records.
+enum class ChainStep {
+  complete, // a complete record (done or not); the next one is behind it
+  end,      // the end of the file, or nothing yet: fewer than four bytes, or an
+            // open record too short to hold a header line (a write cut short)
+  open,     // an open record: the last, its data runs to the end of the file
+  damaged,  // a length below 20 or past the end, or an open record that does
+            // not begin like a message (more records behind a length of 0)
+};
+
+ChainStep chainStep(const MailboxBytes &bytes, long offset, long size, long &next) {
+  if (size - offset < long(lengthSize)) return ChainStep::end;
+  int32_t length = lengthAt(bytes(offset, lengthSize));
+  long left = size - offset - long(lengthSize);
+  if (length == 0) {
+    if (left < minRecordLength) return ChainStep::end;
+    return headerStarts(bytes(offset + long(lengthSize), senderStart)) ? ChainStep::open
+                                                                       : ChainStep::damaged;
+  }
+  if (length < minRecordLength || length > left) return ChainStep::damaged;
+  next = offset + long(lengthSize) + length;
+  return ChainStep::complete;
+}
+
+// Walks the records from `from`: the place of the first step that is not a
+// complete record.
+long walkChain(const MailboxBytes &bytes, long from, long size, ChainStep &step) {
+  long offset = from;
+  while ((step = chainStep(bytes, offset, size, offset)) == ChainStep::complete) {
+  }
+  return offset;
+}
+
+// The first place behind the damage where a chain starts that runs to the
+// end of the file undamaged and whose first record begins like a message;
+// the end of the file when there is none. Whether the chain from a place
+// runs to the end follows from the place behind its record, so one pass from
+// the end of the file decides it for every place.
+long resumePoint(const MailboxBytes &bytes, long damage, long size) {
+  std::vector<bool> reachesEnd(size_t(size - damage) + 1);
+  reachesEnd.back() = true;
+  long resume = size;
+  for (long at = size - 1; at > damage; at--) {
+    long next = at;
+    ChainStep step = chainStep(bytes, at, size, next);
+    bool record = step == ChainStep::complete || step == ChainStep::open;
+    bool reaches = step == ChainStep::end || step == ChainStep::open ||
+                   (step == ChainStep::complete && reachesEnd[size_t(next - damage)]);
+    reachesEnd[size_t(at - damage)] = reaches;
+    if (reaches && record && headerStarts(bytes(at + long(lengthSize), senderStart))) resume = at;
+  }
+  return resume;
 }
 
 // The header line in front of a message's first data.
 std::string headerLine(const ReceivedPacket &p) {
-  return p.sender + "," + p.recipient + "," + p.dateText + "," + p.timeText + ",";
+  return lineField(p.sender) + "," + lineField(p.recipient) + "," + p.dateText + "," + p.timeText +
+         ",";
 }
 
 // The sender, recipient, date, time and file fields of a header line: each
@@ -66,18 +149,62 @@ bool validFileField(const std::string &field) {
   });
 }
 
-// Where a valid file field is written: a sub-directory is kept only when it
-// is plain letters and digits and exists under the program directory.
-std::string resolveTarget(std::string field) {
-  if (!field.empty() && field[0] == '\\') field.erase(0, 1);
-  size_t slash = field.find('\\');
-  if (slash == std::string::npos) return paths.programDir + field;
-  std::string sub = field.substr(0, slash);
-  bool plain = !sub.empty() && std::all_of(sub.begin(), sub.end(), [](char ch) {
+bool isPlainName(const std::string &text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
   });
-  if (plain && directoryExists(paths.programDir + sub)) return paths.programDir + field;
-  return paths.programDir + field.substr(slash + 1);
+}
+
+bool nameTaken(const std::string &path) {
+  return fileExists(path) || directoryExists(path);
+}
+
+// A name the file layer can hold in dir for a received one that it cannot:
+// characters it does not allow become "_", the name and the extension (from
+// the last dot) are cut to 8 and 3 characters, a device name gets a "_"
+// behind it. When that name is taken, "~1" to "~99" at the end of the name
+// part make a new one, so nothing is overwritten unasked.
+std::string substituteName(const std::string &dir, const std::string &received) {
+  std::string name, extension;
+  size_t dot = received.rfind('.');
+  for (size_t i = 0; i < received.size(); i++) {
+    char ch = received[i];
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32); // the 8.3 view is upper case
+    if (i != dot)
+      (dot != std::string::npos && i > dot ? extension : name) += dosNameCharacter(ch) ? ch : '_';
+  }
+  name = name.substr(0, 8);
+  extension = extension.substr(0, 3);
+  if (name.empty()) name = "_";
+  if (dosIsDeviceName(name)) name += "_";
+  std::string tail = extension.empty() ? "" : "." + extension;
+  std::string candidate = name + tail;
+  for (int n = 1; n <= 99 && nameTaken(dir + candidate); n++) {
+    std::string number = "~" + std::to_string(n);
+    candidate = name.substr(0, 8 - number.size()) + number + tail;
+  }
+  return candidate;
+}
+
+// Where a valid file field is written: a sub-directory is kept only when it
+// is plain letters and digits and exists under the program directory. A name
+// that the file layer cannot hold, or that of a directory, is replaced by a
+// substitute; receivedName then keeps the name as it came.
+void resolveTarget(std::string field, MessageInfo &info) {
+  if (!field.empty() && field[0] == '\\') field.erase(0, 1);
+  std::string dir = paths.programDir, name = field;
+  size_t slash = field.find('\\');
+  if (slash != std::string::npos) {
+    std::string sub = field.substr(0, slash);
+    if (isPlainName(sub) && directoryExists(paths.programDir + sub)) dir += sub + "\\";
+    name = field.substr(slash + 1);
+  }
+  info.receivedName.clear();
+  if (!dosNameUsable(name) || directoryExists(dir + name)) {
+    info.receivedName = name;
+    name = substituteName(dir, name);
+  }
+  info.targetPath = dir + name;
 }
 
 } // namespace
@@ -87,55 +214,81 @@ std::string mailboxPath(const std::string &sender) {
   return paths.programDir + sender.substr(sender.size() - n) + "." + paths.mailboxExtension;
 }
 
+// The damaged bytes are kept as one complete record when they begin like a
+// message; the rest of the file resumes at the first place behind the damage
+// where a sound chain starts that runs to its end.
+bool repairMailbox(const std::string &path, long damage) {
+  lastFileName = path;
+  int file = dosOpen(path, DosMode::Read);
+  long size = dosFileSize(file);
+  std::string all = fileBytes(file)(0, size_t(size));
+  dosClose(file);
+  MailboxBytes memory = [&all](long offset, size_t count) {
+    return all.substr(std::min(size_t(offset), all.size()), count);
+  };
+  long resume = resumePoint(memory, damage, size);
+  std::string damaged = all.substr(size_t(damage), size_t(resume - damage));
+  bool keep = damaged.size() >= lengthSize + minRecordLength &&
+              headerStarts(damaged.substr(lengthSize, senderStart));
+  std::string repaired = all.substr(0, size_t(damage));
+  if (keep)
+    repaired += lengthField(int32_t(damaged.size() - lengthSize)) + damaged.substr(lengthSize);
+  repaired += all.substr(size_t(resume));
+  lastFileName = path;
+  dosSaveFile(path, repaired);
+  return !keep;
+}
+
 void appendToMailbox(const ReceivedPacket &packet, int status) {
   std::string path = mailboxPath(packet.sender);
   lastFileName = path;
   int file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
   long size = dosFileSize(file);
-  // Walk the chain to its end or to the open record. A length that points
-  // outside the file is cut back to the end of the file, so that the chain
-  // ends there; a stub of fewer than four bytes at the end is overwritten.
-  long offset = 0;
-  int32_t length = 1;
-  while (offset < size && length > 0) {
-    if (!readLength(file, offset, length)) {
-      size = offset;
-      break;
-    }
-    if (length < 0 || length > size - offset - 4) {
-      writeLength(file, offset, int32_t(size - offset - 4));
-      offset = size;
-      length = 1;
-    } else if (length > 0) {
-      offset += 4 + length;
-    }
+  ChainStep step;
+  long offset = walkChain(fileBytes(file), 0, size, step);
+  if (step == ChainStep::damaged) {
+    dosClose(file);
+    repairMailbox(path, offset);
+    lastFileName = path;
+    file = dosOpen(path, DosMode::ReadWrite);
+    size = dosFileSize(file);
+    offset = walkChain(fileBytes(file), 0, size, step);
   }
+  // Every prefix of the file stays a chain of records: a record is closed
+  // before the next one starts, the data goes out (with the length 0 of a new
+  // record) in one write, and a record's final length only after its data.
   std::string data = packet.data;
-  if (packet.startsMessage || offset >= size) {
-    if (offset < size) writeLength(file, offset, int32_t(size - offset - 4));
-    data = headerLine(packet) + data;
-    offset = size;
-    writeLength(file, offset, 0);
-    size += 4;
+  if (packet.startsMessage || step != ChainStep::open) {
+    if (step == ChainStep::open) {
+      writeLength(file, offset, int32_t(size - offset - long(lengthSize)));
+      dosCommit(file);
+      offset = size;
+    } else if (offset < size) { // the rest of a write cut short: nothing there
+      dosSeek(file, offset);
+      dosWrite(file, "", 0);
+    }
+    data = lengthField(0) + headerLine(packet) + data;
   }
-  if (status == packetLast)
-    writeLength(file, offset, int32_t(size + long(data.size()) - offset - 4));
-  dosSeek(file, size);
-  dosWrite(file, data);
+  dosAppend(file, data);
+  dosCommit(file);
+  if (status == packetLast) {
+    writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));
+    dosCommit(file);
+  }
   dosClose(file);
 }
 
 RecordResult readMailboxRecord(int file, int32_t &position) {
-  long size = dosFileSize(file);
-  int32_t length = 0;
-  if (!readLength(file, position, length)) return recordDamaged;
-  if (length == 0) return recordOpen;
-  long dataStart = long(position) + 4;
-  if (length < minRecordLength || length > size - dataStart) return recordDamaged;
-  std::string head(size_t(std::min(length, int32_t(headerScan))), '\0');
-  dosSeek(file, dataStart);
-  head.resize(dosRead(file, head.data(), head.size()));
-  int32_t next = int32_t(dataStart + length);
+  long size = dosFileSize(file), end = position;
+  switch (chainStep(fileBytes(file), position, size, end)) {
+  case ChainStep::end: position = int32_t(size); return recordSkipped;
+  case ChainStep::open: return recordOpen;
+  case ChainStep::damaged: return recordDamaged;
+  case ChainStep::complete: break;
+  }
+  long dataStart = long(position) + long(lengthSize);
+  int32_t length = int32_t(end - dataStart), next = int32_t(end);
+  std::string head = fileBytes(file)(dataStart, size_t(std::min(length, int32_t(headerScan))));
   if (!head.empty() && head[0] == '\0') {
     position = next;
     return recordSkipped;
@@ -152,7 +305,7 @@ RecordResult readMailboxRecord(int file, int32_t &position) {
   messageInfo.recipient = fields[1];
   messageInfo.dateText = fields[2];
   messageInfo.timeText = fields[3];
-  messageInfo.targetPath = resolveTarget(fields[4]);
+  resolveTarget(fields[4], messageInfo);
   messageInfo.recordPosition = position;
   messageInfo.bodyPosition = int32_t(dataStart + c);
   messageInfo.bodyLength = length - c;

@@ -14,6 +14,7 @@ enum RecordResult { recordReady = 0, recordOpen = 1, recordDamaged = 2, recordSk
 struct MessageInfo {
   std::string sender, recipient, dateText, timeText;
   std::string targetPath;     // where the content is to be written
+  std::string receivedName;   // the name as received when targetPath holds a substitute
   int32_t recordPosition = 0; // the record's length field in the mailbox file
   int32_t bodyPosition = 0;   // the content's place in the mailbox file
   int32_t bodyLength = 0;
@@ -26,5 +27,11 @@ std::string mailboxPath(const std::string &sender);
 // or 3 (the last packet of the message, which completes the record).
 void appendToMailbox(const ReceivedPacket &packet, int status);
 // Reads the record at `position` of the open mailbox file `file`. Ready fills
-// messageInfo; skipped moves `position` to the next record.
+// messageInfo; skipped moves `position` to the next record (to the end of the
+// file when what is left is nothing but the rest of a write cut short).
 RecordResult readMailboxRecord(int file, int32_t &position);
+// Rewrites a mailbox file whose chain of records is damaged at `damage`
+// (readMailboxRecord gave recordDamaged there), keeping every record before
+// and every complete record behind the damage. True when damaged bytes were
+// dropped.
+bool repairMailbox(const std::string &path, long damage);

@@ -31,7 +31,8 @@ void openMessageBox(const MessageInfo &info) {
                                       msg(67) + info.dateText,
                                       msg(68) + info.timeText,
                                       msg(66) + file,
-                                      " ",
+                                      info.receivedName.empty() ? " "
+                                                                : msg(106) + info.receivedName,
                                       std::to_string(info.bodyLength) + msg(141)};
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
@@ -40,12 +41,29 @@ void openMessageBox(const MessageInfo &info) {
   openListWindow();
 }
 
-// True when a received file with this name from this sender is written to the
-// deny file instead: in batch mode, a program file from an unlisted sender.
-bool denied(const std::string &target, const std::string &sender) {
+// True when the target is one of the program's own files: a name beginning
+// with "TZR", or the file of one of the program's paths.
+bool isProgramFile(const std::string &target) {
   std::string name = fileNamePart(target);
   upperCaseInPlace(name); // file names on the host match in any case
-  return runFlags.batchMode && name.starts_with("TZR") && !senderListed(sender);
+  if (name.starts_with("TZR")) return true;
+  std::string full = dosFullName(target);
+  for (const std::string *own :
+       {&paths.configFile, &paths.jobFile, &paths.logFile, &paths.idsFile, &paths.numberListFile,
+        &paths.programsFile, &paths.traceFile, &paths.messageFile, &paths.helpFile})
+    if (!own->empty() && dosFullName(*own) == full) return true;
+  return false;
+}
+
+// True when a received file is written to the deny file instead, in every
+// mode: a mailbox file (it would be read as received mail at the next pass)
+// always, one of the program's own files unless the id file lists the sender.
+bool denied(const std::string &target, const std::string &sender) {
+  std::string name = fileNamePart(target);
+  upperCaseInPlace(name);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.substr(dot + 1) == paths.mailboxExtension) return true;
+  return isProgramFile(target) && !senderListed(sender);
 }
 
 // Where the message goes after the deny rule and the overwrite question;
@@ -72,14 +90,15 @@ std::string chooseTarget(const MessageInfo &info) {
   }
 }
 
-// Copies the message's content from the mailbox into the target file.
+// Writes the message's content from the mailbox as the whole new content of
+// the target file: a crash leaves the old file or the new one, never a part.
 void copyBody(int file, const MessageInfo &info, const std::string &target) {
   showNotice(target + msg(61));
-  lastFileName = target;
-  int out = dosOpen(target, DosMode::Write);
+  std::string body(size_t(info.bodyLength), '\0');
   dosSeek(file, info.bodyPosition);
-  dosCopy(file, out, size_t(info.bodyLength));
-  dosClose(out);
+  body.resize(dosRead(file, body.data(), body.size()));
+  lastFileName = target;
+  dosSaveFile(target, body);
   closeWindow();
 }
 
@@ -87,31 +106,46 @@ void copyBody(int file, const MessageInfo &info, const std::string &target) {
 void markDone(int file, const MessageInfo &info) {
   dosSeek(file, long(info.recordPosition) + 4);
   dosWrite(file, std::string(1, '\0'));
+  dosCommit(file);
 }
 
-// Reads the records of one open mailbox file; true when the file is finished
-// (every record done or skipped), false when it stays for a later pass.
-bool processMailbox(int file, const std::string &path) {
+// Reads the records of one mailbox file; true when the file is finished
+// (every record done or skipped), false when it stays for a later pass. A
+// damaged chain is repaired once (message 70 when bytes had to go) and the
+// reading goes on where the damage was.
+bool processMailbox(const std::string &path) {
+  lastFileName = path;
+  int file = dosOpen(path, DosMode::ReadWrite);
   long size = dosFileSize(file);
-  if (size < minMailboxSize) return false;
   int32_t position = 0;
   bool finished = true; // no record was left unwritten
-  while (position < size) {
+  bool repaired = false;
+  for (bool reading = size >= minMailboxSize; reading && position < size;) {
     switch (readMailboxRecord(file, position)) {
     case recordReady: {
       MessageInfo info = messageInfo;
       if (!extractMessage(file, info)) finished = false;
-      if (mailProcessing.processingCancelled) return false;
+      reading = !mailProcessing.processingCancelled;
       position = info.bodyPosition + info.bodyLength;
       break;
     }
-    case recordOpen: return false;
+    case recordOpen: reading = false; break;
     case recordDamaged:
-      return runFlags.batchMode || askYesNo(msg(50) + fileNamePart(path) + msg(140), true);
+      reading = !repaired;
+      if (repaired) break;
+      repaired = true;
+      dosClose(file);
+      if (repairMailbox(path, position)) showError(msg(70));
+      lastFileName = path;
+      file = dosOpen(path, DosMode::ReadWrite);
+      size = dosFileSize(file);
+      break;
     case recordSkipped: break;
     }
   }
-  return finished;
+  dosClose(file);
+  // A file shorter than a record can be is left alone, unless it is empty.
+  return finished && (size >= minMailboxSize || size == 0) && position >= size;
 }
 
 } // namespace
@@ -127,11 +161,7 @@ bool processReceivedMail() {
     std::string path = paths.programDir + cutAtNul(SearchRecord.name);
     SavedSearch saved = saveSearch();
     mp.createdFiles.clear();
-    mp.mailbox = path;
-    lastFileName = path;
-    int file = dosOpen(path, DosMode::ReadWrite);
-    if (processMailbox(file, path)) mp.mailboxDeleteList.push_back(path);
-    dosClose(file);
+    if (processMailbox(path)) mp.mailboxDeleteList.push_back(path);
     restoreSearch(saved);
     if (mp.processingCancelled) break;
     if (!mp.createdFiles.empty() && !runFlags.batchMode && showCreatedFiles()) break;
@@ -148,14 +178,14 @@ bool extractMessage(int file, const MessageInfo &info) {
   openMessageBox(info);
   std::string target = chooseTarget(info);
   bool written = !target.empty();
-  if (written && dosFullName(target) == dosFullName(mailProcessing.mailbox)) {
-    // A message cannot be written over the mailbox it is read from.
-    showError(msg(70));
-  } else if (written) {
+  if (written) {
     copyBody(file, info, target);
     noteFileWritten(info.sender, target, info.bodyLength);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
+    if (!info.receivedName.empty())
+      appendLogEntry(lineField(info.sender) + "," + lineField(info.recipient) + "," +
+                     lineField(fileNamePart(target) + msg(107) + info.receivedName));
   }
   if (written) markDone(file, info);
   closeWindow();
@@ -170,7 +200,7 @@ bool showCreatedFiles() {
   if (n + 1 < ItemList.size()) ItemList[n + 1].clear();
   raiseLevel(20, 6);
   topWindow().helpTopic = "#CREATED";
-  topWindow().cursor = 0;
+  topWindow().cursor = n > 0 ? 1 : 0; // the first file, below the heading
   int choice = pickFromList();
   closeWindow();
   if (choice <= 1) return false;

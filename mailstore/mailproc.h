@@ -14,7 +14,6 @@ struct MailProcessing {
   std::vector<std::string> createdFiles;      // written from the current mailbox
   std::vector<std::string> mailboxDeleteList; // mailbox files to delete at the end
   bool processingCancelled = false;           // Esc in the overwrite question
-  std::string mailbox;                        // the mailbox file being read
   bool mailboxFound = false; // the last processing found a mailbox file (collect asks)
 };
 inline MailProcessing mailProcessing;

@@ -5,6 +5,7 @@
 #include "mailstore/transmenu.h"
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 
 #include "commands/filecmds.h"
@@ -57,6 +58,7 @@ bool chooseSendFiles() {
       }
       lastFileName = file;
       if (!fileExists(file)) raiseError(53);
+      dosRememberFile(file); // a file going out is no mail that arrived
       if (gatewayMode() && file.size() >= 2 && file[1] == ':') file.erase(0, 2);
       if (std::find(sendList.begin(), sendList.end(), file) != sendList.end()) {
         showError(file + msg(40));
@@ -97,10 +99,20 @@ int32_t searchTimeStamp() {
   return int32_t(uint32_t(SearchRecord.date) << 16 | SearchRecord.time);
 }
 
-bool isGatewayOwnFile(const std::string &name) {
+// The program's own names in the gateway directory, never mail: its TZR and
+// VEXA files (the gateway writes no mail under them; the shipped texts are
+// among them), and mailbox, job, log and id files.
+bool isOwnName(const std::string &name) {
+  if (name.starts_with("TZR") || name.starts_with("VEXA")) return true;
   for (const char *ext : {".LOG", ".JOB", ".IDS", ".MMR"})
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ext) == 0) return true;
   return false;
+}
+
+// True for a file that did not arrive through the gateway: an own name, or
+// what this run wrote or sent from there, while unchanged.
+bool isOwnFile(const std::string &name) {
+  return isOwnName(name) || dosFileUnchanged(paths.workDir + name);
 }
 
 // The new files that the gateway left in its directory since the newest one
@@ -111,11 +123,12 @@ void collectGatewayFiles() {
   for (bool failed = findFirst(lastFileName, 0); !failed && int(found.size()) < gatewayListLimit;
        failed = findNext()) {
     int32_t stamp = searchTimeStamp();
-    if (stamp <= config.newestFileTime || isGatewayOwnFile(SearchRecord.name)) continue;
+    if (stamp <= config.newestFileTime || isOwnFile(SearchRecord.name)) continue;
     found.push_back(paths.workDir + SearchRecord.name);
     newestFileSeen = std::max(newestFileSeen, stamp);
     configDirty = true;
   }
+  noteOwnGatewayFiles();
   if (found.empty()) {
     showError(msg(48));
     return;
@@ -125,6 +138,28 @@ void collectGatewayFiles() {
 }
 
 } // namespace
+
+void noteOwnGatewayFiles() {
+  if (!gatewayMode()) return;
+  int32_t seen = std::max(config.newestFileTime, newestFileSeen), arrived = INT32_MAX;
+  std::vector<int32_t> own;
+  lastFileName = paths.workDir + "*.*";
+  for (bool failed = findFirst(lastFileName, 0); !failed; failed = findNext()) {
+    int32_t stamp = searchTimeStamp();
+    if (stamp <= seen || isOwnName(SearchRecord.name)) continue;
+    if (dosFileUnchanged(paths.workDir + SearchRecord.name))
+      own.push_back(stamp);
+    else
+      arrived = std::min(arrived, stamp);
+  }
+  // Only up to the oldest file not yet listed, which must stay new.
+  int32_t newest = seen;
+  for (int32_t stamp : own)
+    if (stamp < arrived) newest = std::max(newest, stamp);
+  if (newest == seen) return;
+  newestFileSeen = newest;
+  configDirty = true;
+}
 
 void clearSendList() {
   sendList.clear();

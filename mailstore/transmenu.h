@@ -20,6 +20,11 @@ void collectMail();
 void showTrafficLog();
 // A transfer run that stays on line until Esc.
 void goOnline();
+// In gateway mode: the files of the gateway directory that the program wrote
+// or sent itself count as seen, up to the oldest file that arrived and was
+// not listed yet, so that a later run does not list them as new (before the
+// settings are written on quitting, and after collecting).
+void noteOwnGatewayFiles();
 // Empties the send list (the error handler calls it when a command fails).
 void clearSendList();
 // The traffic log's lines as the viewer shows them: the heading and the log

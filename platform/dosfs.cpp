@@ -6,12 +6,14 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -23,14 +25,23 @@
 
 namespace {
 
-// Copies go through pieces this large: as fast as the kernel's own copy,
-// and far faster than small reads and writes.
-constexpr size_t copyPiece = 256 * 1024;
-
 struct DosFile {
   int fd = -1;
-  std::string buffer; // bytes read ahead of the caller
-  size_t pos = 0;     // next unread byte of buffer
+  std::string buffer;   // bytes read ahead of the caller
+  size_t pos = 0;       // next unread byte of buffer
+  bool writing = false; // opened for writing: remembered when closed
+};
+
+// A host file as this run left it: its identity, modification time and size.
+struct FileMark {
+  dev_t dev;
+  ino_t ino;
+  timespec mtime;
+  off_t size;
+  bool matches(const struct stat &st) const {
+    return dev == st.st_dev && ino == st.st_ino && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec && size == st.st_size;
+  }
 };
 
 // A host directory's listing is kept while inotify reports no change in it
@@ -53,6 +64,7 @@ struct DosState {
   char drive = 'C';
   std::array<std::vector<std::string>, 26> dirs;
   std::vector<DosFile> files;
+  std::vector<FileMark> written;      // files this run wrote or was asked to remember
   std::array<std::string, 26> mapped; // host folders of the drives mapped for this run
   // Per host directory, files named on the command line that do not exist
   // yet: they have their DOS names (aliases too) before saving creates them.
@@ -63,6 +75,31 @@ struct DosState {
   Listings listings;
 };
 DosState dos;
+
+// The fault planned by dosInjectFault and the count of file changes.
+struct FaultPlan {
+  long at = 0; // the change that fails; 0: none
+  DosFault fault = DosFault::Kill;
+  long changes = 0;
+};
+FaultPlan faultPlan;
+
+// Remembers a file as it is now, in place of an older mark of the same file.
+void rememberFile(const struct stat &st) {
+  FileMark mark{st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+  auto same = std::find_if(dos.written.begin(), dos.written.end(), [&](const FileMark &m) {
+    return m.dev == st.st_dev && m.ino == st.st_ino;
+  });
+  if (same == dos.written.end())
+    dos.written.push_back(mark);
+  else
+    *same = mark;
+}
+
+void rememberOpenFile(const DosFile &f) {
+  struct stat st;
+  if (f.writing && fstat(f.fd, &st) == 0) rememberFile(st);
+}
 
 struct DosPath {
   char drive;
@@ -80,6 +117,23 @@ struct HostName {
 
 [[noreturn]] void raiseErrno() {
   raiseError(errorCodeFromErrno(errno));
+}
+
+// Counts one call that changes a file or directory. True when it is to fail
+// with ENOSPC now; a planned kill does not return.
+bool faultAtChange() {
+  if (++faultPlan.changes != faultPlan.at) return false;
+  if (faultPlan.fault == DosFault::Kill) kill(getpid(), SIGKILL);
+  errno = ENOSPC;
+  return true;
+}
+
+// A file-size limit (ulimit -f) makes a write fail with EFBIG, a full disk,
+// instead of ending the program by SIGXFSZ without its clean-up.
+void ignoreFileSizeSignal() {
+  static bool ignored = false;
+  if (!ignored) std::signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
 }
 
 bool isDirectory(const std::string &path) {
@@ -110,7 +164,8 @@ DosPath parseName(const std::string &name) {
 }
 
 // Takes the changes inotify reports: a listing that changed otherwise than
-// by a creation of ours is no longer valid.
+// by a creation of ours (or in a hidden name, such as a save's temporary
+// file) is no longer valid.
 void takeListingChanges() {
   Listings &ls = dos.listings;
   if (ls.fd < 0) return;
@@ -131,7 +186,9 @@ void takeListingChanges() {
         ls.byWatch.erase(w);
         continue;
       }
-      auto own = e->mask & IN_CREATE ? l.expected.find(e->len ? e->name : "") : l.expected.end();
+      std::string name = e->len ? e->name : "";
+      if (!name.empty() && name[0] == '.') continue; // hidden names are not in the DOS view
+      auto own = e->mask & (IN_CREATE | IN_MOVED_TO) ? l.expected.find(name) : l.expected.end();
       if (own != l.expected.end())
         l.expected.erase(own);
       else
@@ -140,10 +197,22 @@ void takeListingChanges() {
   }
 }
 
+// A child process (a fork without exec, as the tests make) must leave the
+// inotify queue to its parent, which shares it: it keeps listings of its own.
+void forgetListingsInChild() {
+  if (dos.listings.fd >= 0) close(dos.listings.fd);
+  dos.listings = Listings();
+}
+
 // The kept listing of dir, watched from now on when it is not yet.
 Listing &listingOf(const std::string &dir) {
   Listings &ls = dos.listings;
-  if (ls.fd == -2) ls.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (ls.fd == -2) {
+    ls.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    static bool registered = false;
+    if (!registered) pthread_atfork(nullptr, nullptr, forgetListingsInChild);
+    registered = true;
+  }
   Listing &l = ls.dirs[dir];
   if (l.watch < 0 && ls.fd >= 0) {
     l.watch = inotify_add_watch(ls.fd, dir.c_str(),
@@ -159,16 +228,26 @@ void forgetListing(const std::string &dir) {
   if (l != dos.listings.dirs.end()) l->second.valid = false;
 }
 
-// Enters a file or directory made here under its DOS name into its
-// directory's listing (what a new listing would give it), so that the
-// listing stays valid.
-void enterCreated(const std::string &hostPath) {
+// Notes that inotify will report the entry at hostPath as made (or saved
+// over): its report does not make the listing invalid. With `made`, an entry
+// made under its DOS name is entered into the listing as a new listing would
+// give it (one made under a longer host name makes the listing be read
+// again). Its report may already wait: it is expected now.
+void expectReport(const std::string &hostPath, bool made) {
   size_t cut = hostPath.rfind('/');
   std::string dir = hostPath.substr(0, cut), name = hostPath.substr(cut + 1);
-  auto l = dos.listings.dirs.find(dir); // its report may already wait: it is expected now
+  auto l = dos.listings.dirs.find(dir);
   if (l == dos.listings.dirs.end() || !l->second.valid) return;
-  dos.given[dir].emplace(name, name);
+  if (made && dosComponent(name) != name) { // a host name given out as an alias
+    l->second.valid = false;
+    return;
+  }
+  if (made) dos.given[dir].emplace(name, name);
   l->second.expected.insert(name);
+}
+
+void enterCreated(const std::string &hostPath) {
+  expectReport(hostPath, true);
 }
 
 // DOS name -> host name for the entries of a host directory, aliases
@@ -369,6 +448,16 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
+// Writes all bytes at the file's position.
+void writeAll(int fd, const char *in, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseErrno();
+    done += size_t(n);
+  }
+}
+
 // The canonical form of a host directory, or empty when it is none.
 std::string canonicalDir(const std::string &path) {
   char buffer[PATH_MAX];
@@ -495,11 +584,40 @@ std::string dosHostPath(const std::string &name, bool forCreate) {
   return resolve(parseName(name), forCreate ? Lookup::Create : Lookup::Existing).path;
 }
 
+std::string dosHostPathAsNamed(const std::string &name) {
+  DosPath p = parseName(name);
+  for (const std::string &part : p.parts)
+    if (dosIsDeviceComponent(part)) raiseError(64);
+  std::string path = driveDir(p.drive);
+  bool existing = true; // below a missing component nothing exists
+  for (const std::string &part : p.parts) {
+    std::string h = existing && isDirectory(path) ? findHost(path, part) : "";
+    existing = !h.empty();
+    path += "/" + (existing ? h : part);
+  }
+  return path;
+}
+
 bool dosIsDeviceName(const std::string &name) {
   std::string n = name;
   if (n.size() > 2 && n.back() == ':') n.pop_back(); // "LPT1:"
   size_t cut = n.find_last_of("\\/:");
   return dosIsDeviceComponent(cut == std::string::npos ? n : n.substr(cut + 1));
+}
+
+bool dosNameUsable(const std::string &component) {
+  return !dosComponent(component).empty() && !dosIsDeviceComponent(component);
+}
+
+bool dosPathUsable(const std::string &name) {
+  try {
+    DosPath p = parseName(name);
+    return !p.parts.empty() &&
+           std::none_of(p.parts.begin(), p.parts.end(),
+                        [](const std::string &part) { return dosIsDeviceComponent(part); });
+  } catch (const ProgramError &) {
+    return false;
+  }
 }
 
 int dosOpen(const std::string &name, DosMode mode) {
@@ -512,6 +630,8 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
   }
   HostName h = resolve(parseName(name), how);
+  ignoreFileSizeSignal();
+  if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
   if (!h.exists) enterCreated(h.path);
@@ -523,11 +643,13 @@ int dosOpen(const std::string &name, DosMode mode) {
   auto slot = std::find_if(dos.files.begin(), dos.files.end(), [](auto &f) { return f.fd < 0; });
   if (slot == dos.files.end()) slot = dos.files.insert(slot, DosFile());
   slot->fd = fd;
+  slot->writing = mode != DosMode::Read;
   return int(slot - dos.files.begin()) + 1;
 }
 
 void dosClose(int handle) {
   DosFile &f = fileOf(handle);
+  rememberOpenFile(f);
   int fd = f.fd;
   f = DosFile();
   if (::close(fd) != 0 && errno != EINTR) raiseErrno();
@@ -535,7 +657,7 @@ void dosClose(int handle) {
 
 void dosCloseAll() {
   for (DosFile &f : dos.files)
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.fd >= 0) rememberOpenFile(f), ::close(f.fd);
   dos.files.clear();
 }
 
@@ -582,39 +704,23 @@ size_t dosRead(int handle, void *buffer, size_t count) {
 void dosWrite(int handle, const void *data, size_t count) {
   DosFile &f = fileOf(handle);
   dropReadAhead(f);
+  bool fails = faultAtChange();
   if (count == 0) {
     off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
+    if (fails || at < 0 || ftruncate(f.fd, at) != 0) raiseErrno();
     return;
   }
   const char *in = static_cast<const char *>(data);
-  for (size_t done = 0; done < count;) {
-    ssize_t n = ::write(f.fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseErrno();
-    done += size_t(n);
+  if (fails) {
+    writeAll(f.fd, in, count / 2);
+    errno = ENOSPC;
+    raiseErrno();
   }
+  writeAll(f.fd, in, count);
 }
 
 void dosWrite(int handle, const std::string &bytes) {
   dosWrite(handle, bytes.data(), bytes.size());
-}
-
-size_t dosCopy(int from, int to, size_t count) {
-  DosFile &in = fileOf(from);
-  size_t done = std::min(count, in.buffer.size() - in.pos);
-  if (done > 0) dosWrite(to, in.buffer.data() + in.pos, done); // what was read ahead first
-  in.pos += done;
-  std::string piece(std::min(count - done, copyPiece), '\0');
-  while (done < count) {
-    ssize_t n = ::read(in.fd, piece.data(), std::min(piece.size(), count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseErrno();
-    if (n == 0) break;
-    dosWrite(to, piece.data(), size_t(n));
-    done += size_t(n);
-  }
-  return done;
 }
 
 void dosSeek(int handle, long offset) {
@@ -630,9 +736,35 @@ long dosFileSize(int handle) {
   return long(st.st_size);
 }
 
+void dosAppend(int handle, const std::string &bytes) {
+  DosFile &f = fileOf(handle);
+  dropReadAhead(f);
+  off_t end = lseek(f.fd, 0, SEEK_END);
+  if (end < 0) raiseErrno();
+  try {
+    dosWrite(handle, bytes);
+  } catch (const ProgramError &) {
+    // Cutting back needs no space; should it fail too, the first error counts.
+    [[maybe_unused]] int cut = ftruncate(f.fd, end);
+    throw;
+  }
+}
+
+void dosCommit(int handle) {
+  if (fdatasync(fileOf(handle).fd) != 0 && errno != EINVAL) raiseErrno();
+}
+
+void dosInjectFault(long n, DosFault fault) {
+  faultPlan = FaultPlan{n, fault, 0};
+}
+
+long dosChangeCount() {
+  return faultPlan.changes;
+}
+
 void dosDelete(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Existing);
-  if (unlink(h.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || unlink(h.path.c_str()) != 0) raiseErrno();
 }
 
 void dosRename(const std::string &from, const std::string &to) {
@@ -642,20 +774,80 @@ void dosRename(const std::string &from, const std::string &to) {
   HostName ht = resolve(pt, Lookup::Create);
   // DOS never renames over another file; the host would, losing it.
   if (ht.exists && ht.path != hf.path) raiseError(58);
-  if (rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
+  if (faultAtChange() || rename(hf.path.c_str(), ht.path.c_str()) != 0) raiseErrno();
 }
 
 void dosMakeDir(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Create);
   if (h.exists) raiseError(75);
-  if (mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+  if (faultAtChange() || mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
   enterCreated(h.path);
 }
 
-void dosReplace(const std::string &tempName, const std::string &name) {
-  HostName from = resolve(parseName(tempName), Lookup::Existing);
-  HostName to = resolve(parseName(name), Lookup::Create);
-  if (rename(from.path.c_str(), to.path.c_str()) != 0) raiseErrno();
+void dosSaveFile(const std::string &name, const std::string &bytes) {
+  HostName h = resolve(parseName(name), Lookup::Create);
+  std::string target = h.path;
+  struct stat old;
+  bool exists = lstat(h.path.c_str(), &old) == 0; // a name given out for a new file is none yet
+  if (exists) {
+    // Through links to the real file: a dangling link has no target (53).
+    char *real = realpath(h.path.c_str(), nullptr);
+    if (!real) raiseErrno();
+    target = real;
+    free(real);
+    if (stat(target.c_str(), &old) != 0) raiseErrno();
+    if (S_ISDIR(old.st_mode)) raiseError(75);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
+  }
+  std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
+  ignoreFileSizeSignal();
+  if (faultAtChange()) raiseErrno();
+  int fd = mkstemp(temp.data());
+  if (fd < 0) raiseErrno();
+  mode_t mask = umask(0);
+  umask(mask);
+  int err = 0;
+  if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+    (void)!fchown(fd, old.st_uid, old.st_gid); // only where the process may
+  if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
+  bool full = !err && faultAtChange(); // a disk that fills up takes half
+  size_t count = full ? bytes.size() / 2 : bytes.size();
+  for (size_t done = 0; !err && done < count;) {
+    ssize_t n = write(fd, bytes.data() + done, count - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += size_t(n);
+  }
+  if (full && !err) err = ENOSPC;
+  if (!err && fsync(fd) != 0) err = errno;
+  struct stat written;
+  if (!err && fstat(fd, &written) == 0) rememberFile(written); // the rename keeps it as it is
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && faultAtChange()) err = errno;
+  if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(temp.c_str());
+    raiseError(errorCodeFromErrno(err));
+  }
+  expectReport(target, !exists);
+}
+
+void dosRememberFile(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) == 0) rememberFile(st);
+  } catch (const ProgramError &) {
+  }
+}
+
+bool dosFileUnchanged(const std::string &name) {
+  struct stat st;
+  try {
+    if (stat(resolve(parseName(name), Lookup::Existing).path.c_str(), &st) != 0) return false;
+  } catch (const ProgramError &) {
+    return false;
+  }
+  return std::any_of(dos.written.begin(), dos.written.end(),
+                     [&](const FileMark &m) { return m.matches(st); });
 }
 
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry) {

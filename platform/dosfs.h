@@ -27,6 +27,10 @@ std::string dosFullName(const std::string &name);
 // 76 otherwise). Throws 71 for an unmapped drive, 64 for a device name or a
 // bad name.
 std::string dosHostPath(const std::string &name, bool forCreate = false);
+// Host path of a name whether it exists or not: the components that exist are
+// matched as usual, the others keep their upper-case DOS names. Throws 71 for
+// an unmapped drive, 64 for a device name or a bad name.
+std::string dosHostPathAsNamed(const std::string &name);
 // The DOS name of a host file given by a host path (absolute, or relative to
 // the host's current directory): through the drive whose folder holds its
 // directory, or through the next free letter from D: on, mapped to that
@@ -43,6 +47,13 @@ bool dosDriveMappedForRun(char drive);
 // True when the name is a DOS device (CON, PRN, AUX, NUL, COM1-4, LPT1-3, any
 // extension, any directory, a colon after it allowed).
 bool dosIsDeviceName(const std::string &name);
+// True when the file layer can hold the text as one component of a path: a
+// valid 8.3 name (allowed characters, one dot at most) that names no device.
+// This is the rule every open and search applies to each component.
+bool dosNameUsable(const std::string &component);
+// True when the layer can open the text as a file name: a drive that is a
+// letter and components that are usable names (no wildcard, no device).
+bool dosPathUsable(const std::string &name);
 
 // Files. Handles are small positive numbers.
 enum class DosMode { Read, Write, Append, ReadWrite };
@@ -65,16 +76,45 @@ void dosWrite(int handle, const void *data, size_t count);
 void dosWrite(int handle, const std::string &bytes);
 void dosSeek(int handle, long offset);
 long dosFileSize(int handle);
-// Copies count bytes from the read position of `from` to the write position
-// of `to` in large pieces; returns the bytes copied (fewer when `from` ends
-// first).
-size_t dosCopy(int from, int to, size_t count);
+// Writes the bytes at the end of the file. When the write fails (a full disk),
+// the file is cut back to its old end before the error goes on, so that it
+// never ends in a part of them.
+void dosAppend(int handle, const std::string &bytes);
+// Commits the file's data to the disk (DOS function 68h): what was written
+// before survives a power loss; an order of writes can rely on it.
+void dosCommit(int handle);
 
 void dosDelete(const std::string &name);
 void dosRename(const std::string &from, const std::string &to);
 void dosMakeDir(const std::string &name);
-// Atomically replaces `name` by the file `tempName` (rename over it).
-void dosReplace(const std::string &tempName, const std::string &name);
+// Writes `bytes` as the whole new content of the file `name`, safe against a
+// crash: they go to a hidden temporary file beside the file's final target
+// (symbolic links are followed), which then replaces the target. The target
+// keeps its mode and, where the process may, its owner; a new file gets the
+// mode the umask leaves. A link that points nowhere throws 53, a directory
+// 75, a write-protected file or a target directory that cannot be written 70;
+// the old file is then untouched and no temporary file is left.
+void dosSaveFile(const std::string &name, const std::string &bytes);
+
+// What this run wrote: every file written through the DOS view (closed after
+// being opened for writing, or saved with dosSaveFile) is remembered as it was
+// left, by its host identity, modification time and size; dosRememberFile
+// remembers any other file as it is now. dosFileUnchanged is true while a name
+// still leads to such a file that nobody has changed since.
+void dosRememberFile(const std::string &name);
+bool dosFileUnchanged(const std::string &name);
+
+// Fault injection for crash tests. After dosInjectFault(n, fault) the n-th
+// call that changes a file or a directory (an open that creates or truncates,
+// a write or truncation, delete, rename, make-directory; a save counts its
+// temporary file, its write and its rename) first kills
+// the process with SIGKILL (Kill), or fails with ENOSPC, error 61 (NoSpace; a
+// write then writes half of its bytes first, as a disk that fills up does).
+// n = 0 injects nothing. dosChangeCount() counts those calls since the last
+// dosInjectFault.
+enum class DosFault { Kill, NoSpace };
+void dosInjectFault(long n, DosFault fault);
+long dosChangeCount();
 
 // Directory search. Attributes 0: normal files; 10h: directories as well.
 // Masks use "*" and "?" in the 8.3 sense ("*.*" matches every name, "*" too).

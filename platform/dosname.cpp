@@ -22,12 +22,8 @@ std::string upperAscii(std::string s) {
 // True when every byte of a name field is allowed and its length fits.
 bool validField(const std::string &s, size_t minLength, size_t maxLength, bool wildcards) {
   if (s.size() < minLength || s.size() > maxLength) return false;
-  for (char c : s) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c)) ||
-              (wildcards && (c == '*' || c == '?'));
-    if (!ok) return false;
-  }
+  for (char c : s)
+    if (!dosNameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) return false;
   return true;
 }
 
@@ -100,6 +96,11 @@ std::string aliasOf(const std::string &host, const std::map<std::string, std::st
 }
 
 } // namespace
+
+bool dosNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c));
+}
 
 std::string dosComponent(const std::string &text) {
   std::string name, ext;

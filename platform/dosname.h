@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// True when a DOS name may hold the character: letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+bool dosNameCharacter(char c);
 // The component in upper-case 8.3 form ("NAME." becomes "NAME"), or empty when
 // the 8.3 view cannot hold it.
 std::string dosComponent(const std::string &text);

@@ -16,7 +16,8 @@ int errorCodeFromErrno(int err) {
   case EBUSY:
   case ETXTBSY: return 70;
   case ENOSPC:
-  case EDQUOT: return 61;
+  case EDQUOT:
+  case EFBIG: return 61; // a file-size limit is a full disk
   case EMFILE:
   case ENFILE: return 67;
   case EISDIR:

@@ -12,7 +12,7 @@ struct ProgramError {
 [[noreturn]] void raiseError(int code);
 
 // Maps a host errno value to the program's code (ENOENT 53, EACCES/EPERM/EROFS 70,
-// ENOSPC 61, EMFILE/ENFILE 67, EISDIR/EEXIST/ENOTEMPTY 75, ENAMETOOLONG 64,
+// ENOSPC/EDQUOT/EFBIG 61, EMFILE/ENFILE 67, EISDIR/EEXIST/ENOTEMPTY 75, ENAMETOOLONG 64,
 // EIO 57, ENOTDIR 76, EXDEV 74 (rename across drives), EBADF 54 (bad file mode),
 // anything else 1000 + errno so that message 90 shows a distinct number).
 int errorCodeFromErrno(int err);

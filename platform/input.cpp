@@ -92,7 +92,12 @@ void push(HostEvent::Kind kind, const std::string &key, int row = 0, int col = 0
 // button state at once; keys, presses and wheel turns are queued.
 // Mouse events keep the pointer inside the 80 columns and the lines of the
 // text mode (a terminal may be larger); a press or turn outside them is dropped.
+// While the terminal is too small for the text mode it shows only the request
+// to enlarge it: keys and clicks then go nowhere, as the user cannot see where;
+// only Esc still closes a window (on 24 rows the editor then takes them).
 void takeEvent(const HostEvent &ev) {
+  bool esc = ev.kind == HostEvent::Key && ev.key == "\x1b";
+  if (!esc && !videoLinesAvailable(videoLines())) return;
   bool press = ev.kind == HostEvent::LeftPress || ev.kind == HostEvent::RightPress ||
                ev.kind == HostEvent::Wheel;
   if (press || ev.kind == HostEvent::Pointer) {

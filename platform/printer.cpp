@@ -76,12 +76,23 @@ void printerOpen(const std::string &device) {
   if (!printer.spool) raiseError(errorCodeFromErrno(errno));
 }
 
-void printerWrite(const std::string &bytes) {
+void printerWrite(const std::string &text) {
+  if (!printer.spool) { // a file device gets the code page 437 bytes
+    printerControl(text);
+    return;
+  }
+  std::string out;
+  size_t from = 0;
+  for (size_t tab; (tab = text.find('\t', from)) != std::string::npos; from = tab + 1)
+    out += videoTextUtf8(text.substr(from, tab - from)) + '\t';
+  printerControl(out + videoTextUtf8(text.substr(from)));
+}
+
+void printerControl(const std::string &bytes) {
   if (printer.handle) {
     dosWrite(printer.handle, bytes);
   } else if (printer.spool) {
-    std::string text = videoTextUtf8(bytes);
-    if (std::fwrite(text.data(), 1, text.size(), printer.spool) != text.size())
+    if (std::fwrite(bytes.data(), 1, bytes.size(), printer.spool) != bytes.size())
       raiseError(errorCodeFromErrno(errno));
   }
 }

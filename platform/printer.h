@@ -1,9 +1,11 @@
 #pragma once
 // The host printer. The printer ports LPT1-LPT3 and PRN (with or without a
-// colon or an extension) collect the printout, and closing hands it, converted
-// from code page 437 to UTF-8, to the command $CORVANEL_PRINT (default "lp")
-// run through /bin/sh with the printout on its standard input. Any other name
-// is a file in the DOS view that receives the code page 437 bytes unchanged.
+// colon or an extension) collect the printout, and closing hands it to the
+// command $CORVANEL_PRINT (default "lp") run through /bin/sh with the printout
+// on its standard input: the text converted from code page 437 to UTF-8, every
+// glyph below 20h included, and only the printout's own control bytes (line
+// ends, form feed) and the tabs of the text as they are. Any other name is a
+// file in the DOS view that receives the code page 437 bytes unchanged.
 // Failures throw ProgramError: 68 when the print command cannot be started,
 // 25 when it fails, the DOS view's codes for a file.
 #include <string>
@@ -12,6 +14,9 @@
 bool printerIsPort(const std::string &device);
 // Starts a printout on the device; a printout left open by an error is dropped.
 void printerOpen(const std::string &device);
-void printerWrite(const std::string &bytes);
+// Text of the printout: on a port each byte as its glyph, a tab as a tab.
+void printerWrite(const std::string &text);
+// The printout's own control bytes (CR, LF, form feed), never converted.
+void printerControl(const std::string &bytes);
 // Ends the printout: closes the file, or runs the print command and waits for it.
 void printerClose();

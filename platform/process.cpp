@@ -38,11 +38,14 @@ std::string noteOnTerminal(const std::string &text) {
   return "\x1b[30;47m" + videoTextUtf8(text) + "\x1b[0m";
 }
 
-// Blocks until a key arrives on the terminal, raw, and swallows the rest of an
-// escape sequence.
-void waitTerminalKey(int tty) {
+} // namespace
+
+void hostWaitTerminalKey(int tty) {
   termios saved;
   if (tcgetattr(tty, &saved) != 0) return;
+  // Clicks are reported while the wait lasts (a terminal without a mouse
+  // ignores the request), so that a click ends it as a key does.
+  writeAll(tty, "\x1b[?1000h\x1b[?1006h");
   termios raw = saved;
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
@@ -56,8 +59,11 @@ void waitTerminalKey(int tty) {
   tcsetattr(tty, TCSANOW, &raw);
   while (read(tty, buffer, sizeof buffer) > 0) {
   }
+  writeAll(tty, "\x1b[?1006l\x1b[?1000l");
   tcsetattr(tty, TCSANOW, &saved);
 }
+
+namespace {
 
 // Headless: the texts go into the cell buffer and the key comes from the queue.
 void writeHeadless(const std::string &text, int line0, int col0) {
@@ -99,7 +105,7 @@ int runChild(const std::string &command, const std::string &hostDir, int tty) {
   pid_t pid = fork();
   if (pid == 0) {
     if (tty >= 0) setpgid(0, 0);
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) signal(sig, SIG_DFL);
     close_range(3, ~0U, 0); // the serial port and open files stay with the client
     // A directory that cannot be entered leaves the program where Corvanel is.
     [[maybe_unused]] int entered = chdir(hostDir.c_str());
@@ -158,7 +164,7 @@ int hostRunCommand(const std::string &command, const std::string &hostDir, const
       waitHeadlessKey();
     } else if (tty >= 0) {
       writeAll(tty, "\x1b[999;70H" + noteOnTerminal(pauseText));
-      waitTerminalKey(tty);
+      hostWaitTerminalKey(tty);
     }
   }
   if (tty >= 0) close(tty);

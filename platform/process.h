@@ -17,6 +17,9 @@ std::string hostCommandInterpreter();
 // 128 + n after signal n); raises 7 (out of memory) when no process can be made.
 int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
                    const std::string &pauseText);
+// Blocks until a key or a mouse click arrives on the terminal tty (the
+// terminal reports clicks meanwhile), and swallows the rest of its bytes.
+void hostWaitTerminalKey(int tty);
 // The text quoted for the shell as one word, whatever it holds.
 std::string hostShellQuote(const std::string &text);
 

@@ -45,6 +45,8 @@ struct ScriptedPort {
   uint8_t status = 0x90;         // modem status: CTS and DCD on
   bool writable = true;          // false: no byte is taken (a stuck device)
   std::string incoming;          // bytes the port delivers, oldest first
+  int bytesPerSecond = 0;        // 0: all at once; else one byte per read, as a line brings
+                                 // them, each moving the virtual clock on
   std::string written;           // every byte the program wrote
   std::vector<uint8_t> controls; // every modem control value set
   int openedPort = 0;

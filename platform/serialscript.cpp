@@ -30,6 +30,10 @@ public:
   size_t read(uint8_t *buffer, size_t capacity) override {
     script.reads++;
     size_t n = std::min(capacity, script.incoming.size());
+    if (script.bytesPerSecond > 0 && n > 0) {
+      n = 1;
+      hostClockAdvance(1.0 / script.bytesPerSecond);
+    }
     std::copy_n(script.incoming.begin(), n, buffer);
     script.incoming.erase(0, n);
     return n;

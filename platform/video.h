@@ -77,8 +77,8 @@ long videoCellsFlushed();
 // The Unicode character the terminal shows for a code page 437 byte: the PC's
 // glyphs for 01h-1Fh and 7Fh, a blank for 00h.
 char32_t videoGlyph(uint8_t ch);
-// The UTF-8 form of code page 437 text for a printer or a terminal line: bytes
-// below 80h stay as they are (line ends, form feeds), the others as their glyphs.
+// The UTF-8 form of code page 437 text for a printer or a terminal line: every
+// byte as the glyph the screen shows for it, control bytes included.
 std::string videoTextUtf8(const std::string &cp437);
 // The code page 437 byte of a Unicode character, -1 when there is none; only
 // ASCII 20h-7Eh and the characters of 80h-FFh are mapped (typed input).

@@ -61,11 +61,11 @@ std::string videoTextUtf8(const std::string &cp437) {
   std::string out;
   out.reserve(cp437.size());
   for (unsigned char c : cp437) {
-    if (c < 0x80) {
-      out.push_back(char(c));
+    char32_t u = videoGlyph(c); // every glyph lies in the Basic Multilingual Plane
+    if (u < 0x80) {
+      out.push_back(char(u));
       continue;
     }
-    char32_t u = videoGlyph(c); // every glyph lies in the Basic Multilingual Plane
     if (u < 0x800) {
       out.push_back(char(0xC0 | (u >> 6)));
     } else {

@@ -33,13 +33,27 @@ void setDefault(std::string &field, const std::string &value) {
   configDirty = true;
 }
 
+// The dot of the name's extension: one among its last four characters and
+// behind its directory part; npos when it has none.
+size_t extensionDot(const std::string &v) {
+  size_t dot = v.find('.', v.size() > 4 ? v.size() - 4 : 0);
+  size_t dir = v.find_last_of("\\:");
+  return dir != std::string::npos && dot != std::string::npos && dot < dir ? std::string::npos
+                                                                           : dot;
+}
+
+// The name with "." and the default extension behind it when it has none.
+std::string withExtension(const std::string &v) {
+  return extensionDot(v) == std::string::npos ? v + "." + config.defaultExtension : v;
+}
+
 // The typed name completed: a mask for a bare directory, the default extension
 // for a name without one. Takes a typed extension as the new default.
 std::string completeName(std::string v) {
   if (v.back() == ':' || v.back() == '\\') v += "*";
-  size_t dot = v.find('.', v.size() > 4 ? v.size() - 4 : 0);
+  size_t dot = extensionDot(v);
   if (dot == std::string::npos) {
-    v += "." + config.defaultExtension;
+    v = withExtension(v);
   } else {
     std::string ext = v.substr(dot + 1);
     if (!hasWildcards(ext) && ext != paths.mailboxExtension)
@@ -130,7 +144,10 @@ std::string askSaveName(const std::string &prompt, const std::string &value) {
   FieldValue = value;
   if (FieldValue.find('\\') == std::string::npos && (FieldValue.size() < 2 || FieldValue[1] != ':'))
     FieldValue = config.textDirectory + FieldValue;
-  if (FieldValue.find('.') == std::string::npos) FieldValue += "." + config.defaultExtension;
+  FieldValue = withExtension(FieldValue);
   promptField(prompt, FieldFileName, fileNameWidth);
-  return hasWildcards(FieldValue) ? "" : FieldValue;
+  // A typed name is completed as the selector completes it, so that loading
+  // or sending the same name finds the saved file.
+  if (FieldValue.empty() || hasWildcards(FieldValue)) return "";
+  return withExtension(FieldValue);
 }

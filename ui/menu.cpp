@@ -135,8 +135,8 @@ int selectionLoop(bool highlightMode) {
         return 0;
       }
     }
-    if (choose) {
-      if (highlightMode) paintCursorLine(highlightBack, highlightFore);
+    if (choose) { // the chosen line shows briefly, in a viewer too
+      paintCursorLine(highlightBack, highlightFore);
       waitTenths(2);
       return w.top + w.cursor + 1;
     }
@@ -204,7 +204,7 @@ void listHome() {
 
 void listEnd() {
   WindowLevel &w = topWindow();
-  w.cursor = std::max(0, w.height - 1);
+  w.cursor = w.height - 1; // -1 in an empty list: Enter then chooses nothing
   w.top = w.count - w.height;
   if (w.top > 0) drawList();
 }

@@ -50,8 +50,8 @@ int screenLines() {
 }
 
 void setScreenLines(int n) {
-  // The text modes of the PC: anything else is an illegal function call.
-  if (n != 25 && n != 30 && n != 43 && n != 50 && n != 60) raiseError(5);
+  if (std::find(screenLineModes.begin(), screenLineModes.end(), n) == screenLineModes.end())
+    raiseError(5);
   videoSetLines(fittedScreenLines(n));
   cursorOut.line = cursorOut.column = 1;
 }
@@ -66,6 +66,12 @@ bool refitScreenLines() {
   videoSetLines(n);
   cursorOut.line = cursorOut.column = 1;
   return true;
+}
+
+int largestFittingMode(int n) {
+  for (auto m = screenLineModes.rbegin(); m != screenLineModes.rend(); ++m)
+    if (*m <= n && videoLinesAvailable(fittedScreenLines(*m))) return *m;
+  return screenLineModes.front();
 }
 
 void clearScreen() {
@@ -184,6 +190,9 @@ void openListWindow() {
   }
   w.count = n;
   w.height = std::min(n, 20);
+  // A longer line (a log line with a long sender) is cut: the frame must
+  // stay on the screen, left of column 78.
+  w.width = std::min(w.width, 75);
   if (w.col + w.width >= 78) w.col = 77 - w.width;
   int lowest = screenLines() - 1;
   if (w.row + w.height > lowest) w.row -= w.row + w.height - lowest;

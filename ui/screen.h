@@ -42,13 +42,17 @@ int detectVideo();
 // Maps every colour above 1 to 7 and the rest to 0 when monochrome is on.
 void applyMonoColours();
 
+// The text modes of the PC, in lines.
+inline constexpr std::array<int, 5> screenLineModes = {25, 30, 43, 50, 60};
 // Lines of the screen: textRows + 1, or 24 on a terminal of 24 rows.
 int screenLines();
-// Sets the text mode of n lines (25, 30, 43, 50 or 60; error 5 otherwise). A
+// Sets the text mode of n lines (one of screenLineModes; error 5 otherwise). A
 // terminal of exactly 24 rows shows none of them, so it gets 24 lines instead.
 void setScreenLines(int n);
 // The lines a mode of n lines gets on the terminal as it is now.
 int fittedScreenLines(int n);
+// The largest mode of at most n lines that the terminal can show; 25 when none can.
+int largestFittingMode(int n);
 // After the terminal changed its size: sets the lines the settings' mode gets
 // now. True when they changed (the screen is then blank and must be redrawn).
 bool refitScreenLines();

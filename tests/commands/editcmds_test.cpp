@@ -461,6 +461,18 @@ TEST_F(BlockTest, Delete) {
        {0, 0},
        {"a", "x"},
        {0, 0}},
+      {"the cursor on the start line behind the old end column",
+       {"ab cdefgh", "0123456789xyz"},
+       {0, 2, 1, 6},
+       {0, 7},
+       {"ab6789xyz"},
+       {0, 3}},
+      {"the cursor on the start line before the block stays",
+       {"abcdefgh", "0123456789xyz"},
+       {0, 6, 1, 2},
+       {0, 4},
+       {"abcdef23456789xyz"},
+       {0, 4}},
   };
   for (const Case &c : cases) {
     setText(c.text, c.cursor.line, c.cursor.col);
@@ -473,6 +485,44 @@ TEST_F(BlockTest, Delete) {
     EXPECT_EQ(cursor(), c.cursorAfter) << c.name;
     EXPECT_EQ(marksOrNone(), noMarks) << c.name;
   }
+}
+
+TEST_F(BlockTest, DeleteAndMoveAtTheLineLimitKeepTheTextAroundTheBlock) {
+  // 998 lines: joining the start and end lines of the block would need a
+  // wrap for which there is no room, so the rest stays a line of its own.
+  std::vector<std::string> text = numberedLines(998);
+  text[10] = std::string(70, 'a') + std::string(9, 'b');
+  text[11] = std::string(5, 'c') + std::string(74, 'd');
+  struct Case {
+    const char *name;
+    int command;
+    Pos cursor;
+    std::vector<std::string> after;
+  };
+  std::vector<std::string> deleted = text;
+  deleted[10] = std::string(70, 'a');
+  deleted[11] = std::string(74, 'd');
+  std::vector<std::string> moved = deleted;
+  moved.insert(moved.begin() + 500, std::string(9, 'b'));
+  moved[501] = "ccccc" + moved[501];
+  const Case cases[] = {
+      {"delete (F6)", 2, {0, 0}, deleted},
+      {"move (F8) to another line", 4, {500, 0}, moved},
+  };
+  for (const Case &c : cases) {
+    setText(text, c.cursor.line, c.cursor.col);
+    setBlock(10, 70, 11, 5);
+    blockCommand(c.command);
+    EXPECT_EQ(textLines(), c.after) << c.name;
+  }
+  // Below the limit the two parts are joined and wrapped as before.
+  text.resize(900);
+  setText(text);
+  setBlock(10, 70, 11, 5);
+  blockCommand(2);
+  EXPECT_EQ(textBuffer.lineCount, 900);
+  EXPECT_EQ(textBuffer.lines[10] + textBuffer.lines[11],
+            std::string(70, 'a') + std::string(74, 'd'));
 }
 
 TEST_F(BlockTest, CopyWithinOneLine) {

@@ -91,7 +91,7 @@ TEST_F(FileCommandTest, OverwriteQuestionOnlyForAnotherExistingFile) {
 
   pushKeys({dir + "FRESH.TXT", Enter});
   EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
-  EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+  EXPECT_FALSE(saveTempLeft(dir));
 }
 
 TEST_F(FileCommandTest, TheSameFileTypedWithoutItsDirectoryAsksNothing) {
@@ -494,7 +494,9 @@ TEST_F(FileCommandTest, ANameThatCannotBeWrittenLeavesTextAndFilesAlone) {
   const Case cases[] = {{dir + "TOOLONGNAME.TXT", 64},
                         {dir + "PRN.TXT", 64},
                         {dir + "NODIR\\A.TXT", 76},
-                        {"Q:\\A.TXT", 71}};
+                        {"Q:\\A.TXT", 71},
+                        {dir + "DANGLING.TXT", 53}};
+  std::filesystem::create_symlink("NOWHERE.TXT", dosHostPath(dir) + "/DANGLING.TXT");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     setText({"precious"});
@@ -511,8 +513,25 @@ TEST_F(FileCommandTest, ANameThatCannotBeWrittenLeavesTextAndFilesAlone) {
     EXPECT_EQ(textLines(), std::vector<std::string>{"precious"});
     EXPECT_TRUE(textBuffer.modified);
     EXPECT_EQ(textBuffer.currentFileName, dir + "MINE.TXT");
-    EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+    EXPECT_EQ(lastFileName, c.name) << "the error names the file";
+    EXPECT_FALSE(saveTempLeft(dir));
   }
+}
+
+TEST_F(FileCommandTest, SavingALetterThatIsALinkWritesTheFileItPointsTo) {
+  namespace fs = std::filesystem;
+  fs::path host = dosHostPath(dir);
+  writeDosFile(dir + "REAL.TXT", "old\r\n");
+  fs::permissions(host / "REAL.TXT", fs::perms(0600));
+  fs::create_symlink("REAL.TXT", host / "LETTER.TXT");
+  setText({"new text"});
+  textBuffer.modified = true;
+  textBuffer.currentFileName = dir + "LETTER.TXT";
+  pushKeys({Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_TRUE(fs::is_symlink(host / "LETTER.TXT"));
+  EXPECT_EQ(readDosFile(dir + "REAL.TXT"), "new text\r\n");
+  EXPECT_EQ(fs::status(host / "REAL.TXT").permissions(), fs::perms(0600));
 }
 
 TEST_F(FileCommandTest, AMissingFileLeavesTheTextAlone) {
@@ -611,6 +630,23 @@ TEST_F(FileCommandTest, QuitWritesChangedSettingsAndEnds) {
   pushKeys({Esc});
   EXPECT_THROW(quitProgram(), ProgramEnd);
   EXPECT_TRUE(fileExists(dir + "TZR.CFG"));
+}
+
+TEST_F(FileCommandTest, SettingsThatCannotBeWrittenDoNotKeepTheUserIn) {
+  // The record's directory is gone: quitting names the file and asks whether
+  // to end without it; No (the default) and Esc stay in the program.
+  paths.configFile = dir + "GONE\\TZR.CFG";
+  for (const std::string &answer : {std::string("n"), Enter, Esc}) {
+    configDirty = true;
+    pushKeys({answer});
+    quitProgram();
+    EXPECT_NE(ItemList[0].find(paths.configFile + "<112>"), std::string::npos) << ItemList[0];
+    EXPECT_TRUE(configDirty);
+    EXPECT_EQ(windows.currentLevel, -1);
+  }
+  pushKeys({"y"});
+  EXPECT_THROW(quitProgram(), ProgramEnd);
+  EXPECT_FALSE(fileExists(paths.configFile));
 }
 
 TEST_F(FileCommandTest, MenuItemsRunTheirCommands) {
@@ -718,11 +754,28 @@ TEST_F(PrintTest, APrinterPortPipesUtf8ToThePrintCommand) {
   std::string out = dosHostPath(dir + "PIPED.OUT", true);
   setenv("CORVANEL_PRINT", ("cat > '" + out + "'").c_str(), 1);
   config.printerDevice = "LPT1";
+  config.formFeedAfterPrint = true;
+  // Every glyph of the text, also those below 20h (the section sign, the
+  // pilcrow, the sign of byte 0Ch), goes out as UTF-8; only the printout's own
+  // line ends and form feed are control bytes.
   setText({"gr\x81\x9A"
-           "e \xCD"});
+           "e \xCD",
+           "\x15 3, \x14 2 \x0C\x01\x7F"});
   printText();
-  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  grüÜe ═\r\n\r\n");
+  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  grüÜe ═\r\n  § 3, ¶ 2 ♀☺⌂\r\n\f");
+  // A printed file keeps its tabs.
+  writeDosFile(dir + "DOC.TXT", "a\tb\x15\r\n");
+  config.ansiCharset = false;
+  pushKeys({Home, dir + "DOC.TXT", Enter});
+  printFile();
+  EXPECT_EQ(readDosFile(dir + "PIPED.OUT"), "\r\r\n  a\tb§\r\n\f");
   unsetenv("CORVANEL_PRINT");
+}
+
+TEST_F(PrintTest, AFileDeviceGetsCodePage437Bytes) {
+  setText({"\x15 3 \x14\x0C\x81"});
+  printText();
+  EXPECT_EQ(printed(), "\r\r\n  \x15 3 \x14\x0C\x81\r\n\r\n");
 }
 
 TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {

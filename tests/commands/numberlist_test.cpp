@@ -134,10 +134,23 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        "Anna,1\r\nBea,0D0E0F56CD78EF\r\n"},
       {"deleting the last remaining entry", "Hans,1\r\n", {Enter, "d", Enter, Esc}, ""},
       {"No to the delete question", "Hans,1\r\n", {Enter, "d", "n", Esc}, "Hans,1\r\n"},
-      {"rewriting lays out a line with two commas",
+      // Lines the program did not change are written back as they were.
+      {"a line with two commas stays as it was",
        "a,b,c\r\nz,0A0B0C12AB34CD\r\n",
        {"z", Enter, "y", Enter, Enter, Esc},
-       "a,b" + blanks(19) + "c\r\ny,0A0B0C12AB34CD\r\n"},
+       "a,b,c\r\ny,0A0B0C12AB34CD\r\n"},
+      {"a name longer than its column stays as it was",
+       "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\nBert,0D0E0F56CD78EF\r\n",
+       {"b", Enter, "Berta", Enter, Enter, Esc},
+       "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\nBerta,0D0E0F56CD78EF\r\n"},
+      {"deleting another entry keeps it too",
+       "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\nBert,0D0E0F56CD78EF\r\n",
+       {"b", "d", Enter, Esc},
+       "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n"},
+      {"an edited long name is written from the form",
+       "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n",
+       {Enter, Down, Enter, "Alexandra K.", Enter, Enter, Esc},
+       "Alexandra K.,0A0B0C12AB34CD\r\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +159,7 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
     openNumberList();
     EXPECT_EQ(book(), c.after);
     EXPECT_EQ(windows.currentLevel, -1);
-    EXPECT_FALSE(fileExists(dir + "TZR_NEW.$$$"));
+    EXPECT_FALSE(saveTempLeft(dir));
   }
 }
 
@@ -197,7 +210,7 @@ TEST_F(NumberListTest, BinaryContentIsShownInsideTheScreenAndKept) {
   openNumberList();
   pushKeys({"A", Enter, "Anne", Enter, Enter, Esc});
   openNumberList();
-  EXPECT_EQ(book(), odd.substr(0, 20) + "," + odd.substr(20) + "\r\nAnne,0A0B0C12AB34CD\r\n");
+  EXPECT_EQ(book(), odd + "\r\nAnne,0A0B0C12AB34CD\r\n");
 }
 
 TEST_F(NumberListTest, TheListWindowFitsTheScreen) {
@@ -220,6 +233,18 @@ TEST_F(NumberListTest, TheChooserGivesPositionNameAndNumber) {
   EXPECT_EQ(e.number, "0D0E0F56CD78EF>AB");
   EXPECT_EQ(windows.currentLevel, 0); // left open for the caller
   EXPECT_EQ(topWindow().helpTopic, "#NUMLIST");
+  closeWindow();
+}
+
+TEST_F(NumberListTest, ANameLongerThanItsColumnEndsAtItsComma) {
+  // The list shows the whole name; choosing it gives the number behind the comma.
+  setBook("Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
+  pushKeys({Enter});
+  NumberListEntry e = chooseFromNumberList();
+  EXPECT_EQ(e.name, "Alexandra Konstantinopoulou");
+  EXPECT_EQ(e.number, "0A0B0C12AB34CD");
+  EXPECT_EQ(screenText(topWindow().row, topWindow().col, 42),
+            "Alexandra Konstantinopoulou 0A0B0C12AB34CD");
   closeWindow();
 }
 

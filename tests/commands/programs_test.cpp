@@ -196,6 +196,8 @@ TEST_F(ProgramsTest, Placeholders) {
       {"no extension: %1 is empty, %2 the whole name", "C:\\MAIL\\README", false, "%1.%2",
        ".'" + mail + "README'"},
       {"no file name", "", false, "view %1.%2 now", "view . now"},
+      {"the text's directory is gone: its host path all the same", "C:\\GONE\\Sub\\NOTE.TXT", false,
+       "EDIT %1.%2", "EDIT '" + home() + "/GONE/SUB/NOTE'.'TXT'"},
       {"monochrome", "", true, "prog %3", "prog /M"},
       {"colour", "", false, "prog %3", "prog "},
       {"free memory", "", false, "mem %?", "mem 60000"},
@@ -207,6 +209,13 @@ TEST_F(ProgramsTest, Placeholders) {
     runFlags.monochrome = c.mono;
     EXPECT_EQ(expandPlaceholders(c.command), c.expanded) << c.name;
   }
+}
+
+TEST_F(ProgramsTest, ATextWhoseDirectoryIsGoneStillRunsTheProgram) {
+  setText({"kept in memory"});
+  textBuffer.currentFileName = "C:\\GONE\\LETTER.TXT";
+  runProgram({"", "echo %1.%2 > NAME.TXT", "Name"});
+  EXPECT_EQ(readDosFile("C:\\NAME.TXT"), home() + "/GONE/LETTER.TXT\n");
 }
 
 TEST_F(ProgramsTest, AFileNameWithShellCharactersStaysOneArgument) {

@@ -41,7 +41,7 @@ e2e_wait_for demo "Collect mail"
 e2e_keys demo c
 e2e_wait_for demo "$(e2e_msg 63)"
 e2e_wait_for demo 'C:\VEXA\LETTER.TXT'
-e2e_keys demo Down Enter
+e2e_keys demo Enter # the highlight starts on the first file
 e2e_wait_for demo "...\\VEXA\\LETTER.TXT"
 e2e_wait_for demo "A letter to try the gateway."
 e2e_keys demo M-q

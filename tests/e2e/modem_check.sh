@@ -40,5 +40,5 @@ info_shows cts "Modem not ready - is it connected and switched on?"
 # With /C the lines are not looked at first; the commands still wait for CTS,
 # so the check ends with no answer from the modem.
 e2e_start ctsc 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF" -- /C
-info_shows ctsc "The modem reports an error" 25
+info_shows ctsc "No answer from the modem on COM1" 25
 echo "modem_check: ok"

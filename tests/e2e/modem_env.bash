@@ -8,8 +8,9 @@
 #   netsim_wait_log PATTERN COUNT [SECONDS]
 #                                   waits until COUNT lines of the log hold PATTERN
 #   modem_home HOME NAME ADDRESS    a home with that identity on COM1
-#   echo_network                    A, E, the simulator with the echo station, and
-#                                   home (COM1 on A, an empty OUT folder)
+#   echo_network [KEYS]             A, E, the simulator with the echo station, and
+#                                   home (COM1 on A, an empty OUT folder); KEYS
+#                                   are more modem keys of A ("noise-between=1")
 #   free_port                       a port on 127.0.0.1 where nothing listens
 
 : "${CORVANEL_SRC:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
@@ -77,10 +78,11 @@ modem_home() {
 
 # The network of the transfer tests: the user's station A on the simulator and
 # the echo station E; home is a Corvanel home on COM1 with an empty OUT folder.
+# The arguments are more modem keys of A.
 echo_network() {
   A=0A0B0C12AB34CD
   E=0D0E0F56CD78EF
-  netsim_start --modem "$A,port=0" --echo "$E"
+  netsim_start --modem "$A,port=0${1:+,$1}" --echo "$E"
   home="$E2E_TMP/home"
   modem_home "$home" "Erika Muster" "$A"
   mkdir -p "$home/OUT"

@@ -69,20 +69,30 @@ e2e_wait_gone p "Signal:"
 [[ -z $(ls "$E2E_TMP/lock") ]] || e2e_fail "the lock was left: $(ls "$E2E_TMP/lock")"
 e2e_stop p
 
-# A modem that never answers: Corvanel waits without using the CPU, then
-# shows message 59 where the bar would be.
+# A modem that never answers: Corvanel waits without using the CPU behind the
+# plain wait notice, then says that nothing answered, where the bar would be.
+silent="No answer from the modem on COM1"
 e2e_start q 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF"
 # The start-up transfer run meets the silence first.
-e2e_wait_for q "The modem reports an error" 15
+e2e_wait_for q "Please wait ..." 10
+[[ $(e2e_screen q) != *"TZR"* ]] || { e2e_dump q; e2e_fail "the wait notice speaks of TZR"; }
+e2e_wait_for q "$silent" 15
+[[ $(e2e_screen q) != *"reports an error"* ]] || { e2e_dump q; e2e_fail "silence is called an error"; }
 e2e_keys q Enter
-e2e_wait_gone q "The modem reports an error"
+e2e_wait_gone q "$silent"
 e2e_keys q M-m
 e2e_wait_for q "Modem info"
 e2e_keys q m
 e2e_wait_for q "Signal:"
 e2e_cpu_idle q 3
-e2e_wait_for q "The modem reports an error" 15
+e2e_wait_for q "$silent" 15
 e2e_keys q Enter
-e2e_wait_gone q "The modem reports an error"
+e2e_wait_gone q "$silent"
 e2e_stop q
+# The same in German.
+e2e_start qd 80 25 LANG=de_DE.UTF-8 CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF"
+e2e_wait_for qd "Bitte warten ..." 10
+[[ $(e2e_screen qd) != *"TZR"* ]] || { e2e_dump qd; e2e_fail "the German wait notice speaks of TZR"; }
+e2e_wait_for qd "Keine Antwort vom Modem an COM1" 15
+e2e_stop qd
 echo "modem_info: ok"

@@ -74,9 +74,11 @@ e2e_wait_for bad "TZR.CFG: damaged"
 e2e_keys bad Enter
 [[ $(e2e_wait_exit bad) == 0 ]] || e2e_fail "damaged record: exit status"
 
-# TZR of five characters: message 14 in an error box, then a cleared screen.
+# TZR of five characters: its own stop text in an error box (not the wait
+# notice), then a cleared screen.
 e2e_start tzr 80 25 LANG=C TZR=FIVEC
-e2e_wait_for tzr "profile name of 1 to 4"
+e2e_wait_for tzr "The profile name in TZR must have 1 to 4 characters"
+[[ $(e2e_screen tzr) != *"Please wait"* ]] || { e2e_dump tzr; e2e_fail "the stop reads as a wait"; }
 e2e_keys tzr Enter
 e2e_wait_exit tzr >/dev/null
 [[ -z $(e2e_screen tzr | grep -v '^Pane is dead' | tr -d ' \n') ]] || { e2e_dump tzr; e2e_fail "screen not cleared"; }

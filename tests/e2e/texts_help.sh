@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The texts a new user meets, in English and German: the first-start form
-# with its hints, the question about a damaged mailbox file (which leaves the
-# screen clean and deletes only on Yes), and the help on the address book
+# with its hints, the notice about a damaged mailbox file (which leaves the
+# screen clean), and the help on the address book
 # while TZR.LST does not exist yet, which leaves no TZR2.TMP behind.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -33,29 +33,20 @@ check_language() {
   e2e_wait_for "form$n" "$form_hint"
   e2e_stop "form$n"
 
-  # The damaged mailbox: No keeps the file and leaves no window on the screen.
+  # The damaged mailbox: its chain is repaired, the record that is no message
+  # is skipped with a notice that leaves no window on the screen, and the
+  # file, holding nothing else, is gone.
   home="$E2E_TMP/damaged-$n"
   damaged_home "$home"
   e2e_start "dmg$n" 80 25 LANG="$lang" CORVANEL_HOME="$home" CORVANEL_COM1=/nonexistent/tty
   e2e_wait_for "dmg$n" "$port_error" 15 # the start-up transfer ends at once
   e2e_keys "dmg$n" Enter
-  e2e_wait_for "dmg$n" "$question"
-  e2e_wait_for "dmg$n" "$yes"
-  e2e_wait_for "dmg$n" "$no"
-  e2e_keys "dmg$n" n
-  e2e_wait_gone "dmg$n" "$question"
-  [[ -z $(text_area "dmg$n") ]] || { e2e_dump "dmg$n"; e2e_fail "$lang: a window stayed on the screen"; }
-  [[ -f $home/12AB34CD.MMR ]] || e2e_fail "$lang: No deleted the mailbox file"
-  e2e_keys "dmg$n" "$mail_key"
-  e2e_wait_for "dmg$n" "$mail"
-  e2e_keys "dmg$n" "$collect_key" # the same question again, and Yes deletes
-  e2e_wait_for "dmg$n" "$port_error" 15
+  e2e_wait_for "dmg$n" "$skipped"
   e2e_keys "dmg$n" Enter
-  e2e_wait_for "dmg$n" "$question"
-  e2e_keys "dmg$n" y
-  e2e_wait_gone "dmg$n" "$question"
+  e2e_wait_gone "dmg$n" "$skipped"
+  [[ -z $(text_area "dmg$n") ]] || { e2e_dump "dmg$n"; e2e_fail "$lang: a window stayed on the screen"; }
   for _ in $(seq 50); do [[ -f $home/12AB34CD.MMR ]] || break; sleep 0.1; done
-  [[ ! -f $home/12AB34CD.MMR ]] || e2e_fail "$lang: Yes kept the mailbox file"
+  [[ ! -f $home/12AB34CD.MMR ]] || e2e_fail "$lang: the mailbox file was kept"
 
   # Help on the Mail menu explains the address book before TZR.LST exists.
   [[ ! -e $home/TZR.LST ]] || e2e_fail "$lang: TZR.LST should not exist yet"
@@ -78,12 +69,9 @@ form_name="Your name (3 to 20 characters):"
 form_address="Your network address (14 hex digits):"
 form_hint="Needed: a name of 3 to 20 characters"
 port_error="Modem port not available"
-question="File 12AB34CD.MMR is damaged - delete it?"
-yes="│ Yes  │"
-no="│  No  │"
+skipped="Invalid message in a mailbox file - skipped"
 mail="Collect mail"
 mail_key=M-m
-collect_key=c
 book="The address book is the file C:\\TZR.LST"
 help_title=" Help "
 check_language C en
@@ -92,12 +80,9 @@ form_name="Ihr Name (3 bis 20 Zeichen):"
 form_address="Ihre Netzadresse (14 Hex-Ziffern):"
 form_hint="Nötig sind ein Name mit 3 bis 20 Zeichen"
 port_error="Modem-Anschluss nicht verfügbar"
-question="Datei 12AB34CD.MMR ist beschädigt - löschen?"
-yes="│  Ja  │"
-no="│ Nein │"
+skipped="Ungültige Nachricht in einer Postfachdatei - übersprungen"
 mail="Post abholen"
 mail_key=M-f
-collect_key=p
 book="Das Adressbuch ist die Datei C:\\TZR.LST"
 help_title=" Hilfe "
 check_language de_DE.UTF-8 de

@@ -34,7 +34,7 @@ e2e_wait_for s "From:  $E" 10
 e2e_keys s Enter
 e2e_wait_for s "New files - Enter loads one:" 20
 e2e_wait_for s "LETTER.TXT"
-e2e_keys s Down Enter
+e2e_keys s Enter # the highlight starts on the first file
 e2e_wait_for s "please send this back." 10
 
 cmp "$home/OUT/LETTER.TXT" "$home/LETTER.TXT" || e2e_fail "the echoed file differs from the letter"

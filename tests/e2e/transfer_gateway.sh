@@ -39,7 +39,7 @@ for name in VEXA.LOG VEXA.JOB OLD.MMR; do
   [[ $screen != *"$name"* ]] || e2e_fail "$name is listed as new"
 done
 e2e_wait_for g 'NEWS.TXT'
-e2e_keys g Down Enter # the highlight starts on the heading
+e2e_keys g Enter # the highlight starts on the first file
 e2e_wait_for g "news from the gateway"
 
 # A file on drive D: is refused; one in the gateway directory is queued.
@@ -67,10 +67,8 @@ e2e_wait_for g "1  1 Ins"
 e2e_keys g M-q
 [[ $(e2e_wait_exit g) == 0 ]] || e2e_fail "quit did not end with 0"
 
-# The newest time seen was stored: nothing is new at the next start. (The
-# settings file that quit has just written lies in the gateway directory too
-# and would count as new; it is dated back.)
-touch -d '2020-01-01 12:00' "$gw/TZR.CFG"
+# The newest time seen was stored: nothing is new at the next start, also
+# not the settings file that quit has just written into the gateway directory.
 run h
 e2e_wait_for h "1  1 Ins"
 e2e_keys h M-m

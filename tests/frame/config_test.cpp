@@ -142,7 +142,7 @@ TEST_F(ConfigTest, WriteOnlyWhenDirtyAndNeverDecreaseTheFileTime) {
   config = ConfigRecord();
   readConfig();
   EXPECT_EQ(config.newestFileTime, 7000);
-  EXPECT_FALSE(fileExists("C:\\TZRCFG.$$$"));
+  EXPECT_FALSE(saveTempLeft("C:\\"));
 }
 
 TEST_F(ConfigTest, ADriveMappedForTheRunIsNotStoredAsTheTextDirectory) {

@@ -37,23 +37,27 @@ TEST_F(ErrorTest, TextForEachCode) {
       {9, "<78>"},
       {7, "<79>"},
       {14, "<79>"},
-      {24, "<80>"},
-      {25, "<80>"},
-      {27, "<80>"},
+      {24, "C:\\A.TXT: <80>"},
+      {25, "C:\\A.TXT: <80>"},
+      {27, "C:\\A.TXT: <80>"},
       {53, "<50>C:\\A.TXT<81>"},
       {61, "<82>"},
       {62, "<84>"},
       {64, "<85>C:\\A.TXT<86>"},
       {67, "<83>"},
-      {68, "<87>"},
-      {70, "<88>"},
+      {68, "C:\\A.TXT: <87>"},
+      {70, "C:\\A.TXT: <88>"},
       {71, "<89>"},
-      {75, "<87>"},
-      {76, "<87>"},
+      {75, "C:\\A.TXT: <87>"},
+      {76, "C:\\A.TXT: <87>"},
       {52, "<90> 52"},
       {1002, "<90> 1002"},
   };
   for (const Case &c : cases) EXPECT_EQ(errorTextFor(c.code), c.text) << c.code;
+  // Without a known file the texts stand alone.
+  lastFileName.clear();
+  EXPECT_EQ(errorTextFor(70), "<88>");
+  EXPECT_EQ(errorTextFor(25), "<80>");
 }
 
 TEST_F(ErrorTest, GoesOnAfterStartupAndEndsBefore) {

@@ -248,12 +248,13 @@ TEST_P(MessageFileTest, TextsFitTheirBoxes) {
   for (int k = 1; k <= messageCount; k++)
     EXPECT_LE(file.msg(k).size(), textBoxColumns) << "message " << k;
   // Notices and errors, joined as their callers join them.
-  const char *boxTexts[] = {
-      "{9}X", "{4}%P", "%P{40}", "%P{61}", "%P{74}", "%P{92}", "%P{121}", "C:\\TZR.CFG: {62}",
-      "C:\\VEXA\\TZR.CFG: {62}", "{24}{72}", "{26}{72}", "%P{72}", "60{73}", "{101}%P",
-      // Error texts of the handler, each followed by message 91.
-      "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}", "{80}{91}", "{82}{91}",
-      "{83}{91}", "{84}{91}", "{87}{91}", "{88}{91}", "{89}{91}"};
+  const char *boxTexts[] = {"{9}X", "{4}%P", "%P{40}", "%P{61}", "%P{74}", "%P{92}", "%P{121}",
+                            "C:\\TZR.CFG: {62}", "C:\\VEXA\\TZR.CFG: {62}", "{24}{72}", "{26}{72}",
+                            "%P{72}", "60{73}", "{101}%P", "{110}", "{111}4",
+                            // Error texts of the handler, each followed by message 91.
+                            "{50}%P{81}{91}", "{85}%P{86}{91}", "{90} 32767{91}", "{79}{91}",
+                            "{80}{91}", "{82}{91}", "{83}{91}", "{84}{91}", "{87}{91}", "{88}{91}",
+                            "{89}{91}"};
   for (const char *t : boxTexts)
     EXPECT_LE(joined(file, t).size(), textBoxColumns) << joined(file, t);
   // Lines of list windows: questions and information boxes with their longest values.
@@ -270,8 +271,10 @@ TEST_P(MessageFileTest, TextsFitTheirBoxes) {
                              "{57}%P...",
                              "{69}0A0B0C12AB34CD>ABCDE",
                              "{66}ABCD\\LETTER.TXT",
+                             "{106}[LETTER].TEXT",
                              "1048576{141}",
-                             "{63}"};
+                             "{63}",
+                             "C:\\VEXA\\TZR.CFG{112}"};
   for (const char *t : listLines) EXPECT_LE(joined(file, t).size(), listColumns) << joined(file, t);
   // Prompts: the text, then a field of maxLength + 1 columns.
   const std::pair<int, size_t> prompts[] = {{15, 30}, {16, 30}, {18, 30}, {19, 30}, {21, 30},
@@ -299,12 +302,13 @@ TEST_P(MessageFileTest, PiecesJoinWithTheirBlanks) {
     bool blankFirst, blankLast;
   };
   const Piece pieces[] = {
-      {4, false, true},   {6, false, true},  {7, true, true},   {20, true, false},
-      {22, true, false},  {38, true, false}, {40, true, false}, {50, false, true},
-      {61, true, false},  {72, true, false}, {73, true, false}, {74, true, false},
-      {81, true, false},  {85, false, true}, {86, true, false}, {91, true, false},
-      {92, true, false},  {97, false, true}, {98, true, false}, {101, false, true},
-      {140, true, false}, {141, true, false}};
+      {4, false, true},   {6, false, true},   {7, true, true},    {20, true, false},
+      {22, true, false},  {38, true, false},  {40, true, false},  {50, false, true},
+      {61, true, false},  {72, true, false},  {73, true, false},  {74, true, false},
+      {81, true, false},  {85, false, true},  {86, true, false},  {91, true, false},
+      {92, true, false},  {97, false, true},  {98, true, false},  {101, false, true},
+      {106, false, true}, {107, true, true},  {108, true, false}, {109, true, false},
+      {112, true, false}, {140, true, false}, {141, true, false}};
   for (const Piece &p : pieces) {
     const std::string &m = file.msg(p.k);
     ASSERT_FALSE(m.empty()) << "message " << p.k;

@@ -28,7 +28,7 @@ protected:
   void SetUp() override {
     ScreenTest::SetUp();
     messages = MessageTable();
-    for (int k = 1; k <= 104; k++) messages.texts[size_t(k)] = "m" + std::to_string(k);
+    for (int k = 1; k <= messageCount; k++) messages.texts[size_t(k)] = "m" + std::to_string(k);
     messages.texts[75] = "  Yes        No";
     runFlags = RunFlags();
     paths = Paths();
@@ -151,7 +151,7 @@ TEST_F(StartupTest, ProfileNames) {
     EXPECT_EQ(stopText([&] { setWorkFiles(std::string("X") + bad); }), "m5") << bad;
   }
   paths.workDir = "C:\\";
-  EXPECT_EQ(stopText([] { setWorkFiles("FIVEC"); }), "m14");
+  EXPECT_EQ(stopText([] { setWorkFiles("FIVEC"); }), "m110"); // not the wait notice 14
 }
 
 TEST_F(StartupTest, MissingProfileDirectoryIsCreatedOnYes) {

@@ -1,4 +1,7 @@
 // Reading packets from the scripted port, decoding them and filing them.
+#include <algorithm>
+
+#include "mailstore/mailproc.h"
 #include "tests/link/packetfix.h"
 
 namespace {
@@ -48,7 +51,18 @@ TEST_F(IncomingTest, PacketShapesAndWhatTheyGive) {
       {"escapes stay until filing", headerAt(sender, recipient) + "\x10\x23\x03", 3, "",
        "\x10\x23"},
       {"NO CARRIER", "NO CARRIER\r\n", -1, "", ""},
-      {"lower-case first byte", "a" + examplePacket().substr(1), 0, "", ""},
+      {"verbose NO CARRIER", "\r\nNO CARRIER\r\n", -1, "", ""},
+      {"NO CARRIER behind noise", std::string("\0\xFF~\r\n", 5) + "NO CARRIER\r\n", -1, "", ""},
+      {"NO CARRIER inside the data, then silence",
+       headerAt(sender, recipient) + "\x02\\X.TXT\rHI\r\nNO CARRIER\r\n", -1, "", ""},
+      {"NO CARRIER inside the recipient, then silence", sender + "/0D0E\r\nNO CARRIER\r\n", -1, "",
+       ""},
+      {"NO CARRIER as words of a letter",
+       headerAt(sender, recipient) + "\x02\\X\r\nNO CARRIER\r\n\x03", 3, "",
+       "\\X\r\nNO CARRIER\r\n"},
+      {"stray bytes before a packet", std::string("\r\n\0\x7F", 4) + examplePacket(), 3, "",
+       "\\X.TXT\rHI"},
+      {"lower-case hex digits start no packet", "abcdef/0d0e\r", 0, "", ""},
       {"no CR after the time field", headerAt(sender, recipient).substr(0, 37) + "X\x02" + "D\x03",
        0, "", ""},
       {"a gap inside the packet", headerAt(sender, recipient) + "\x02partial", 0, "", ""},
@@ -76,9 +90,86 @@ TEST_F(IncomingTest, PacketShapesAndWhatTheyGive) {
 TEST_F(IncomingTest, AnNThatIsNotNoCarrierTakesTheNextByteWithIt) {
   port.incoming = "N" + examplePacket();
   ASSERT_NE(openSerialPort(1, 4800), 0);
-  EXPECT_EQ(receivePacket(), 0);
   EXPECT_EQ(receivePacket(), 3);
   EXPECT_EQ(receivedPacket.sender, sender.substr(1));
+}
+
+TEST_F(IncomingTest, StrayBytesAndBrokenPacketsDoNotEndTheListening) {
+  std::string broken = headerAt(sender, recipient).substr(0, 37) + "X\x02\\Y.TXT\rlost\x03";
+  port.incoming = std::string("\r\n\0", 3) + broken + "\r\n" + examplePacket();
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receiveIncoming(), 0);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{sender + "," + recipient + ",R"});
+  std::string box = readDosFile("C:\\12AB34CD.MMR");
+  EXPECT_NE(box.find("\\X.TXT\rHI"), std::string::npos);
+  EXPECT_EQ(box.find("lost"), std::string::npos);
+}
+
+TEST_F(IncomingTest, TheRestOfTheModemLineIsDrainedForABoundedTime) {
+  // A line that never ends after NO CARRIER: the drain stops and leaves the rest.
+  port.incoming = "NO CARRIER" + std::string(5000, 'x');
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receivePacket(), -1);
+  EXPECT_EQ(receiveByteNow(), 'x');
+}
+
+TEST_F(IncomingTest, APacketWithoutEndIsDroppedAndMemoryBounded) {
+  // A megabyte without a terminator, in each field.
+  std::string megabyte(1 << 20, 'x'), hexMegabyte(1 << 20, 'A');
+  for (const std::string &endless : {headerAt(sender, recipient) + "\x02" + megabyte,
+                                     "0" + hexMegabyte, sender + "/" + megabyte}) {
+    port = ScriptedPort{};
+    port.incoming = endless;
+    ASSERT_NE(openSerialPort(1, 4800), 0);
+    EXPECT_EQ(receivePacket(), 0);
+    for (const std::string *field :
+         {&receivedPacket.sender, &receivedPacket.recipient, &receivedPacket.data})
+      EXPECT_LE(field->size(), 980u);
+    closeSerialPort();
+  }
+  // A packet whose terminator was lost, and the next one.
+  port = ScriptedPort{};
+  port.incoming = headerAt(sender, recipient) + "\x02\\Y.TXT\r" + megabyte + examplePacket();
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receiveIncoming(), 0);
+  std::string record = sender + "," + recipient + ",31.12.93,23:59,\\X.TXT\rHI";
+  EXPECT_EQ(readDosFile("C:\\12AB34CD.MMR"),
+            std::string(1, char(record.size())) + std::string(3, '\0') + record);
+}
+
+TEST_F(IncomingTest, EscIsSeenWithinASecondWhileAPacketIsRead) {
+  port.bytesPerSecond = 480; // 4800 baud
+  port.incoming = headerAt(sender, recipient) + "\x02" + std::string(20000, 'x');
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  headlessPushKey("\x1B");
+  int status = 0;
+  EXPECT_LT(secondsTaken([&] { status = receiveIncoming(); }), 1.0);
+  EXPECT_EQ(status, stoppedByUser);
+  EXPECT_GT(port.incoming.size(), 19000u); // the packet was still coming
+  EXPECT_EQ(windows.currentLevel, -1);
+  EXPECT_EQ(screenText(1, 80, 1), " ");
+}
+
+TEST_F(IncomingTest, SenderAndRecipientCannotForgeALogLineOrAField) {
+  runFlags.batchMode = true;
+  std::string forged = "0\r\n31.12.93,23:59:59,0A0B0C12AB34CD,X,S 1234\r\n12AB34CD";
+  port.incoming = headerAt(forged, recipient + ",Y\n\x7F") + "\x02\\X.TXT\rHI\x03";
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receiveIncoming(), 0);
+  std::string log = readDosFile("C:\\TZR.LOG");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), ','), 4) << log;
+  EXPECT_NE(log.find(",0??31.12.93?23:59:59?0A0B0C12AB34CD?X?S 1234??12AB34CD," + recipient +
+                     "?Y??,R\r\n"),
+            std::string::npos)
+      << log;
+  // A CR in the sender does not cut the header line of the mailbox record:
+  // the message is written out.
+  removeIfThere("C:\\12AB34CD.MMR");
+  port.incoming = headerAt("0\r12AB34CD", recipient) + "\x02\\X.TXT\rHI\x03";
+  EXPECT_EQ(receiveIncoming(), 0);
+  processReceivedMail();
+  EXPECT_EQ(readDosFile("C:\\X.TXT"), "HI");
 }
 
 TEST_F(IncomingTest, EscapesAreDecoded) {
@@ -109,7 +200,6 @@ TEST_F(IncomingTest, TraceHoldsEveryByteRead) {
   std::string bytes = "x" + examplePacket() + "NO CARRIER\r\n";
   port.incoming = bytes;
   ASSERT_NE(openSerialPort(1, 4800), 0);
-  EXPECT_EQ(receivePacket(), 0); // the "x"
   EXPECT_EQ(receiveIncoming(), -1);
   dosClose(traceHandle);
   traceHandle = 0;

@@ -65,7 +65,7 @@ protected:
     config.userName = "Erika Muster";
     runFlags = RunFlags{};
     paths.workDir = "C:\\TEXTE\\";
-    for (int k : {2, 3, 51, 55, 56, 57, 59, 95})
+    for (int k : {2, 3, 51, 55, 56, 57, 59, 95, 111})
       messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
   }
   void TearDown() override {

@@ -153,7 +153,15 @@ TEST_F(ModemTest, CheckModemPaths) {
        "",
        "S69=11",
        {"", "ATI7", "ATI8"}},
-      {"no answer twice", "0A0B0C12AB34CD", {}, {}, "<59>", "S69=97", {"", "ATI7", "", "ATI7"}},
+      // Nothing answered at all: not "an error", but no answer on the port.
+      {"no answer twice", "0A0B0C12AB34CD", {}, {}, "<111>1", "S69=97", {"", "ATI7", "", "ATI7"}},
+      {"an echo without a final line is an answer",
+       "0A0B0C12AB34CD",
+       {"ATI7\r\n"},
+       {},
+       "<59>",
+       "S69=97",
+       {"", "ATI7", "", "ATI7"}},
       {"garbage first, the identity on the second try",
        "0A0B0C12AB34CD",
        {"\x01\xFFgarbage", match},
@@ -210,7 +218,7 @@ TEST_F(ModemTest, CtsOffStopsTheCheckUnlessLinesAreIgnored) {
   // With /C the check goes on; the bytes still wait for CTS, so no command
   // reaches the modem and the check ends without an answer.
   runFlags.ignoreModemLines = true;
-  EXPECT_EQ(checkModem(), "<59>");
+  EXPECT_EQ(checkModem(), "<111>1");
   EXPECT_FALSE(port.isOpen);
   EXPECT_TRUE(port.written.empty());
   // A modem whose CTS comes up after the open is checked as usual.

@@ -118,6 +118,13 @@ TEST_F(OutgoingTest, LinkFailuresEndTheItemWithoutALogLine) {
       {"no carrier before the start", [&] { port.status = ctsBit; }, 0},
       {"modem takes no byte", [&] { port.writable = false; }, 0},
       {"NO CARRIER after the first packet", [&] { port.incoming = "NO CARRIER\r\n"; }, 490},
+      {"carrier lost behind the last packet",
+       [&] {
+         port.onWrite = [](ScriptedPort &p) {
+           if (p.written.back() == '\x03') p.status = ctsBit;
+         };
+       },
+       3281}, // every packet: 3009 stream bytes, 7 headers of 38, 6 SOH
       {"carrier lost after the first block",
        [&] {
          port.onStatus = [](ScriptedPort &p) {

@@ -1,6 +1,10 @@
 // The transfer run against a scripted modem: the register check and the
 // configuration, the carrier wait, the job queue and the endings.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "link/outcome.h"
 #include "link/transfer.h"
@@ -146,6 +150,109 @@ TEST_F(TransferTest, ALostLinkKeepsTheUnsentLineForTheNextRun) {
   EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job);
   EXPECT_EQ(logTexts().size(), 1u);
   EXPECT_FALSE(port.isOpen);
+}
+
+TEST_F(TransferTest, CarrierLostBehindTheLastPacketIsNoSentItem) {
+  // What the modem says once the last packet (its ETX) has gone out.
+  struct Case {
+    const char *what;
+    std::string answer;
+  } cases[] = {
+      {"verbose", "\r\nNO CARRIER\r\n"},
+      {"bare", "NO CARRIER\r\n"},
+      {"behind noise", std::string("\0\r\n\xFE\r\n", 6) + "NO CARRIER\r\n"},
+  };
+  for (const Case &c : cases) {
+    scriptModem();
+    writeDosFile("C:\\A.TXT", std::string(600, 'a')); // two packets
+    std::string job = peer + ",C:\\A.TXT\r\n";
+    writeDosFile("C:\\TZR.JOB", job);
+    removeIfThere("C:\\TZR.LOG");
+    auto modemSide = port.onWrite;
+    std::string answer = c.answer;
+    port.onWrite = [modemSide, answer](ScriptedPort &p) {
+      modemSide(p);
+      if (p.written.back() == '\x03') p.incoming += answer;
+    };
+    runTransfer();
+    EXPECT_EQ(port.written.back(), '\x03') << c.what;
+    EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job) << c.what;
+    EXPECT_TRUE(logTexts().empty()) << c.what;
+    EXPECT_FALSE(port.isOpen) << c.what;
+  }
+}
+
+TEST_F(TransferTest, EscWhileListeningAfterAPacketStopsTheItemUnsent) {
+  runFlags.batchMode = false;
+  writeDosFile("C:\\A.TXT", std::string(600, 'a')); // two packets
+  std::string job = peer + ",C:\\A.TXT\r\n";
+  writeDosFile("C:\\TZR.JOB", job);
+  auto modemSide = port.onWrite;
+  port.onWrite = [modemSide](ScriptedPort &p) {
+    modemSide(p);
+    if (p.written.back() == '\x01') headlessPushKey("\x1B");
+  };
+  runTransfer();
+  EXPECT_EQ(port.written.find('\x03'), std::string::npos); // the last packet never went
+  EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job);
+  EXPECT_TRUE(logTexts().empty());
+  EXPECT_FALSE(port.isOpen);
+  EXPECT_EQ(windows.currentLevel, -1); // no error box waits
+}
+
+TEST_F(TransferTest, AnUnusableFileNameIsLoggedAndPassedOver) {
+  messages.texts[108] = "<108>";
+  writeDosFile("C:\\A.TXT", "first");
+  writeDosFile("C:\\B.TXT", "second");
+  std::string lines;
+  for (const char *file :
+       {"C:\\*.TXT", "C:\\A?.TXT", "C:\\NUL", "LPT1:", "C:\\A.B.C", "1:\\X", "C:\\B.TXT"})
+    lines += peer + "," + file + "\r\n";
+  writeDosFile("C:\\TZR.JOB", lines);
+  runTransfer();
+  EXPECT_NE(port.written.find("\\B.TXT\rsecond\x03"), std::string::npos);
+  EXPECT_EQ(port.written.find("first"), std::string::npos);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  std::vector<std::string> expected;
+  for (const char *file : {"C:\\*.TXT", "C:\\A?.TXT", "C:\\NUL", "LPT1:", "C:\\A.B.C", "1:\\X"})
+    expected.push_back(own + "," + peer + "," + file + "<108>");
+  std::vector<std::string> texts = logTexts();
+  ASSERT_EQ(texts.size(), expected.size() + 1);
+  texts.pop_back(); // the line of B.TXT
+  EXPECT_EQ(texts, expected);
+}
+
+TEST_F(TransferTest, AFileThatCannotBeReadIsLoggedAndPassedOver) {
+  // Only a user without the right to read it can see this; root reads all.
+  messages.texts[109] = "<109>";
+  std::string folder = testing::TempDir() + "corvanel-locked";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  std::ofstream(folder + "/LOCKED.TXT") << "secret";
+  std::filesystem::permissions(folder + "/LOCKED.TXT", std::filesystem::perms::none);
+  setenv("CORVANEL_DRIVE_E", folder.c_str(), 1);
+  paths.logFile = "E:\\TZR.LOG";
+  runFlags.ignoreModemLines = true;
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    _exit(sendJob(peer, "E:\\LOCKED.TXT") == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  unsetenv("CORVANEL_DRIVE_E");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no other user to run as";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream log(folder + "/TZR.LOG");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_NE(line.find("," + own + "," + peer + ",E:\\LOCKED.TXT<109>\r"), std::string::npos)
+      << line;
+  EXPECT_EQ(port.written, "");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(TransferTest, TheTallyCountsItemsSentAndMessagesReceived) {

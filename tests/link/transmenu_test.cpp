@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "editor/textbuffer.h"
 #include "frame/errors.h"
@@ -230,14 +231,17 @@ TEST_F(TransMenuTest, TrafficLogLines) {
             "Date           Time           From           To             S/R");
 }
 
-TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYes) {
+TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYesAndLeavesTheScreenAsItWas) {
   for (const char *answer : {"N", "Y"}) {
     writeDosFile(paths.logFile, "01.02.93,10:00:00,A,B,R\r\n");
     windows.currentLevel = -1;
+    writeCells(std::string(80, 'e'), 0x17, 5, 0); // something under the viewer
+    std::string before = screenDump();
     keys({"\x1B", answer}); // leave the viewer, then the question
     showTrafficLog();
     EXPECT_EQ(fileExists(paths.logFile), *answer == 'N') << answer;
     EXPECT_EQ(windows.currentLevel, -1);
+    EXPECT_TRUE(screenDump() == before) << answer << ": the log window stays painted";
   }
 }
 
@@ -328,6 +332,63 @@ TEST_F(TransMenuTest, CollectInGatewayModeListsTheNewFiles) {
   // Nothing later than the newest: no new mail.
   config.newestFileTime = stampOf("C:\\GW\\NEW2");
   EXPECT_EQ(errorShown(collectMail), "<48>");
+}
+
+// Writes a file into a host directory as another program (the gateway) would.
+void leaveThere(const std::string &dosName, const std::string &bytes) {
+  std::ofstream(dosHostPath(dosName, true), std::ios::binary) << bytes;
+}
+
+TEST_F(TransMenuTest, CollectListsOnlyWhatArrivedNotTheProgramsOwnFiles) {
+  // The first run without a port: everything is newer than newestFileTime 0.
+  config.comPort = 0;
+  paths.workDir = "C:\\OWN\\";
+  dosMakeDirs({"C:\\OWN"});
+  for (const char *name : {"TZR-E.MSG", "TZR-D.HLP", "TZR2.TMP", "TZR.CFG", "VEXA.JOB", "NOTE.LOG"})
+    leaveThere(std::string("C:\\OWN\\") + name, "x");
+  dosSaveFile("C:\\OWN\\SAVED.TXT", "a text the user saved\r\n");
+  writeDosFile("C:\\OWN\\TEMP.TXT", "a block written out");
+  leaveThere("C:\\OWN\\LETTER.TXT", "a letter from elsewhere, sent from here");
+  runFlags.batchMode = true;
+  keys({"C:\\OWN\\LETTER.TXT\r", "N", "0a0b0c12ab34cd\r"});
+  sendFiles();
+  ASSERT_EQ(jobFile(), "0A0B0C12AB34CD,\\OWN\\LETTER.TXT\r\n");
+  runFlags.batchMode = false;
+  EXPECT_EQ(errorShown(collectMail), "<48>");
+  // What the gateway leaves is listed, also over a file written here before.
+  leaveThere("C:\\OWN\\NEWS.TXT", "news");
+  leaveThere("C:\\OWN\\SAVED.TXT", "the echo of the saved text");
+  headlessPushKey("\x1B"); // leaves the list of new files
+  collectMail();
+  std::vector<std::string> listed = mailProcessing.createdFiles;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"C:\\OWN\\NEWS.TXT", "C:\\OWN\\SAVED.TXT"}));
+}
+
+TEST_F(TransMenuTest, OwnFilesCountAsSeenUpToTheOldestFileNotListed) {
+  config.comPort = 0;
+  paths.workDir = "C:\\SEEN\\";
+  dosMakeDirs({"C:\\SEEN"});
+  leaveThere("C:\\SEEN\\OLD.TXT", "seen before");
+  setFileTime("C:\\SEEN\\OLD.TXT", 2024, 1, 1);
+  config.newestFileTime = stampOf("C:\\SEEN\\OLD.TXT");
+  dosSaveFile("C:\\SEEN\\MINE.TXT", "mine");
+  noteOwnGatewayFiles();
+  EXPECT_EQ(newestFileSeen, stampOf("C:\\SEEN\\MINE.TXT"));
+  EXPECT_TRUE(configDirty);
+  // A file that arrived before the next own one and is not listed yet keeps
+  // its place: the own file stays unseen.
+  newestFileSeen = 0;
+  config.newestFileTime = stampOf("C:\\SEEN\\OLD.TXT");
+  leaveThere("C:\\SEEN\\ARRIVED.TXT", "new mail");
+  setFileTime("C:\\SEEN\\ARRIVED.TXT", 2024, 6, 1);
+  noteOwnGatewayFiles();
+  EXPECT_EQ(newestFileSeen, 0);
+  // With a modem port there is no gateway directory to look at.
+  config.comPort = 1;
+  dosDelete("C:\\SEEN\\ARRIVED.TXT");
+  noteOwnGatewayFiles();
+  EXPECT_EQ(newestFileSeen, 0);
 }
 
 } // namespace

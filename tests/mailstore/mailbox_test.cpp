@@ -1,5 +1,8 @@
 // The mailbox files: records appended packet by packet, and read back.
 #include "mailstore/mailbox.h"
+#include "mailstore/mailproc.h"
+
+#include <chrono>
 
 #include "tests/mailstore/mailfix.h"
 
@@ -64,6 +67,59 @@ TEST_F(MailboxTest, StubOfALengthFieldIsOverwritten) {
   EXPECT_EQ(box(), done + record(header + "\\B.TXT\rnew"));
 }
 
+TEST_F(MailboxTest, AnEmptyOpenRecordIsNotClosedOverTheRecordsBehindIt) {
+  // What a crash between a record's length and its data used to leave.
+  std::string a = record(header + "\\A.TXT\rfirst"), b = record(header + "\\B.TXT\rsecond");
+  writeDosFile(dir + "12AB34CD.MMR", a + lengthField(0) + b);
+  appendToMailbox(packet("\\C.TXT\rthird", true), packetLast);
+  EXPECT_EQ(box(), a + b + record(header + "\\C.TXT\rthird"));
+}
+
+TEST_F(MailboxTest, ACutFileLosesNoCompleteRecord) {
+  // Three records cut at every byte, then a new message: each record that is
+  // whole in what is left is written out as it was.
+  runFlags.batchMode = true;
+  std::vector<std::string> names = {"ONE.TXT", "TWO.TXT", "SIX.TXT"};
+  std::vector<std::string> bodies = {"first body", "the second, a bit longer", "third"};
+  std::string whole;
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < names.size(); i++) {
+    whole += record(header + "\\" + names[i] + "\r" + bodies[i]);
+    ends.push_back(whole.size());
+  }
+  for (size_t cut = 0; cut <= whole.size(); cut++) {
+    SetUp();
+    runFlags.batchMode = true;
+    writeDosFile(dir + "12AB34CD.MMR", whole.substr(0, cut));
+    appendToMailbox(packet("\\NEW.TXT\rnew", true), packetLast);
+    processReceivedMail();
+    EXPECT_EQ(file("NEW.TXT"), "new") << cut;
+    for (size_t i = 0; i < names.size(); i++) {
+      if (ends[i] <= cut) {
+        EXPECT_TRUE(exists(names[i]) && file(names[i]) == bodies[i]) << cut << " " << names[i];
+      } else if (exists(names[i])) { // the record that was cut: what was left of it
+        EXPECT_EQ(bodies[i].substr(0, file(names[i]).size()), file(names[i])) << cut;
+      }
+    }
+    EXPECT_FALSE(exists("12AB34CD.MMR")) << cut;
+  }
+}
+
+TEST_F(MailboxTest, RepairTakesLinearTimeWhateverTheDamagedBytesHold) {
+  // Behind a broken length, a megabyte of records that look sound but lead
+  // into noise: every place must not be walked to the end again.
+  std::string fake = lengthField(20) + "0AAAAAAAAAAAAAAAAAAA";
+  std::string bytes = lengthField(-1);
+  while (bytes.size() < (1u << 20)) bytes += fake;
+  bytes += "noise";
+  std::string last = record(header + "\\Z.TXT\rthe last");
+  writeDosFile(dir + "12AB34CD.MMR", bytes + last);
+  auto start = std::chrono::steady_clock::now();
+  repairMailbox(dir + "12AB34CD.MMR", 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(box(), last);
+}
+
 class RecordReaderTest : public MailboxTest {
 protected:
   void SetUp() override {
@@ -105,15 +161,20 @@ TEST_F(RecordReaderTest, StatesOfTheLengthField) {
   };
   for (const Case &c : {
            Case{"open", lengthField(0) + header, recordOpen},
-           Case{"length 0 inside the file", lengthField(0) + done, recordOpen},
+           Case{"length 0 before a record", lengthField(0) + done, recordDamaged},
            Case{"below 20", record("0A0B0C12AB34CD,0D0E"), recordDamaged},
            Case{"beyond the end", lengthField(100) + header, recordDamaged},
            Case{"negative", lengthField(-1) + header, recordDamaged},
-           Case{"stub", std::string("\x30\x00", 2), recordDamaged},
        }) {
     int32_t position = 0;
     EXPECT_EQ(read(c.bytes, position), c.result) << c.what;
     EXPECT_EQ(position, 0) << c.what;
+  }
+  // The rest of a write cut short holds nothing: the reading ends there.
+  for (const std::string &rest : {std::string("\x30\x00", 2), lengthField(0) + "0A0B0C12AB34"}) {
+    int32_t position = int32_t(done.size());
+    EXPECT_EQ(read(done + rest, position), recordSkipped) << rest.size();
+    EXPECT_EQ(position, int32_t(done.size() + rest.size())) << rest.size();
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(MailProcTest, OpenRecordKeepsTheMailboxAndIsTakenUpLater) {
   EXPECT_FALSE(exists("12AB34CD.MMR"));
 }
 
-TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
+TEST_F(MailProcTest, ProgramFilesNeedAListedSenderAndMailboxesAreAlwaysDenied) {
   struct Case {
     const char *what;
     bool batch;
@@ -70,7 +70,14 @@ TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
            Case{"no id file", true, nullptr, listed, "\\TZR.JOB", "TZR_DENY.$$$"},
            Case{"lower case name", true, "12AB34CD", stranger, "\\tzr.job", "TZR_DENY.$$$"},
            Case{"other name", true, nullptr, stranger, "\\LETTER.TXT", "LETTER.TXT"},
-           Case{"interactive", false, nullptr, stranger, "\\TZR.JOB", "TZR.JOB"},
+           Case{"interactive, unlisted", false, nullptr, stranger, "\\TZR.RUN", "TZR_DENY.$$$"},
+           Case{"interactive, listed", false, "12AB34CD", listed, "\\TZR.RUN", "TZR.RUN"},
+           Case{"batch, program list", true, nullptr, stranger, "\\TZR.RUN", "TZR_DENY.$$$"},
+           Case{"message file", true, nullptr, stranger, "\\tzr-e.msg", "TZR_DENY.$$$"},
+           Case{"a mailbox, batch", true, "12AB34CD", listed, "\\99999999.MMR", "TZR_DENY.$$$"},
+           Case{"a mailbox, interactive", false, "12AB34CD", listed, "\\99999999.mmr",
+                "TZR_DENY.$$$"},
+           Case{"its own mailbox", true, nullptr, listed, "\\12AB34CD.MMR", "TZR_DENY.$$$"},
        }) {
     SetUp();
     runFlags.batchMode = c.batch;
@@ -83,7 +90,86 @@ TEST_F(MailProcTest, ProgramFilesInBatchModeNeedAListedSender) {
       EXPECT_EQ(file(c.written), "content") << c.what;
     }
     EXPECT_EQ(mailProcessing.createdFiles, std::vector<std::string>{dir + c.written}) << c.what;
+    EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.what;
   }
+}
+
+TEST_F(MailProcTest, AForgedMailboxCannotPlantAProgramFile) {
+  // A received 99999999.MMR holding a record that names TZR.RUN, from a
+  // sender the id file lists: were it read as a mailbox at the next pass,
+  // its record would pass the id-file rule as that listed sender.
+  runFlags.batchMode = true;
+  writeDosFile(paths.idsFile, "99999999");
+  std::string forged = record(message("0A0B0C99999999", "\\TZR.RUN", "planted"));
+  mailbox("0A0B0C55555555", record(message("0A0B0C55555555", "\\99999999.MMR", forged)));
+  processReceivedMail();
+  processReceivedMail();
+  EXPECT_FALSE(exists("TZR.RUN"));
+  EXPECT_FALSE(exists("99999999.MMR"));
+  EXPECT_EQ(file("TZR_DENY.$$$"), forged);
+}
+
+TEST_F(MailProcTest, TheGatewaysJobFileIsAProgramFileToo) {
+  runFlags.batchMode = true;
+  paths.jobFile = dir + "VEXA.JOB"; // a gateway directory that is the program directory
+  mailbox(stranger, record(message(stranger, "\\vexa.job", "0D0E0F56CD78EF,C:\\X")));
+  processReceivedMail();
+  EXPECT_FALSE(exists("VEXA.JOB"));
+  EXPECT_EQ(file("TZR_DENY.$$$"), "0D0E0F56CD78EF,C:\\X");
+}
+
+TEST_F(MailProcTest, NamesTheHostCannotHoldAreWrittenUnderASubstitute) {
+  // Each poison name comes before a good message of its mailbox and another
+  // mailbox: all three are written out, the first under its substitute.
+  struct Case {
+    std::string received, written;
+  } cases[] = {
+      {"NUL.TXT", "NUL_.TXT"},
+      {"CON", "CON_"},
+      {"com1.doc", "COM1_.DOC"},
+      {"README.TEXT", "README.TEX"},
+      {"A.B.C", "A_B.C"},
+      {"ABCDEFGHI", "ABCDEFGH"},
+      {"[A].TXT", "_A_.TXT"},
+      {"\x81"
+       "BER.TXT",
+       "_BER.TXT"},
+      {"AB", "AB~1"},
+      {"AB\\LPT1.X", "AB\\LPT1_.X"},
+      {"NEWS.TXT~", "NEWS.TXT"},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    runFlags.batchMode = true;
+    dosMakeDir(dir + "AB");
+    mailbox(listed, record(message(listed, "\\" + c.received, "poison")) +
+                        record(message(listed, "\\GOOD.TXT", "good")));
+    mailbox(stranger, record(message(stranger, "\\OTHER.TXT", "other")));
+    processReceivedMail();
+    EXPECT_TRUE(exists(c.written)) << c.received;
+    if (exists(c.written)) {
+      EXPECT_EQ(file(c.written), "poison") << c.received;
+    }
+    EXPECT_EQ(file("GOOD.TXT"), "good") << c.received;
+    EXPECT_EQ(file("OTHER.TXT"), "other") << c.received;
+    EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.received;
+    std::string name = c.received.substr(c.received.find('\\') + 1);
+    EXPECT_NE(file("TZR.LOG").find(listed + ",0D0E0F56CD78EF," + fileNamePart(c.written) + "<107>" +
+                                   name + "\r\n"),
+              std::string::npos)
+        << c.received;
+  }
+}
+
+TEST_F(MailProcTest, ASubstituteNeverOverwritesAFile) {
+  runFlags.batchMode = true;
+  writeDosFile(dir + "NUL_.TXT", "earlier");
+  writeDosFile(dir + "NUL_~1.TXT", "earlier too");
+  mailbox(listed, record(message(listed, "\\NUL.TXT", "new")));
+  processReceivedMail();
+  EXPECT_EQ(file("NUL_.TXT"), "earlier");
+  EXPECT_EQ(file("NUL_~1.TXT"), "earlier too");
+  EXPECT_EQ(file("NUL_~2.TXT"), "new");
 }
 
 TEST_F(MailProcTest, OverwrittenFileEndsAtTheNewContent) {
@@ -129,17 +215,29 @@ TEST_F(MailProcTest, ShortFileIsLeftAlone) {
   EXPECT_EQ(file("12AB34CD.MMR"), "0123456789");
 }
 
-TEST_F(MailProcTest, DamagedFileIsDeletedOnlyWithConsent) {
-  std::string damaged =
-      record(message(listed, "\\ONE.TXT", "first")) + record("0A0B0C12AB34CD,0D0E");
-  for (bool batch : {true, false}) {
+TEST_F(MailProcTest, ADamagedChainIsRepairedAndEveryCompleteRecordKept) {
+  runFlags.batchMode = true;
+  std::string one = message(listed, "\\ONE.TXT", "first"),
+              two = message(listed, "\\TWO.TXT", "second");
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"a length below 20 between records",
+       record(one) + record("0A0B0C12AB34CD,0D0E") + record(two)},
+      {"an empty open record before records", record(one) + lengthField(0) + record(two)},
+      {"a length past the records behind it", lengthField(5000) + one + record(two)},
+      {"a negative length", lengthField(-3) + one + record(two)},
+      {"noise between records", record(one) + "noise, not a record" + record(two)},
+  };
+  for (const Case &c : cases) {
     SetUp();
-    runFlags.batchMode = batch;
-    mailbox(listed, damaged);
-    if (!batch) headlessPushText("\rN\x1B"); // read the box; keep the file; leave the list
+    runFlags.batchMode = true;
+    mailbox(listed, c.bytes);
     processReceivedMail();
-    EXPECT_EQ(file("ONE.TXT"), "first") << batch;
-    EXPECT_EQ(exists("12AB34CD.MMR"), !batch) << batch;
+    EXPECT_TRUE(exists("ONE.TXT") && file("ONE.TXT") == "first") << c.what;
+    EXPECT_TRUE(exists("TWO.TXT") && file("TWO.TXT") == "second") << c.what;
+    EXPECT_FALSE(exists("12AB34CD.MMR")) << c.what;
   }
 }
 
@@ -159,6 +257,7 @@ TEST_F(MailProcTest, MessageNamedLikeItsMailboxDoesNotDestroyIt) {
                       record(message(listed, "\\TWO.TXT", "good")));
   processReceivedMail();
   EXPECT_EQ(file("TWO.TXT"), "good");
+  EXPECT_EQ(file("TZR_DENY.$$$"), "evil");
   EXPECT_FALSE(exists("12AB34CD.MMR"));
 }
 
@@ -209,15 +308,28 @@ TEST_F(MailDialogTest, InfoBoxShowsTheMessageThenTheListOfFiles) {
   EXPECT_EQ(file("AB\\ONE.TXT"), "first");
 }
 
-TEST_F(MailDialogTest, DamagedMailboxQuestionSaysWhatYesDoes) {
-  // A good message, then a damaged record: the box, the question, the list.
-  mailbox(listed, record(message(listed, "\\ONE.TXT", "first")) + record("0A0B0C12AB34CD,0D0E"));
-  std::string before = screenDump();
-  answers = "\rN\x1B";
+TEST_F(MailDialogTest, InfoBoxNamesTheSubstituteAndTheNameAsReceived) {
+  mailbox(listed, record(message(listed, "\\CON.TXT", "first")));
+  answers = "\r\x1B";
   processReceivedMail();
-  ASSERT_EQ(shownAtWait.size(), 3u);
-  EXPECT_NE(shownAtWait[1].find("<50>12AB34CD.MMR<140>"), std::string::npos) << shownAtWait[1];
-  EXPECT_TRUE(exists("12AB34CD.MMR"));
+  ASSERT_EQ(shownAtWait.size(), 2u);
+  EXPECT_NE(shownAtWait[0].find("<66>CON_.TXT"), std::string::npos);
+  EXPECT_NE(shownAtWait[0].find("<106>CON.TXT"), std::string::npos);
+  EXPECT_EQ(file("CON_.TXT"), "first");
+}
+
+TEST_F(MailDialogTest, ADamagedMailboxIsRepairedAndSaysSo) {
+  // A good message, a damaged record, another good message: the box, the
+  // notice that something was skipped, the next box, the list.
+  mailbox(listed, record(message(listed, "\\ONE.TXT", "first")) + record("0A0B0C12AB34CD,0D0E") +
+                      record(message(listed, "\\TWO.TXT", "second")));
+  std::string before = screenDump();
+  answers = "\r\r\r\x1B";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 4u);
+  EXPECT_NE(shownAtWait[1].find("<70>"), std::string::npos) << shownAtWait[1];
+  EXPECT_EQ(file("TWO.TXT"), "second");
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
   EXPECT_EQ(windows.currentLevel, -1);
   EXPECT_EQ(screenDump(), before);
 }
@@ -262,8 +374,7 @@ TEST_F(MailDialogTest, ChoosingAWrittenFileOpensItAndEndsTheScan) {
   mailbox(listed, record(message(listed, "\\ONE.TXT", "one\r\nlines\r\n")));
   mailbox(stranger, record(message(stranger, "\\TWO.TXT", "two\r\nlines\r\n")));
   headlessPushText("\r"); // read the box
-  headlessPushExtended(80);
-  headlessPushText("\r"); // the file below the heading
+  headlessPushText("\r"); // the list opens on the first file, below its heading
   processReceivedMail();
   // The scan ends after the first mailbox, whichever the directory gave first.
   bool oneFirst = exists("ONE.TXT");

@@ -243,6 +243,36 @@ TEST_F(NetworkTest, CarrierLostAfterBytesAndBackLater) {
   EXPECT_TRUE(at(A).online);
 }
 
+TEST_F(NetworkTest, NoiseBeforeEveryPacketAndNoCarrierInShortForm) {
+  StationSetup a = modem(A);
+  a.noiseBetween = true;
+  a.dropCarrierAfter = 30;
+  a.verboseNoCarrier = false;
+  build({a, modem(B)});
+  goOnline(A);
+  goOnline(B);
+  std::string p1 = packet(B, A, "\x02\\X\r1", '\x01'), p2 = packet(B, A, "2", '\x03');
+  stationInput(net, at(B), p1 + p2, now);
+  // Each packet comes behind a burst that starts with CR, LF and NUL and
+  // holds nothing that could start a packet or a NO CARRIER.
+  std::string out = at(A).output;
+  size_t first = out.find(p1), second = out.find(p2);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(second + p2.size(), out.size());
+  for (std::string burst :
+       {out.substr(0, first), out.substr(first + p1.size(), second - first - p1.size())}) {
+    ASSERT_GT(burst.size(), 3u);
+    EXPECT_EQ(burst.substr(0, 3), std::string("\r\n\0", 3));
+    for (unsigned char c : burst) {
+      EXPECT_FALSE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == 'N') << int(c);
+    }
+  }
+  at(A).output.clear();
+  stationInput(net, at(A), std::string(40, 'x'), now);
+  EXPECT_EQ(at(A).output, "NO CARRIER\r\n");
+}
+
 TEST_F(NetworkTest, CarrierLostOnTime) {
   StationSetup a = modem(A);
   a.dropCarrierAt = 5;

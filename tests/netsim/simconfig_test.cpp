@@ -34,7 +34,8 @@ TEST(SimConfigTest, FaultKeys) {
   StationSetup s;
   std::string error;
   ASSERT_TRUE(parseStationSetup("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
-                                "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5",
+                                "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5,"
+                                "noise-between=1,no-carrier=short",
                                 s, error))
       << error;
   EXPECT_EQ(s.dropCarrierAfter, 500);
@@ -44,6 +45,9 @@ TEST(SimConfigTest, FaultKeys) {
   EXPECT_EQ(s.corruptByte, 40);
   EXPECT_EQ(s.delayMs, 250);
   EXPECT_DOUBLE_EQ(s.noiseEvery, 0.5);
+  EXPECT_TRUE(s.noiseBetween);
+  EXPECT_FALSE(s.verboseNoCarrier);
+  EXPECT_TRUE(StationSetup{}.verboseNoCarrier);
 }
 
 TEST(SimConfigTest, BadInputIsNamed) {
@@ -56,6 +60,7 @@ TEST(SimConfigTest, BadInputIsNamed) {
       {{"--modem", "0A0B0C12AB34CD,signal=256"}, "bad modem option: signal=256"},
       {{"--modem", "0A0B0C12AB34CD,port=x"}, "bad modem option: port=x"},
       {{"--modem", "0A0B0C12AB34CD,colour=red"}, "bad modem option: colour=red"},
+      {{"--modem", "0A0B0C12AB34CD,no-carrier=loud"}, "bad modem option: no-carrier=loud"},
       {{"--echo", "0A0B"}, "not a 14-digit hex address: 0A0B"},
       {{"--control", "70000"}, "bad port: 70000"},
       {{"--modem"}, "missing value for --modem"},

@@ -10,7 +10,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dosfs.h"
@@ -292,9 +294,8 @@ TEST_F(DosTree, LongNamesOpenAndSaveTheRealFile) {
   writeDosFile("C:\\FIX\\LONG\\LONGDI~1\\IN.TXT", "inside");
   EXPECT_EQ(hostRead(root / "Long" / "Long directory" / "IN.TXT"), "inside");
   EXPECT_EQ(errorOf([] { dosOpen("C:\\FIX\\LONG\\.HIDDEN", DosMode::Read); }), 64);
-  // A file written through a temporary name and a rename keeps the host name.
-  writeDosFile("C:\\FIX\\LONG\\TZR_NEW.$$$", "replaced");
-  dosReplace("C:\\FIX\\LONG\\TZR_NEW.$$$", "C:\\FIX\\LONG\\VERYLO~1.TXT");
+  // A file saved anew keeps the host name.
+  dosSaveFile("C:\\FIX\\LONG\\VERYLO~1.TXT", "replaced");
   EXPECT_EQ(hostRead(root / "Long" / "verylongname.txt"), "replaced");
   EXPECT_EQ(found("C:\\FIX\\LONG\\V*.*", 0), Names{"VERYLO~1.TXT"});
   // A name that sorts first arriving while the alias is in use does not take
@@ -382,8 +383,7 @@ TEST_F(DosTree, NewHostFilesAreCreatedUnderTheNameGiven) {
   EXPECT_EQ(errorOf([&] { dosOpen(longName, DosMode::Read); }), 53);
   EXPECT_FALSE(fs::exists(root / "Fresh" / "Brief an Anna.txt"));
   writeDosFile(shortName, "short");
-  writeDosFile("C:\\FIX\\FRESH\\TZR_NEW.$$$", "long");
-  dosReplace("C:\\FIX\\FRESH\\TZR_NEW.$$$", longName);
+  dosSaveFile(longName, "long");
   EXPECT_EQ(hostRead(root / "Fresh" / "Brief an Anna.txt"), "long");
   EXPECT_EQ(hostRead(root / "Fresh" / "fresh.txt"), "short");
   EXPECT_FALSE(fs::exists(root / "Fresh" / "FRESH.TXT"));
@@ -427,6 +427,17 @@ TEST_F(DosTree, DeviceNamesAreNeverHostFiles) {
   EXPECT_FALSE(fs::exists(root / "AUX"));
 }
 
+TEST_F(DosTree, UsableNamesAreExactlyThoseTheLayerCreates) {
+  for (std::string name : {"A.TXT", "readme", "$TZR~1.$$$", "{A}.(B)", "NUL.TXT", "CON", "COM1.DOC",
+                           "README.TEXT", "A.B.C", "ABCDEFGHI", "[A].TXT",
+                           "\x81"
+                           "BER.TXT",
+                           "A B", ".TXT", "", "LPT4", "COM5.X"}) {
+    bool created = errorOf([&] { dosClose(dosOpen("C:\\FIX\\" + name, DosMode::Write)); }) == 0;
+    EXPECT_EQ(dosNameUsable(name), created) << name;
+  }
+}
+
 TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
   EXPECT_EQ(readDosFile("C:\\FIX\\MAIL\\README.TXT"), "hello\r\n");
   EXPECT_EQ(readDosFile("c:\\fix\\mail\\readme.txt"), "hello\r\n");
@@ -442,6 +453,11 @@ TEST_F(DosTree, ComponentsMatchWhateverCaseTheHostUses) {
   EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
   EXPECT_EQ(dosHostPath("c:\\fix\\mail\\fresh.txt", true), (root / "Mail" / "FRESH.TXT").string());
   EXPECT_EQ(errorOf([] { dosHostPath("c:\\fix\\mail\\fresh.txt"); }), 53);
+  // Named whether it exists or not: what exists keeps its host case.
+  EXPECT_EQ(dosHostPathAsNamed("c:\\fix\\mail\\gone\\x.txt"),
+            (root / "Mail" / "GONE" / "X.TXT").string());
+  EXPECT_EQ(dosHostPathAsNamed("C:\\FIX\\NOTES.TXT\\A"), (root / "notes.txt" / "A").string());
+  EXPECT_EQ(errorOf([] { dosHostPathAsNamed("C:\\FIX\\LPT1"); }), 64);
 }
 
 TEST_F(DosTree, HostNamesDifferingOnlyInCaseAreOneDosName) {
@@ -697,7 +713,6 @@ TEST_F(DosTree, ErrorCodes) {
       {"make an existing dir", [] { dosMakeDir("C:\\FIX\\MAIL"); }, 75},
       {"make a dir over a file", [] { dosMakeDir("C:\\FIX\\NOTES.TXT"); }, 75},
       {"make a dir in a missing dir", [] { dosMakeDir("C:\\FIX\\NO\\NEW"); }, 76},
-      {"replace from a missing file", [] { dosReplace("C:\\FIX\\NO.$$$", "C:\\FIX\\A.TXT"); }, 53},
       {"close an unknown handle", [] { dosClose(999); }, 52},
       {"read an unknown handle", [] { dosAtEnd(0); }, 52},
   };
@@ -783,16 +798,146 @@ TEST_F(DosTree, AppendWriteAndTruncate) {
   EXPECT_EQ(readDosFile("C:\\FIX\\CUT.TXT"), "ab");
 }
 
-TEST_F(DosTree, ReplaceAndRename) {
+TEST_F(DosTree, AFullDiskLeavesNoPartOfAnAppend) {
+  writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
+  for (DosMode mode : {DosMode::Append, DosMode::ReadWrite}) {
+    int h = dosOpen("C:\\FIX\\LOG.TXT", mode);
+    dosInjectFault(1, DosFault::NoSpace); // the write gets half its bytes out
+    EXPECT_EQ(errorOf([&] { dosAppend(h, "line 2\r\n"); }), 61);
+    dosInjectFault(0, DosFault::NoSpace);
+    dosAppend(h, "line 3\r\n");
+    dosClose(h);
+    EXPECT_EQ(readDosFile("C:\\FIX\\LOG.TXT"), "line 1\r\nline 3\r\n");
+    writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
+  }
+}
+
+TEST_F(DosTree, AFileSizeLimitIsAFullDiskNotTheEnd) {
+  // ulimit -f: the kernel would end the program by SIGXFSZ.
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int h = dosOpen("C:\\FIX\\BIG.DAT", DosMode::Write);
+    int code = errorOf([&] { dosWrite(h, std::string(4096, 'x')); });
+    _exit(code == 61 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The host names in a folder, to see that no temporary file is left behind.
+Names hostNames(const fs::path &dir) {
+  Names names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+fs::perms modeOf(const fs::path &p) {
+  return fs::status(p).permissions();
+}
+
+TEST_F(DosTree, SaveReplacesTheFileWhole) {
   hostWrite(root / "config.cfg", "old");
-  writeDosFile("C:\\FIX\\CFG.$$$", "new");
-  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\CONFIG.CFG");
+  Names before = hostNames(root);
+  dosSaveFile("C:\\FIX\\CONFIG.CFG", "new");
   EXPECT_EQ(hostRead(root / "config.cfg"), "new");
-  EXPECT_FALSE(fs::exists(root / "CONFIG.CFG"));
-  EXPECT_FALSE(fs::exists(root / "CFG.$$$"));
-  writeDosFile("C:\\FIX\\CFG.$$$", "first");
-  dosReplace("C:\\FIX\\CFG.$$$", "C:\\FIX\\fresh.cfg");
+  EXPECT_EQ(hostNames(root), before) << "no second name, no temporary file";
+  // A new file gets its upper-case DOS name and the mode the umask leaves.
+  mode_t mask = umask(022);
+  dosSaveFile("C:\\FIX\\fresh.cfg", "first");
+  umask(mask);
   EXPECT_EQ(hostRead(root / "FRESH.CFG"), "first");
+  EXPECT_EQ(modeOf(root / "FRESH.CFG"), fs::perms(0644));
+}
+
+TEST_F(DosTree, SaveKeepsModeOwnerAndLinks) {
+  // A private letter stays private.
+  hostWrite(root / "private.txt", "old");
+  fs::permissions(root / "private.txt", fs::perms(0600));
+  dosSaveFile("C:\\FIX\\PRIVATE.TXT", "new");
+  EXPECT_EQ(hostRead(root / "private.txt"), "new");
+  EXPECT_EQ(modeOf(root / "private.txt"), fs::perms(0600));
+
+  // A link is kept; the file it points to (here on another drive) gets the text.
+  hostWrite(eRoot / "real" / "letter.txt", "old");
+  fs::permissions(eRoot / "real" / "letter.txt", fs::perms(0640));
+  fs::create_symlink(eRoot / "real" / "letter.txt", root / "letter.txt");
+  fs::create_symlink("Mail/ReadMe.Txt", root / "relative.txt");
+  dosSaveFile("C:\\FIX\\LETTER.TXT", "linked");
+  dosSaveFile("C:\\FIX\\RELATIVE.TXT", "relative");
+  EXPECT_TRUE(fs::is_symlink(root / "letter.txt"));
+  EXPECT_TRUE(fs::is_symlink(root / "relative.txt"));
+  EXPECT_EQ(hostRead(eRoot / "real" / "letter.txt"), "linked");
+  EXPECT_EQ(hostRead(root / "Mail" / "ReadMe.Txt"), "relative");
+  EXPECT_EQ(modeOf(eRoot / "real" / "letter.txt"), fs::perms(0640));
+  EXPECT_EQ(hostNames(eRoot / "real"), Names{"letter.txt"});
+
+  // The owner is kept where the process may set it.
+  if (geteuid() != 0) GTEST_SKIP() << "keeping another owner needs root";
+  ASSERT_EQ(chown((root / "private.txt").c_str(), 65534, 65534), 0);
+  dosSaveFile("C:\\FIX\\PRIVATE.TXT", "owned");
+  struct stat st;
+  ASSERT_EQ(stat((root / "private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
+  // A link that points nowhere: the file is not found, nothing is created.
+  fs::create_symlink(root / "gone.txt", root / "dangling.txt");
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\DANGLING.TXT", "x"); }), 53);
+  EXPECT_TRUE(fs::is_symlink(root / "dangling.txt"));
+  EXPECT_FALSE(fs::exists(root / "gone.txt"));
+  // A link into a directory the user cannot write: access denied, the target
+  // keeps its text and no temporary file is left.
+  hostWrite(eRoot / "Locked" / "f.txt", "keep");
+  fs::permissions(eRoot / "Locked" / "f.txt", fs::perms(0666));
+  fs::permissions(eRoot / "Locked", fs::perms(0555));
+  fs::create_symlink(eRoot / "Locked" / "f.txt", eRoot / "locked.txt");
+  // A write-protected file in a directory that may be written is not replaced.
+  hostWrite(eRoot / "Open" / "ro.txt", "read only");
+  fs::permissions(eRoot / "Open", fs::perms(0777));
+  fs::permissions(eRoot / "Open" / "ro.txt", fs::perms(0444));
+  {
+    Unprivileged guard;
+    EXPECT_EQ(errorOf([] { dosSaveFile("E:\\LOCKED.TXT", "x"); }), 70);
+    EXPECT_EQ(errorOf([] { dosSaveFile("E:\\OPEN\\RO.TXT", "x"); }), 70);
+  }
+  EXPECT_EQ(hostRead(eRoot / "Open" / "ro.txt"), "read only");
+  EXPECT_EQ(hostNames(eRoot / "Open"), Names{"ro.txt"});
+  EXPECT_EQ(hostRead(eRoot / "Locked" / "f.txt"), "keep");
+  EXPECT_EQ(hostNames(eRoot / "Locked"), Names{"f.txt"});
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\MAIL", "x"); }), 75);
+  EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\NODIR\\A.TXT", "x"); }), 76);
+}
+
+TEST_F(DosTree, FilesThisRunWroteAreKnownUntilSomebodyElseChangesThem) {
+  writeDosFile("C:\\FIX\\OWN.TXT", "mine");
+  dosSaveFile("C:\\FIX\\SAVED.TXT", "saved");
+  int h = dosOpen("C:\\FIX\\LOG.TXT", DosMode::Append);
+  dosWrite(h, "line\r\n");
+  dosClose(h);
+  for (const char *name : {"C:\\FIX\\OWN.TXT", "c:\\fix\\saved.txt", "C:\\FIX\\LOG.TXT"})
+    EXPECT_TRUE(dosFileUnchanged(name)) << name;
+  // Read, or put there by another program: not ours, until remembered.
+  readDosFile("C:\\FIX\\NOTES.TXT");
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  dosRememberFile("C:\\FIX\\NOTES.TXT");
+  EXPECT_TRUE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  // Another program writes over them: no longer the files this run left.
+  hostWrite(root / "OWN.TXT", "the gateway's");
+  hostWrite(root / "notes.txt", "a new text");
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\OWN.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\NOTES.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("C:\\FIX\\MISSING.TXT"));
+  EXPECT_FALSE(dosFileUnchanged("Q:\\X.TXT"));
+}
+
+TEST_F(DosTree, Rename) {
 
   dosRename("C:\\FIX\\NOTES.TXT", "c:\\fix\\mail\\moved.txt");
   EXPECT_EQ(hostRead(root / "Mail" / "MOVED.TXT"), "n");

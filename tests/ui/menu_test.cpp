@@ -65,6 +65,7 @@ TEST_F(MenuTest, KeysChooseItems) {
       {"right click", 5, 2, {std::string(1, RightClick)}, 0},
       {"other keys are ignored", 5, 0, {extendedKey(59 + 30), "\t", Down, "\r"}, 2},
       {"an empty list returns item 1", 0, 0, {"\r"}, 1},
+      {"end on an empty list leaves no choice", 0, 0, {End, "\r"}, 0},
   };
   for (const Case &c : cases) {
     prepareList(numberedItems(c.items), c.cursor);
@@ -175,6 +176,25 @@ TEST_F(MenuTest, ViewListHasNoHighlight) {
   EXPECT_EQ(w.top, 1); // Down scrolls at once: there is no bar to move
   EXPECT_EQ(w.cursor, 0);
   for (int line = 3; line < 23; line++) EXPECT_EQ(videoAttr(line - 1, 9), windowAttr) << line;
+}
+
+TEST_F(MenuTest, ViewListShowsTheChosenLineBriefly) {
+  // Enter, or a click on a line, shows that line highlighted as a pick list does.
+  struct Case {
+    const char *name;
+    bool click;
+    int line; // 1-based screen line that shows the highlight
+  } cases[] = {{"enter", false, 3}, {"a click on the third line", true, 5}};
+  for (const Case &c : cases) {
+    prepareList(numberedItems(30));
+    if (c.click)
+      headlessPushLeftClick(c.line - 1, 12);
+    else
+      headlessPushKey("\r");
+    viewList();
+    EXPECT_EQ(videoAttr(c.line - 1, 9), highlightAttr) << c.name;
+    windows = WindowStack();
+  }
 }
 
 TEST_F(MenuTest, ViewListHelpLeavesNoHighlight) {

@@ -64,6 +64,7 @@ TEST_F(WindowStackTest, ListPlacementAndClamping) {
       {10, 4, 3, 6, 10, 4},   // fits
       {70, 4, 3, 10, 67, 4},  // right frame would pass column 77
       {10, 20, 8, 6, 10, 16}, // bottom frame at line 24 at the lowest
+      {2, 3, 2, 200, 2, 3},   // lines wider than the screen are cut to 75
   };
   for (const Case &c : cases) {
     windows = WindowStack();
@@ -74,6 +75,7 @@ TEST_F(WindowStackTest, ListPlacementAndClamping) {
     EXPECT_EQ(topWindow().col, c.wantCol) << c.col << "," << c.row;
     EXPECT_EQ(topWindow().row, c.wantRow) << c.col << "," << c.row;
     EXPECT_EQ(topWindow().hotKeys, std::string("ABCDEFGH").substr(0, size_t(c.items)));
+    EXPECT_EQ(topWindow().width, std::min(c.itemWidth, 75));
     closeWindow();
   }
 }

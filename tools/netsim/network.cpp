@@ -77,7 +77,7 @@ void carrierLost(Network &net, Station &s, double now) {
   if (s.online) {
     s.online = false;
     resetReader(s);
-    s.output += "\r\nNO CARRIER\r\n";
+    s.output += s.setup.verboseNoCarrier ? "\r\nNO CARRIER\r\n" : "NO CARRIER\r\n";
     say(net, s, "> NO CARRIER");
   }
 }
@@ -103,6 +103,21 @@ void echoReceive(Network &net, Station &echo, const Packet &p, double now) {
                  back.body + char(back.terminator);
     routePacket(net, back, now);
   }
+}
+
+// A burst of 1 to 8 noise bytes that can neither start a packet nor look
+// like the start of NO CARRIER.
+std::string noise(Network &net) {
+  auto next = [&] {
+    net.noiseState = net.noiseState * 1103515245u + 12345u;
+    return (net.noiseState >> 16) & 0x7FFF;
+  };
+  std::string bytes;
+  for (unsigned n = 1 + next() % 8; bytes.size() < n;) {
+    uint8_t b = uint8_t(next());
+    if (!isHexDigit(b) && b != 'N') bytes += char(b);
+  }
+  return bytes;
 }
 
 // Hands a packet to the station's line, with its delivery faults.
@@ -132,6 +147,10 @@ void deliver(Network &net, Station &s, const Packet &p, double now) {
     say(net, s, "fault: byte " + std::to_string(s.setup.corruptByte) + " corrupted");
   }
   s.bytesDelivered = last;
+  if (s.setup.noiseBetween) {
+    bytes = std::string("\r\n\0", 3) + noise(net) + bytes;
+    say(net, s, "fault: line noise before the packet");
+  }
   say(net, s,
       "receives " + std::to_string(bytes.size()) + " bytes from " + p.sender +
           (p.terminator == ETX ? " (ETX)" : " (SOH)"));
@@ -243,21 +262,6 @@ void commandByte(Network &net, Station &s, uint8_t b, double now) {
   } else if (b != '\n' && s.commandLine.size() < longestCommand) {
     s.commandLine += char(b);
   }
-}
-
-// A burst of 1 to 8 noise bytes that can neither start a packet nor look
-// like the start of NO CARRIER.
-std::string noise(Network &net) {
-  auto next = [&] {
-    net.noiseState = net.noiseState * 1103515245u + 12345u;
-    return (net.noiseState >> 16) & 0x7FFF;
-  };
-  std::string bytes;
-  for (unsigned n = 1 + next() % 8; bytes.size() < n;) {
-    uint8_t b = uint8_t(next());
-    if (!isHexDigit(b) && b != 'N') bytes += char(b);
-  }
-  return bytes;
 }
 
 } // namespace

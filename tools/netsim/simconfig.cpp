@@ -87,6 +87,11 @@ bool applyKey(const std::string &key, const std::string &value, StationSetup &s)
     s.delayMs = int(n);
   } else if (key == "noise") {
     return parseSeconds(value, s.noiseEvery);
+  } else if (key == "noise-between") {
+    return parseSwitch(value, s.noiseBetween);
+  } else if (key == "no-carrier") {
+    if (value != "verbose" && value != "short") return false;
+    s.verboseNoCarrier = value == "verbose";
   } else if (key == "pace") {
     return parseSwitch(value, s.pace);
   } else {
@@ -337,6 +342,10 @@ Faults:
   corrupt-byte=N         the N-th packet byte delivered has a bit flipped
   delay=MS               deliveries to the station come MS later
   noise=S                a burst of line noise every S seconds while on line
+  noise-between=1        a burst of line noise (CR, LF, NUL and more) before
+                         every packet delivered to the station
+  no-carrier=verbose     NO CARRIER as CR LF NO CARRIER CR LF (the default);
+  no-carrier=short       as NO CARRIER CR LF
 
 Gateway keys:
   dir=PATH               the gateway directory (TZR names it for Corvanel)

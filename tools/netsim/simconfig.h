@@ -27,6 +27,9 @@ struct StationSetup {
   long corruptByte = 0;      // the n-th packet byte delivered has a bit flipped
   int delayMs = 0;           // every delivery to this station comes this much later
   double noiseEvery = 0;     // seconds between bursts of line noise while on line
+  bool noiseBetween = false; // a burst of line noise before every packet delivered
+  bool verboseNoCarrier =
+      true; // NO CARRIER framed as CR LF NO CARRIER CR LF, else NO CARRIER CR LF
   bool pace = false;         // bytes cross the line at its baud rate, both ways
 };
 

@@ -375,8 +375,10 @@ bool runSimulatorOnce(Simulator &sim, int maxWaitMs) {
     if (ready(c.fd)) serveControl(sim, c);
   for (size_t i = 0; i < sim.lines.size(); i++) {
     StationLine &line = sim.lines[i];
-    if (line.listenFd >= 0 && ready(line.listenFd)) acceptClient(sim, i, now);
+    // The old client first: a program that ended just before the next one
+    // connects has released the line by then.
     if (line.clientFd >= 0 && ready(line.clientFd)) readClient(sim, i, now);
+    if (line.listenFd >= 0 && ready(line.listenFd)) acceptClient(sim, i, now);
     if (line.ptyMaster >= 0 && ready(line.ptyMaster)) readPty(sim, i, now);
   }
   for (size_t i = 0; i < sim.lines.size(); i++) {

@@ -1,0 +1,60 @@
+// The wait for a key after an external program, on a pseudo-terminal that
+// stands in for the user's terminal.
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/process.h"
+
+namespace {
+
+// What the program wrote to the terminal within ms milliseconds.
+std::string terminalOutput(int master, int ms) {
+  std::string out;
+  char buffer[256];
+  pollfd p = {master, POLLIN, 0};
+  while (poll(&p, 1, ms) > 0) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, size_t(n));
+    ms = 100;
+  }
+  return out;
+}
+
+TEST(ProgramWait, AClickEndsItLikeAKey) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  auto wait = std::async(std::launch::async, [tty] { hostWaitTerminalKey(tty); });
+  // The terminal is asked to report clicks while the wait lasts.
+  std::string before = terminalOutput(master, 2000);
+  EXPECT_NE(before.find("\x1b[?1000h"), std::string::npos) << before;
+  EXPECT_NE(before.find("\x1b[?1006h"), std::string::npos) << before;
+  // A left click (press and release) as the terminal reports it.
+  const std::string click = "\x1b[<0;12;5M\x1b[<0;12;5m";
+  ASSERT_EQ(write(master, click.data(), click.size()), ssize_t(click.size()));
+  bool ended = wait.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  if (!ended) { // free the waiting thread
+    ASSERT_EQ(write(master, "x", 1), 1);
+  }
+  EXPECT_TRUE(ended) << "the click did not end the wait";
+  wait.get();
+  std::string after = terminalOutput(master, 200);
+  EXPECT_NE(after.find("\x1b[?1000l"), std::string::npos) << "mouse reports stay on: " << after;
+  // The whole report was taken: nothing of it is left for the program.
+  pollfd p = {tty, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  close(tty);
+  close(master);
+}
+
+} // namespace
