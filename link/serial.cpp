@@ -76,6 +76,24 @@ int receiveByteNow() {
   return b;
 }
 
+size_t receiveDataNow(std::string &out, size_t limit) {
+  SerialDriver &d = serialDriver;
+  if (d.ringHead == d.ringTail) fillRing();
+  size_t taken = 0;
+  while (taken < limit && d.ringHead != d.ringTail) {
+    // The stretch up to the ring's end or its head, then the rest.
+    size_t end = d.ringHead > d.ringTail ? d.ringHead : d.ring.size();
+    size_t n = std::min(end - d.ringTail, limit - taken), k = 0;
+    const uint8_t *at = &d.ring[d.ringTail];
+    while (k < n && uint8_t(at[k] - 1) >= 3) k++; // 01h-03h end the data
+    out.append(reinterpret_cast<const char *>(at), k);
+    taken += k;
+    d.ringTail = uint16_t((d.ringTail + k) & ringMask);
+    if (k < n) break;
+  }
+  return taken;
+}
+
 int receiveByteWithin(int timeoutTicks) {
   int b = receiveByteNow(); // a byte waiting needs no clock
   if (b >= 0) return b;
