@@ -6,12 +6,12 @@
   paces every byte at 4800 baud (pace=1). Measured: seconds from the start to
   the end of the program. Bound: the protocol's own waits (the title notice's
   second, the pauses and answer waits of the modem exchange, a listening
-  period of 45 ticks after each packet and twice after the file; the one
-  before the file ends at once on the line feed after CONNECT) plus the wire time of what must cross the line in turn (the last
+  period of 45 ticks before the file, after each packet and twice after the
+  file) plus the wire time of what must cross the line in turn (the last
   packet out, and every packet of the echo).
 - demo.startup: `make run`'s demo (tools/demo.sh) from its start to a usable
-  editor (the start-up transfer run over and no notice left), against the sum
-  of the waits that run makes by protocol.
+  editor (the start-up transfer run over: its end notice passes every key on
+  to the editor), against the sum of the waits that run makes by protocol.
 
 Prints "ROW corvanel bound" per figure. Usage: network.py BUILD [--smoke]
 """
@@ -108,7 +108,7 @@ def transfer(build, size, seed):
             if f.read() != data:
                 raise RuntimeError(f"the {size}-byte file did not come back whole")
         lengths = packets_of(data, "FILE.BIN")
-        waits = TITLE + CHECK + COMMAND + CARRIER + COMMAND + (len(lengths) + 2) * LISTEN
+        waits = TITLE + CHECK + COMMAND + CARRIER + COMMAND + (len(lengths) + 3) * LISTEN
         wire = (lengths[-1] + sum(lengths)) * BYTE
         return seconds, waits + wire
     finally:
@@ -134,16 +134,15 @@ def demo_startup(build):
             if "line released" in text:
                 screen = subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True,
                                         text=True).stdout
-                if "╒" not in screen and "Quit" in screen:
+                if "Quit" in screen:
                     usable = time.time()
                     break
             time.sleep(0.01)
         if usable is None:
             raise RuntimeError("the demo did not reach its editor")
         # The run configures the new modem: four register queries, C1 and the
-        # four set-up commands; no file waits, so it listens once more after
-        # the first listening (which the line feed after CONNECT ends).
-        waits = TITLE + CHECK + 4 * COMMAND + 5 * COMMAND + CARRIER + COMMAND + LISTEN
+        # four set-up commands; no file waits, so it listens twice.
+        waits = TITLE + CHECK + 4 * COMMAND + 5 * COMMAND + CARRIER + COMMAND + 2 * LISTEN
         return usable - start, waits
     finally:
         subprocess.run(tmux + ["kill-server"], capture_output=True)
