@@ -730,6 +730,16 @@ void dosSeek(int handle, long offset) {
   if (lseek(f.fd, offset, SEEK_SET) < 0) raiseErrno();
 }
 
+std::string dosFileStamp(int handle) {
+  struct stat st;
+  if (fstat(fileOf(handle).fd, &st) != 0) raiseErrno();
+  long long v[] = {(long long)st.st_dev,          (long long)st.st_ino,
+                   (long long)st.st_size,         (long long)st.st_mtim.tv_sec,
+                   (long long)st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec,
+                   (long long)st.st_ctim.tv_nsec};
+  return std::string(reinterpret_cast<const char *>(v), sizeof v);
+}
+
 long dosFileSize(int handle) {
   struct stat st;
   if (fstat(fileOf(handle).fd, &st) != 0) raiseErrno();
