@@ -5,7 +5,8 @@
 //   an empty mailbox;
 // - filing 50 messages of 1 MB into 50 mailboxes, and writing them out
 //   (processReceivedMail in batch mode), against `cp` of 50 files of 1 MB,
-//   in an empty home and with 1000 other files;
+//   and against that `cp` with each copy synced to the disk, in an empty
+//   home and with 1000 other files;
 // - loading a 996-line text into the editor against a plain line reader.
 //
 // Usage: mail_bench [--smoke]       (--smoke: small sizes, results checked)
@@ -83,9 +84,12 @@ double appendMicros(const std::string &sender, int count) {
   return s / count * 1e6;
 }
 
-// Seconds of one `cp` of every file of `from` into the folder `to`.
-double cpSeconds(const std::string &from, const std::string &to) {
-  std::string cmd = "mkdir -p '" + to + "' && cp '" + from + "'/* '" + to + "'/";
+// Seconds of one `cp` of every file of `from` into the folder `to`; with
+// `durable`, followed by `sync -d` of the copies (each on the disk, as the
+// write-out makes each file it writes).
+double cpSeconds(const std::string &from, const std::string &to, bool durable) {
+  std::string cmd = "rm -rf '" + to + "' && mkdir -p '" + to + "' && cp '" + from + "'/* '" + to +
+                    "'/" + (durable ? " && sync -d '" + to + "'/*" : "");
   return bench::timed([&] {
     if (std::system(cmd.c_str()) != 0) bench::fail(program, "cp failed");
   });
@@ -110,12 +114,14 @@ bool fileAndWriteOut(const Sizes &z, int others, const char *appendRow, const ch
   std::string spool = home + "/spool";
   std::string move = "mkdir -p '" + spool + "' && cp '" + home + "'/*.MMR '" + spool + "'/";
   if (std::system(move.c_str()) != 0) return bench::fail(program, "cannot copy the mailboxes");
-  double cp = cpSeconds(spool, home + "/copies");
+  double cp = cpSeconds(spool, home + "/copies", false);
+  double cpSynced = cpSeconds(spool, home + "/copies", true);
   bench::result(appendRow, filing, cp);
   runFlags.batchMode = true;
   double writing = bench::timed([] { processReceivedMail(); });
   runFlags.batchMode = false;
   bench::result(writeRow, writing, cp);
+  bench::result((std::string(writeRow) + ".durable").c_str(), writing, cpSynced);
   bool ok = true;
   for (int k = 0; k < z.mailboxes && ok; k++) {
     char name[24];

@@ -58,6 +58,8 @@ ROWS = [
     ("filing.files", "filing 50 x 1 MB, 1000 other files", "s", "cp", None, None),
     ("writeout.empty", "write-out 50 x 1 MB, empty home", "s", "cp", "ratio", 1.5),
     ("writeout.files", "write-out 50 x 1 MB, 1000 other files", "s", "cp", "ratio", 1.5),
+    ("writeout.empty.durable", "write-out 50 x 1 MB, empty home, synced", "s", "cp + sync -d", "ratio", 1.5),
+    ("writeout.files.durable", "write-out 50 x 1 MB, 1000 files, synced", "s", "cp + sync -d", "ratio", 1.5),
     ("textload", "loading a 996-line text", "ms", "plain line reader", "ratio", 2.0),
     ("idle.cpu", "idle CPU in 10 s", "ticks", "nano", "ratio", 1.0),
     ("memory.rss", "resident memory, 990-line text", "KB", "nano", "ratio", 1.0),
