@@ -13,7 +13,6 @@
 #include "editor/editbuffer.h"
 #include "editor/textbuffer.h"
 #include "frame/config.h"
-#include "frame/configfile.h"
 #include "frame/errors.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
@@ -179,9 +178,8 @@ void deleteFile() {
 
 void quitProgram() {
   if (!offerToSaveChanges() || !keepDiscardedText()) return;
-  if (beforeQuitHook) beforeQuitHook();
   try {
-    writeConfig();
+    if (saveSettingsHook) saveSettingsHook();
   } catch (const ProgramError &) {
     // Settings that cannot be written (a read-only home) must not keep the
     // user in the program: name the file and let them end without it.

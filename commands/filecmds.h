@@ -24,8 +24,10 @@ void printMenu();
 // for New), writing the settings when they changed; when they cannot be
 // written it asks whether to end without them.
 void quitProgram();
-// Runs in quitProgram before the settings are written (filled in at start-up).
-inline void (*beforeQuitHook)() = nullptr;
+// Saves the settings when the program ends (filled in at start-up: the own
+// files of a gateway directory noted, TZR.CFG written); throws when they
+// cannot be written.
+inline void (*saveSettingsHook)() = nullptr;
 
 // Offers to save a changed text. False when the calling command must do
 // nothing further (the user declined to overwrite a file).

@@ -6,7 +6,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/modem.h"
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "platform/dosfs.h"
 #include "platform/input.h"
 #include "platform/video.h"

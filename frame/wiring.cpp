@@ -5,6 +5,7 @@
 #include "commands/programs.h"
 #include "commands/settings.h"
 #include "editor/keyloop.h"
+#include "frame/configfile.h"
 #include "frame/errors.h"
 #include "mailstore/jobqueue.h"
 #include "mailstore/transmenu.h"
@@ -26,5 +27,8 @@ void wireCommands() {
   editorCommands.sendFiles = sendFiles;
   editorCommands.restoreSwappedText = restoreSwappedText;
   clearSendListHook = clearSendList;
-  beforeQuitHook = noteOwnGatewayFiles;
+  saveSettingsHook = [] {
+    noteOwnGatewayFiles();
+    writeConfig();
+  };
 }

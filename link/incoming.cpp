@@ -5,7 +5,7 @@
 
 #include "frame/messages.h"
 #include "frame/paths.h"
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/jobqueue.h"

@@ -7,7 +7,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/incoming.h"
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "link/serial.h"
 #include "mailstore/jobqueue.h"
 #include "platform/clock.h"

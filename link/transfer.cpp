@@ -6,7 +6,7 @@
 #include "frame/paths.h"
 #include "link/incoming.h"
 #include "link/modem.h"
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/mailproc.h"

@@ -9,7 +9,7 @@
 
 #include "frame/messages.h"
 #include "frame/paths.h"
-#include "link/incoming.h"
+#include "link/packet.h"
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "platform/dosname.h"

@@ -7,7 +7,7 @@
 #include "commands/filecmds.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"

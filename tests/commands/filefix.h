@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/filecmds.h"
 #include "editor/editbuffer.h"
 #include "editor/textbuffer.h"
 #include "frame/config.h"
+#include "frame/configfile.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/dosfs.h"
@@ -69,6 +71,7 @@ protected:
 
   void SetUp() override {
     ScreenTest::SetUp();
+    saveSettingsHook = writeConfig;
     static int tests = 0;
     dir = "C:\\T" + std::to_string(++tests) + "\\";
     dosMakeDir(dir.substr(0, dir.size() - 1));

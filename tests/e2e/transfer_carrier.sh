@@ -11,8 +11,10 @@ source "$(dirname "$0")/modem_env.bash"
 # A file of 600 bytes travels as a packet of 490 bytes and a last one of 199.
 lost_at() {
   echo_network "drop-carrier-after=$1,no-carrier=verbose,noise-between=1"
-  for i in $(seq 12); do printf 'line %02d of a letter that needs two packets to travel ...\r\n' "$i"; done |
-    head -c 600 >"$home/OUT/LONG.TXT"
+  # Built in a variable: "| head -c" would end the loop with SIGPIPE.
+  local text
+  text=$(for i in $(seq 12); do printf 'line %02d of a letter that needs two packets to travel ...\r\n' "$i"; done)
+  printf '%s' "${text:0:600}" >"$home/OUT/LONG.TXT"
   job="$E,C:\\OUT\\LONG.TXT"
   printf '%s\r\n' "$job" >"$home/TZR.JOB"
 

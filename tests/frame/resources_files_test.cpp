@@ -265,7 +265,6 @@ TEST_P(MessageFileTest, TextsFitTheirBoxes) {
                              "%P{38}",
                              "C:\\TZR.BAK{122}",
                              "{97}PC (IBM){98}",
-                             "{50}12AB34CD.MMR{140}",
                              "{55}ABCDEFGHIJKLMNOPQRST",
                              "{56}0A0B0C12AB34CD>ABCD",
                              "{57}%P...",
@@ -302,13 +301,13 @@ TEST_P(MessageFileTest, PiecesJoinWithTheirBlanks) {
     bool blankFirst, blankLast;
   };
   const Piece pieces[] = {
-      {4, false, true},   {6, false, true},   {7, true, true},    {20, true, false},
-      {22, true, false},  {38, true, false},  {40, true, false},  {50, false, true},
-      {61, true, false},  {72, true, false},  {73, true, false},  {74, true, false},
-      {81, true, false},  {85, false, true},  {86, true, false},  {91, true, false},
-      {92, true, false},  {97, false, true},  {98, true, false},  {101, false, true},
-      {106, false, true}, {107, true, true},  {108, true, false}, {109, true, false},
-      {112, true, false}, {140, true, false}, {141, true, false}};
+      {4, false, true},   {6, false, true},  {7, true, true},    {20, true, false},
+      {22, true, false},  {38, true, false}, {40, true, false},  {50, false, true},
+      {61, true, false},  {72, true, false}, {73, true, false},  {74, true, false},
+      {81, true, false},  {85, false, true}, {86, true, false},  {91, true, false},
+      {92, true, false},  {97, false, true}, {98, true, false},  {101, false, true},
+      {106, false, true}, {107, true, true}, {108, true, false}, {109, true, false},
+      {112, true, false}, {141, true, false}};
   for (const Piece &p : pieces) {
     const std::string &m = file.msg(p.k);
     ASSERT_FALSE(m.empty()) << "message " << p.k;

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "link/transfer.h"
 #include "tests/link/packetfix.h"
 

@@ -7,7 +7,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/modem.h"
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 #include "link/transfer.h"
 #include "platform/clock.h"
 #include "tests/support/files.h"

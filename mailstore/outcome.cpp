@@ -1,5 +1,5 @@
 // The record of what a transfer run did, and the lines that report it.
-#include "link/outcome.h"
+#include "mailstore/outcome.h"
 
 #include "frame/messages.h"
 #include "ui/boxes.h"
