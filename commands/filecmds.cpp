@@ -107,20 +107,25 @@ void writeText(const std::string &name) {
   closeWindow();
 }
 
+// Writes the text to TZR.BAK of the program directory; false when that
+// fails (a full disk, a read-only home).
+bool backUpText() {
+  try {
+    writeTextFile(paths.programDir + "TZR.BAK");
+    return true;
+  } catch (const ProgramError &) {
+    dosCloseAll(); // the half-written copy; no other file is open here
+    return false;
+  }
+}
+
 // A text with unsaved changes that is about to go (New, Load, Quit after the
 // save offer's Esc) is kept in TZR.BAK of the program directory first. When
 // that cannot be written (a full disk, a read-only home) the user decides
 // whether the text goes all the same; false when it stays.
 bool keepDiscardedText() {
   if (textBuffer.lineCount == 0 || !textBuffer.modified) return true;
-  std::string name = paths.programDir + "TZR.BAK";
-  try {
-    writeTextFile(name);
-    return true;
-  } catch (const ProgramError &) {
-    dosCloseAll(); // the half-written copy; no other file is open here
-    return askYesNo(name + msg(122), false);
-  }
+  return backUpText() || askYesNo(paths.programDir + "TZR.BAK" + msg(122), false);
 }
 
 // Shows the error; the text then has no name, so that a save asks for one.
@@ -184,6 +189,16 @@ void quitProgram() {
     // Settings that cannot be written (a read-only home) must not keep the
     // user in the program: name the file and let them end without it.
     if (!askYesNo(paths.configFile + msg(112), false)) return;
+  }
+  terminate();
+}
+
+void quitOnRequest() {
+  if (textBuffer.lineCount > 0 && textBuffer.modified) backUpText();
+  try {
+    if (saveSettingsHook) saveSettingsHook();
+  } catch (const ProgramError &) {
+    dosCloseAll(); // nobody can answer: the settings stay as they were on disk
   }
   terminate();
 }

@@ -24,6 +24,10 @@ void printMenu();
 // for New), writing the settings when they changed; when they cannot be
 // written it asks whether to end without them.
 void quitProgram();
+// Ends the program without a question, when it was asked to end (its terminal
+// closed, SIGTERM): a text with unsaved changes goes to TZR.BAK, the settings
+// are written when they changed and can be.
+void quitOnRequest();
 // Saves the settings when the program ends (filled in at start-up: the own
 // files of a gateway directory noted, TZR.CFG written); throws when they
 // cannot be written.

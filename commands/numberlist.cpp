@@ -23,11 +23,13 @@ namespace {
 constexpr size_t widestItem = 75; // the widest item a list window can frame
 
 // Opens the book's list window one level up, highlight on the first entry,
-// and returns the 1-based position chosen or 0. The window stays open.
+// and returns the 1-based position chosen or 0. The window stays open. An
+// empty book shows one line that says so, which stands for the empty entry.
 int pickEntry(const std::vector<std::string> &entries) {
   WindowLevel &w = raiseLevel(20, 4);
   size_t n = entries.size();
   for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, widestItem);
+  if (n == 0) ItemList[n++] = msg(160);
   ItemList[n].clear();
   w.helpTopic = "#NUMLIST";
   w.cursor = 0;
@@ -89,9 +91,9 @@ void editEntry(NumberList &book, int position) {
 }
 
 void deleteEntry(NumberList &book, int position) {
+  if (position > int(book.entries.size())) return; // the empty book's line: nothing to delete
   NumberListEntry e = entryAt(book, position);
   if (!askYesNo("\"" + e.name + "\"" + msg(22), true)) return;
-  if (position > int(book.entries.size())) return; // the empty book's line: nothing to delete
   book.entries.erase(book.entries.begin() + position - 1);
   book.fileLines.erase(book.fileLines.begin() + position - 1);
   saveNumberList(book);

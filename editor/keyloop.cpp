@@ -302,6 +302,8 @@ void runKeyLoop() {
   recordEdit(EditKind::Other); // what a command left when an error ended it is one step
   for (;;) {
     if (textBuffer.swappedOut) run(editorCommands.restoreSwappedText);
+    // Asked to end, every window has closed by now (each found Esc).
+    if (endRequested()) run(editorCommands.quitOnRequest);
     handleKey(nextKey());
   }
 }

@@ -21,6 +21,7 @@ struct EditorCommands {
   bool (*markBlock)() = nullptr; // the right button: marking alone, without the dispatcher
   void (*sendFiles)() = nullptr;
   void (*restoreSwappedText)() = nullptr;
+  void (*quitOnRequest)() = nullptr; // the run was asked to end: keep the text, end
 };
 inline EditorCommands editorCommands;
 

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/error.h"
+#include "platform/video.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/field.h"
@@ -63,6 +64,7 @@ void startBasics() {
     fileErrorSeen = true;
     failAndTerminate("Error in " + paths.messageFile);
   }
+  if (!msg(161).empty()) videoSetEnlargeText(msg(161)); // a message file without it keeps English
   std::string date = hostDosDate();
   if (date.substr(date.size() - 4) < "1993") failAndTerminate(msg(1));
 }

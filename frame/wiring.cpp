@@ -26,6 +26,7 @@ void wireCommands() {
   editorCommands.markBlock = markBlock;
   editorCommands.sendFiles = sendFiles;
   editorCommands.restoreSwappedText = restoreSwappedText;
+  editorCommands.quitOnRequest = quitOnRequest;
   clearSendListHook = clearSendList;
   saveSettingsHook = [] {
     noteOwnGatewayFiles();

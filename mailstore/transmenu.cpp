@@ -52,6 +52,10 @@ bool chooseSendFiles() {
     std::string file = selectFile(msg(39), proposal.empty() ? mask : proposal);
     proposal.clear();
     if (!file.empty()) {
+      // The gateway reads a path from the root of its drive: a name without
+      // a drive or a directory is made whole against the current ones first.
+      lastFileName = file;
+      if (gatewayMode()) file = dosFullName(file);
       if (gatewayMode() && !sameDrive(file, paths.workDir)) {
         showError(msg(104));
         return false;

@@ -57,14 +57,13 @@ extern "C" void onEndRequest(int sig) {
 
 const std::string escapeKey = "\x1b";
 
-// An unattended run's terminal has gone: the run goes on headless and ends.
+// The terminal has gone: the run goes on headless and ends.
 void terminalGone() {
   endSignal = SIGHUP;
   videoTerminalGone();
 }
 
-// In an unattended run asked to end: drops a terminal that has hung up and
-// returns true.
+// In a run asked to end: drops a terminal that has hung up and returns true.
 bool endPending() {
   if (!endSignal) return false;
   if (endSignal == SIGHUP && !videoHeadless()) videoTerminalGone();
@@ -117,8 +116,8 @@ bool readable(int fd, int ms) {
 
 // Reads what the terminal has without blocking (`readable`: a poll has just
 // said that it has something). A read that does not fill the buffer has
-// taken everything. A terminal that has gone (hang-up, read error) ends the
-// program as SIGHUP does; an unattended run goes on without it and ends.
+// taken everything. A terminal that has gone (hang-up, read error) asks the
+// run to end as SIGHUP does: it goes on without the terminal and ends.
 void readTerminal(bool readable) {
   int fd = terminalInputFd();
   if (fd < 0) return;
@@ -133,7 +132,6 @@ void readTerminal(bool readable) {
     ssize_t n = readable || (p.revents & POLLIN) ? read(fd, buf, sizeof buf) : 0;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
-      if (!state.unattended) std::raise(SIGHUP);
       terminalGone();
       return;
     }
@@ -253,6 +251,10 @@ bool hostWait(int timeoutMs, bool serialToo) {
 
 void hostStartUnattended() {
   state.unattended = true;
+  hostCatchEndSignals();
+}
+
+void hostCatchEndSignals() {
   state.terminalUsed = !videoHeadless();
   if (state.wake[0] < 0 && pipe2(state.wake, O_NONBLOCK | O_CLOEXEC) != 0)
     state.wake[0] = state.wake[1] = -1;
@@ -261,6 +263,12 @@ void hostStartUnattended() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onEndRequest;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void hostEndBySignal() {
+  if (!endSignal) return;
+  std::signal(endSignal, SIG_DFL);
+  std::raise(endSignal);
 }
 
 EndRequest hostEndRequested() {

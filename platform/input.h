@@ -51,6 +51,13 @@ void hostWatchDescriptor(int fd);
 // nobody can answer, finds Esc as well.
 enum class EndRequest { None, Stop, TerminalGone };
 void hostStartUnattended();
+// The same end requests for an interactive run: a signal or a terminal that
+// goes away no longer kills it, so that it can end by itself and keep what
+// the user typed; every wait and look for input then finds Esc as above.
+void hostCatchEndSignals();
+// After the program has ended by itself on such a request: ends the process
+// by the signal that asked for it, so that its parent sees why.
+void hostEndBySignal();
 // What asked the run to end: Stop (a signal), TerminalGone (the terminal the
 // run showed its screen on went away), or None.
 EndRequest hostEndRequested();

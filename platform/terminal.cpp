@@ -213,12 +213,12 @@ int terminalLines() {
   return term.rows;
 }
 
-void terminalShowEnlargeRequest(int lines) {
+void terminalShowEnlargeRequest(int lines, const std::string &text) {
   if (term.requestLines == lines && term.requestRows == term.rows && term.requestCols == term.cols)
     return;
   term.requestLines = lines, term.requestRows = term.rows, term.requestCols = term.cols;
-  std::string text = "Please enlarge the window to 80 x " + std::to_string(lines);
-  writeText(termMessage(term.out, text.substr(0, size_t(term.cols))));
+  std::string shown = (text + std::to_string(lines)).substr(0, size_t(term.cols));
+  writeText(termMessage(term.out, videoTextUtf8(shown)));
 }
 
 void terminalRender(const VideoCell *cells, VideoCell *shown, const std::vector<uint8_t> &dirty,

@@ -5,6 +5,7 @@
 // the cells that changed (termout.h turns them into bytes); input reads the
 // raw bytes itself.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct VideoCell {
@@ -32,8 +33,9 @@ bool terminalHasMouse();
 bool terminalFits(int lines);
 // Rows of the terminal (0 when not active), after a pending resize.
 int terminalLines();
-// Replaces the screen by a short request to enlarge the window (once per size).
-void terminalShowEnlargeRequest(int lines);
+// Replaces the screen by a short request to enlarge the window (once per size):
+// the text (code page 437) followed by the number of lines.
+void terminalShowEnlargeRequest(int lines, const std::string &text);
 // Brings the terminal from `shown` to `cells` (lines x 80; only rows marked
 // in `dirty` may differ; `full`: what the terminal shows is unknown) and
 // places or hides the cursor, in one write; `shown` then equals `cells`.

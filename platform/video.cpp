@@ -27,6 +27,7 @@ struct Video {
   bool cursorMoved = true; // the cursor changed since the last flush
   long flushed = 0;
   int headlessRows = 0; // the terminal size headless tests pretend (0: any)
+  std::string enlargeText = "Please enlarge the window to 80 x ";
 };
 Video video;
 
@@ -110,6 +111,10 @@ bool videoLinesAvailable(int n) {
   return terminalFits(n);
 }
 
+void videoSetEnlargeText(const std::string &text) {
+  video.enlargeText = text;
+}
+
 int videoTerminalLines() {
   return video.headless ? video.headlessRows : terminalLines();
 }
@@ -191,7 +196,7 @@ void videoFlush() {
   if (!video.headless) {
     if (!terminalActive()) return;
     if (!terminalFits(video.lines)) {
-      terminalShowEnlargeRequest(video.lines);
+      terminalShowEnlargeRequest(video.lines, video.enlargeText);
       video.shownValid = false;
       return;
     }

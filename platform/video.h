@@ -9,9 +9,9 @@
 
 constexpr int screenColumns = 80;
 
-// Starts the backend. Headless: no terminal is touched. Terminal: ncursesw on
-// the controlling terminal, a UTF-8 character locale, raw input, mouse
-// reporting. Returns false when no terminal can be opened.
+// Starts the backend. Headless: no terminal is touched. Terminal: the
+// controlling terminal as its terminfo entry describes it, a UTF-8
+// character locale, raw input, mouse reporting. Returns false when no terminal can be opened.
 bool videoStart(bool headless);
 bool videoHeadless();
 // True when standard input and output are both a terminal: an unattended run
@@ -35,6 +35,9 @@ int videoLines();
 // While it cannot show the current mode, a flush shows a request to enlarge
 // the window instead, and the next flush that fits repaints everything.
 bool videoLinesAvailable(int n);
+// The text of that request, in code page 437, before the number of lines
+// (English until the program has its messages).
+void videoSetEnlargeText(const std::string &text);
 // Rows of the terminal (takes a pending resize first); 0 when unknown.
 int videoTerminalLines();
 // Headless: the terminal's rows that videoLinesAvailable and videoTerminalLines

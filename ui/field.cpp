@@ -87,10 +87,10 @@ Step editOnce(int type, int maxLength, int line, int startCol) {
     } else if (scan == 71) {
       writeField(blankField, line, startCol);
       value.clear();
-    } else if (scan == 72 && canLeaveUp(line)) {
+    } else if ((scan == 72 || scan == 15) && canLeaveUp(line)) { // Up, Shift+Tab
       exitKey = "H";
       step = Step::Leave;
-    } else if (scan == 80 && canLeaveDown(line)) {
+    } else if ((scan == 80 || c == 9) && canLeaveDown(line)) { // Down, Tab
       exitKey = "P";
       step = Step::Leave;
     } else if ((scan == 77 || scan == 79) && value.size() < start.size()) {

@@ -14,7 +14,8 @@ enum FieldType {
 inline std::string FieldValue;
 
 // Edits FieldValue at the cursor; the exit key is left in input.KeyBuffer
-// (Enter, Esc, RightClick, LeftClick, or "H" for Up and "P" for Down).
+// (Enter, Esc, RightClick, LeftClick, or "H" for Up or Shift+Tab and "P" for
+// Down or Tab).
 void editField(int type, int maxLength);
 // One-line window with the prompt and a field on FieldValue.
 void promptField(const std::string &prompt, int type, int maxLength);

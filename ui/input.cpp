@@ -83,3 +83,7 @@ bool altPressed() {
 void discardKeys() {
   hostDiscardInput();
 }
+
+bool endRequested() {
+  return hostEndRequested() != EndRequest::None;
+}

@@ -56,3 +56,6 @@ bool leftButtonHeld();
 bool altPressed();
 // Throws away every waiting key.
 void discardKeys();
+// The run was asked to end (a signal, or its terminal went away): from then
+// on every look for input finds Esc, so that open windows close.
+bool endRequested();

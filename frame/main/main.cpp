@@ -81,7 +81,10 @@ int main(int argc, char **argv) {
     std::fputs("corvanel: needs a terminal\n", stderr);
     return 1;
   }
-  if (unattended) hostStartUnattended();
+  if (unattended)
+    hostStartUnattended();
+  else
+    hostCatchEndSignals(); // a closed terminal or SIGTERM ends through quitOnRequest
   try {
     // 2. Start-up; an error before it is done ends the program after its box.
     guarded([&] {
@@ -93,5 +96,7 @@ int main(int argc, char **argv) {
   } catch (const ProgramEnd &) {
   }
   videoStop();
-  return unattended ? unattendedExitStatus() : 0;
+  if (unattended) return unattendedExitStatus();
+  hostEndBySignal();
+  return 0;
 }

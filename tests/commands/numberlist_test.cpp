@@ -80,6 +80,24 @@ TEST_F(NumberListTest, AMissingBookIsEmptyUntilTheFirstEntry) {
   EXPECT_TRUE(errorsShown.empty());
 }
 
+TEST_F(NumberListTest, AnEmptyBookSaysSoInItsWindow) {
+  // A book without entries (no file, an empty one, only empty lines) shows
+  // message 160 as its one line; choosing it is the empty entry, as before.
+  for (const char *bytes : {"", "\r\n\r\n"}) {
+    SCOPED_TRACE(bytes);
+    if (*bytes) setBook(bytes);
+    pushKeys({Enter});
+    NumberListEntry e = chooseFromNumberList();
+    ASSERT_EQ(windows.currentLevel, 0);
+    EXPECT_EQ(topWindow().height, 1);
+    EXPECT_EQ(screenText(topWindow().row, topWindow().col, topWindow().width), "<160>");
+    EXPECT_EQ(e.position, 1);
+    EXPECT_EQ(e.name, "");
+    EXPECT_EQ(e.number, "");
+    closeWindow();
+  }
+}
+
 TEST_F(NumberListTest, ANumberMustBeANetworkAddress) {
   // Message 130, then the form again with what was typed: the name is kept
   // with Enter, the first key typed replaces the number.

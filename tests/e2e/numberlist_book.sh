@@ -20,11 +20,11 @@ e2e_type b "0a0b0c12ab343f"
 e2e_keys b Enter
 e2e_wait_for b "1  1 Ins"
 
-# Menu 4, Address book: the empty book; Enter on it opens the actions.
+# Menu 4, Address book: the empty book says so; Enter on it opens the actions.
 e2e_keys b M-m
 e2e_wait_for b "Address book"
 e2e_keys b a
-e2e_wait_for b "╘╛"
+e2e_wait_for b "│$(e2e_msg 160)│"
 [[ ! -e $home/TZR.LST ]] || e2e_fail "opening the book created TZR.LST"
 e2e_keys b Enter
 e2e_wait_for b "New entry"

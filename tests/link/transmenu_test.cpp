@@ -177,6 +177,20 @@ TEST_F(TransMenuTest, SendEndsWithoutQueueing) {
   EXPECT_EQ(errorShown(sendFiles), "<104>");
 }
 
+TEST_F(TransMenuTest, GatewayModeTakesANameWithoutDriveAsOnTheCurrentDrive) {
+  // A name typed without a drive lies on the current drive (C:, the gateway
+  // directory's): it is queued with its whole path from the root.
+  config.comPort = 0;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  writeDosFile("C:\\OUT\\B.TXT", "b");
+  ASSERT_TRUE(dosChangeDir("C:\\OUT"));
+  runFlags.batchMode = true;
+  keys({"A.TXT\r", "Y", "\\OUT\\B.TXT\r", "N", "0a0b0c12ab34cd\r"});
+  sendFiles();
+  ASSERT_TRUE(dosChangeDir("C:\\"));
+  EXPECT_EQ(jobFile(), "0A0B0C12AB34CD,\\OUT\\A.TXT\r\n0A0B0C12AB34CD,\\OUT\\B.TXT\r\n");
+}
+
 TEST_F(TransMenuTest, AMissingFileIsTheFileNotFoundError) {
   config.comPort = 0;
   keys({"C:\\OUT\\NONE.TXT\r"});

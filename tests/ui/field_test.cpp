@@ -96,7 +96,7 @@ TEST_F(FieldTest, EditingRules) {
 
 TEST_F(FieldTest, UpAndDownStayInAOneLineWindow) {
   FieldValue = "";
-  pushKeys({Up, Down, "x", Up, Enter});
+  pushKeys({Up, Down, "\t", extendedKey(15), "x", Up, Enter});
   promptField("P ", FieldText, 5);
   EXPECT_EQ(FieldValue, "x");
   EXPECT_EQ(input.KeyBuffer, Enter);
@@ -187,6 +187,15 @@ TEST_F(FormTest, MovesBetweenTheFields) {
       {"esc in field 2 empties only field 2", "Old", "AB", {Enter, "F", Esc}, "Old", ""},
       {"right click in field 1", "Old", "AB", {std::string(1, RightClick)}, "", ""},
       {"the field types apply", "", "", {"a", "b", Enter, "1g", "f", Enter}, "ab", "1F"},
+      // Tab and Shift+Tab move as Down and Up do.
+      {"tab moves to field 2", "", "", {"Ann", "\t", "12", Enter}, "Ann", "12"},
+      {"tab in field 2 stays", "", "", {Enter, "1", "\t", "2", Enter}, "", "12"},
+      {"shift+tab from field 2 edits field 1 again",
+       "",
+       "",
+       {"Ann", "\t", "12", extendedKey(15), "Bob", Enter, Enter},
+       "Bob",
+       "12"},
   };
   for (const Case &c : cases) {
     std::string v1 = c.value1, v2 = c.value2;
