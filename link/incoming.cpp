@@ -127,16 +127,19 @@ void drainModemLine() {
     if (readTraced(drainTicks) < 0) return;
 }
 
-// Waits for the first byte of a packet: the byte, 0 after 45 ticks without
-// any byte, -1 when the modem reports NO CARRIER, stoppedByUser for Esc.
-// Bytes that cannot start a packet (CR, LF, NUL, noise, the end of a modem
-// line) are passed over, so that a NO CARRIER behind them is still seen.
-int firstPacketByte() {
+// Waits for the first byte of a packet until the listening period ends: the
+// byte, 0 when the period ends first, -1 when the modem reports NO CARRIER,
+// stoppedByUser for Esc. Bytes that cannot start a packet (CR, LF, NUL,
+// noise, the end of a modem line) are passed over, so that a NO CARRIER
+// behind them is still seen; they do not make the period longer, so that a
+// line that never falls silent cannot hold the transfer.
+int firstPacketByte(uint16_t periodEnd) {
   showNotice(msg(102));
   showMousePointer();
   int result = 0;
   for (;;) {
-    int b = readTraced(firstByteTicks);
+    int left = int16_t(uint16_t(periodEnd - tickCount()));
+    int b = left > 0 ? readTraced(left) : noCarrierLast() ? linkLost : noByte;
     if (b == 'N') {
       int second = readTraced(carrierSecondTicks);
       if (second == 'O') {
@@ -228,8 +231,11 @@ bool senderFileable(const std::string &sender) {
 
 int receivePacket() {
   bytesRead = 0;
+  // The listening period: 45 ticks, which stray bytes and broken packets do
+  // not extend.
+  uint16_t periodEnd = uint16_t(tickCount() + firstByteTicks);
   for (;;) {
-    int first = firstPacketByte();
+    int first = firstPacketByte(periodEnd);
     if (first <= 0) return first;
     receivedPacket = ReceivedPacket{};
     receivedPacket.sender = std::string(1, char(first));

@@ -12,11 +12,11 @@ inline ReceivedPacket receivedPacket;
 inline int traceHandle = 0;
 
 // Waits for a packet and reads it into receivedPacket: 3 or 1 by its
-// terminator, 0 when 2.5 s passed without any byte, -1 on NO CARRIER (also a
+// terminator, 0 when no packet began within 2.5 s, -1 on NO CARRIER (also a
 // NO CARRIER line inside a packet that the silence behind it cuts), -2 when
 // the user pressed Esc (the keyboard is looked at every half second). Stray
 // bytes and broken packets (a gap, a bad time field, a field longer than two
-// packets) are dropped without ending the wait.
+// packets) are dropped without ending the wait, nor making it longer.
 int receivePacket();
 // Reads and files packets until receivePacket gives 0, -1 or -2; returns that.
 int receiveIncoming();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "frame/errors.h"
+#include "frame/paths.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
 
@@ -115,8 +116,10 @@ int sendBytes(const std::string &bytes, int timeoutTicks) {
     uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
     for (;;) {
       if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return -1;
-      bool cts = hostSerialModemStatus() & ctsBit;
-      size_t n = cts ? hostSerialWrite(data + sent, bytes.size() - sent) : 0;
+      // With /C the modem's CTS is not waited for (a 3-wire cable, or a
+      // device server behind which every line reads off).
+      bool clear = runFlags.ignoreModemLines || (hostSerialModemStatus() & ctsBit);
+      size_t n = clear ? hostSerialWrite(data + sent, bytes.size() - sent) : 0;
       if (n > 0) {
         sent += n;
         break;
@@ -126,7 +129,7 @@ int sendBytes(const std::string &bytes, int timeoutTicks) {
       // ends the wait too, so a dead line cannot hang the program.
       int left = ticksLeft(deadline);
       if (left <= 0) return -1;
-      if (cts)
+      if (clear)
         hostSerialWaitWritable(ticksToMs(1));
       else
         hostSleepMs(ticksToMs(1));

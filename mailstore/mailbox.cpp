@@ -22,6 +22,8 @@ constexpr int minRecordLength = 20; // shorter: the file is damaged
 constexpr int headerScan = 60;      // the header line's CR lies within these bytes
 constexpr int minHeaderEnd = 30;    // 1-based place of that CR at the least
 constexpr size_t lengthSize = 4;
+// The first data byte of a record whose message was cut off (a new one began).
+constexpr char cutMark = '-';
 constexpr size_t senderStart = 8; // a filed sender has 8 characters at the least
 
 int32_t lengthAt(const std::string &b) {
@@ -276,6 +278,11 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
   std::string data = packet.data;
   if (packet.startsMessage || step != ChainStep::open) {
     if (step == ChainStep::open) {
+      // Its last packet never came: the record is closed marked as cut, so
+      // that the reader skips it (message 70) instead of writing it out as
+      // if it were whole.
+      dosSeek(file, offset + long(lengthSize));
+      dosWrite(file, &cutMark, 1);
       writeLength(file, offset, int32_t(size - offset - long(lengthSize)));
       dosCommit(file);
       offset = size;

@@ -2,6 +2,7 @@
 // the client negotiates the option, sets speed, 8 data bits, no parity and
 // one stop bit, switches DTR and RTS, and learns CTS and DCD from the
 // server's modem-state notifications. Data bytes FFh are doubled both ways.
+// The connection comes first, the decoding and encoding (rfc2217.h) after.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/rfc2217.h"
 #include "platform/serialport.h"
 
 namespace {
@@ -29,6 +31,9 @@ constexpr int connectMs = 3000;        // a TCP connection and the settings
 constexpr int modemStateGraceMs = 500; // the first modem state after the settings
 constexpr size_t pendingLimit = 65536; // decoded data held before reading pauses
 constexpr size_t outLimit = 4096;      // encoded data waiting for the socket
+constexpr size_t subLimit = 64;        // subnegotiation bytes kept
+
+enum DecoderState { Data, Command, Option, Sub, SubCommand };
 
 // Milliseconds of a monotonic clock (not the virtual one: this is network time).
 long monotonicMs() {
@@ -80,7 +85,7 @@ public:
     if (fd < 0) return;
     setControl(0);
     long end = monotonicMs() + 300;
-    while (fd >= 0 && !out.empty() && monotonicMs() < end) {
+    while (fd >= 0 && !link.toServer.empty() && monotonicMs() < end) {
       pollfd p{fd, POLLOUT, 0};
       poll(&p, 1, 50);
       flush();
@@ -95,55 +100,58 @@ public:
   }
 
   // Negotiates the option and the line settings; false when the server
-  // refuses, answers other settings or does not answer in time.
+  // refuses, answers other settings or does not answer in time. Only the
+  // four line settings are waited for: a server in front of a device
+  // without modem lines may never answer SET-CONTROL or the mask.
   bool setUp(long baud) {
-    negotiate(WILL, optBinary);
-    negotiate(DO, optBinary);
-    negotiate(WILL, optSuppressGoAhead);
-    negotiate(DO, optSuppressGoAhead);
-    negotiate(WILL, optComPort);
+    comPortClientNegotiate(link, WILL, optBinary);
+    comPortClientNegotiate(link, DO, optBinary);
+    comPortClientNegotiate(link, WILL, optSuppressGoAhead);
+    comPortClientNegotiate(link, DO, optSuppressGoAhead);
+    comPortClientNegotiate(link, WILL, optComPort);
     long deadline = monotonicMs() + connectMs;
-    if (!pumpUntil(deadline,
-                   [&] { return refused || weWill[optComPort] || theyWill[optComPort]; }) ||
-        refused)
+    if (!pumpUntil(
+            deadline,
+            [&] { return link.refused || link.weWill[optComPort] || link.theyWill[optComPort]; }) ||
+        link.refused)
       return false;
     uint8_t b[4] = {uint8_t(baud >> 24), uint8_t(baud >> 16), uint8_t(baud >> 8), uint8_t(baud)};
-    command(setBaudRate, std::string(reinterpret_cast<char *>(b), 4));
-    command(setDataSize, std::string(1, char(8)));
-    command(setParity, std::string(1, char(parityNone)));
-    command(setStopSize, std::string(1, char(oneStopBit)));
-    command(controlCommand, std::string(1, char(controlNoFlow)));
-    command(setModemStateMask, std::string(1, char(0xFF)));
-    command(purgeData, std::string(1, char(purgeReceive)));
+    comPortClientCommand(link, setBaudRate, std::string(reinterpret_cast<char *>(b), 4));
+    comPortClientCommand(link, setDataSize, std::string(1, char(8)));
+    comPortClientCommand(link, setParity, std::string(1, char(parityNone)));
+    comPortClientCommand(link, setStopSize, std::string(1, char(oneStopBit)));
+    comPortClientCommand(link, controlCommand, std::string(1, char(controlNoFlow)));
+    comPortClientCommand(link, setModemStateMask, std::string(1, char(0xFF)));
+    comPortClientCommand(link, purgeData, std::string(1, char(purgeReceive)));
     setControl(0x03);
-    command(notifyModemState, "");
+    comPortClientCommand(link, notifyModemState, "");
+    flush();
     if (!pumpUntil(deadline, [&] { return settingsAnswered(); })) return false;
-    if (ackBaud != baud || ackDataSize != 8 || ackParity != parityNone || ackStopSize != oneStopBit)
+    if (link.ackBaud != baud || link.ackDataSize != 8 || link.ackParity != parityNone ||
+        link.ackStopSize != oneStopBit)
       return false;
-    pumpUntil(monotonicMs() + modemStateGraceMs, [&] { return modemStateSeen; });
+    pumpUntil(monotonicMs() + modemStateGraceMs, [&] { return link.modemStateSeen; });
     return fd >= 0;
   }
 
   size_t read(uint8_t *buffer, size_t capacity) override {
     pump();
-    size_t n = std::min(capacity, pending.size() - pendingPos);
-    std::memcpy(buffer, pending.data() + pendingPos, n);
-    pendingPos += n;
-    if (pendingPos == pending.size()) {
-      pending.clear();
-      pendingPos = 0;
+    size_t n = std::min(capacity, link.data.size() - link.dataPos);
+    std::memcpy(buffer, link.data.data() + link.dataPos, n);
+    link.dataPos += n;
+    if (link.dataPos == link.data.size()) {
+      link.data.clear();
+      link.dataPos = 0;
     }
     return n;
   }
 
   size_t write(const uint8_t *bytes, size_t count) override {
     if (fd < 0) return 0;
-    if (out.size() >= outLimit) flush();
+    if (link.toServer.size() >= outLimit) flush();
     size_t taken = 0;
-    for (; fd >= 0 && taken < count && out.size() < outLimit; taken++) {
-      out.push_back(char(bytes[taken]));
-      if (bytes[taken] == IAC) out.push_back(char(IAC));
-    }
+    for (; fd >= 0 && taken < count && link.toServer.size() < outLimit; taken++)
+      comPortClientData(link, bytes[taken]);
     flush();
     return fd < 0 ? 0 : taken;
   }
@@ -151,40 +159,48 @@ public:
   // Telnet traffic without data ends the wait early too; the caller waits on.
   bool wait(int timeoutMs) override {
     pump();
-    if (pendingPos < pending.size()) return true;
+    if (dataWaiting()) return true;
     waitReadable(fd, timeoutMs);
     pump();
-    return pendingPos < pending.size();
+    return dataWaiting();
   }
 
   bool waitWritable(int timeoutMs) override {
-    if (fd >= 0 && out.size() >= outLimit) {
+    if (fd >= 0 && link.toServer.size() >= outLimit) {
       ::waitWritable(fd, timeoutMs);
       flush();
     }
-    return fd >= 0 && out.size() < outLimit;
+    return fd >= 0 && link.toServer.size() < outLimit;
   }
 
   uint8_t modemStatus() override {
     pump();
-    return fd < 0 ? 0 : uint8_t(modemState & 0xF0);
+    return fd < 0 ? 0 : uint8_t(link.modemState & 0xF0);
   }
 
+  // Sends only the lines that changed. Nothing waits for the server's
+  // answer: ser2net, for one, sends none for DTR and RTS.
   void setControl(uint8_t mcr) override {
     if (fd < 0) return;
     uint8_t changed = uint8_t(mcr ^ lines) | (linesSent ? 0 : 3);
-    if (changed & 1) command(controlCommand, std::string(1, char(mcr & 1 ? dtrOn : dtrOff)));
-    if (changed & 2) command(controlCommand, std::string(1, char(mcr & 2 ? rtsOn : rtsOff)));
+    if (changed & 1)
+      comPortClientCommand(link, controlCommand, std::string(1, char(mcr & 1 ? dtrOn : dtrOff)));
+    if (changed & 2)
+      comPortClientCommand(link, controlCommand, std::string(1, char(mcr & 2 ? rtsOn : rtsOff)));
     lines = mcr & 3;
     linesSent = true;
+    flush();
   }
 
   int descriptor() const override { return fd; }
 
 private:
   bool settingsAnswered() const {
-    return ackBaud >= 0 && ackDataSize >= 0 && ackParity >= 0 && ackStopSize >= 0;
+    return link.ackBaud >= 0 && link.ackDataSize >= 0 && link.ackParity >= 0 &&
+           link.ackStopSize >= 0;
   }
+
+  bool dataWaiting() const { return link.dataPos < link.data.size(); }
 
   // Reads the socket until the condition holds, the deadline passes or the
   // connection is gone; true when the condition holds.
@@ -203,10 +219,11 @@ private:
   void lose() {
     close(fd);
     fd = -1;
-    out.clear();
+    link.toServer.clear();
   }
 
   void flush() {
+    std::string &out = link.toServer;
     while (fd >= 0 && !out.empty()) {
       ssize_t n = send(fd, out.data(), out.size(), MSG_NOSIGNAL);
       if (n > 0) {
@@ -223,10 +240,10 @@ private:
   void pump() {
     flush();
     uint8_t chunk[4096];
-    while (fd >= 0 && pending.size() - pendingPos < pendingLimit) {
+    while (fd >= 0 && link.data.size() - link.dataPos < pendingLimit) {
       ssize_t n = recv(fd, chunk, sizeof chunk, 0);
       if (n > 0) {
-        for (ssize_t i = 0; i < n; i++) decode(chunk[i]);
+        for (ssize_t i = 0; i < n; i++) comPortClientTake(link, chunk[i]);
       } else {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) lose();
         break;
@@ -235,135 +252,8 @@ private:
     flush();
   }
 
-  void decode(uint8_t b) {
-    switch (state) {
-    case Data:
-      if (b == IAC)
-        state = Command;
-      else
-        pending.push_back(char(b));
-      break;
-    case Command:
-      state = Data;
-      if (b == IAC)
-        pending.push_back(char(IAC));
-      else if (b == SB) {
-        sub.clear();
-        state = Sub;
-      } else if (b >= WILL) {
-        verb = b;
-        state = Option;
-      }
-      break;
-    case Option:
-      answer(verb, b);
-      state = Data;
-      break;
-    case Sub:
-      if (b == IAC)
-        state = SubCommand;
-      else if (sub.size() < 64)
-        sub.push_back(char(b));
-      break;
-    case SubCommand:
-      if (b == IAC) {
-        if (sub.size() < 64) sub.push_back(char(IAC));
-        state = Sub;
-      } else {
-        if (b == SE) subnegotiation();
-        state = Data;
-      }
-      break;
-    }
-  }
-
-  // Answers the server's WILL/WONT/DO/DONT: binary, suppress-go-ahead and the
-  // com-port option are accepted, anything else refused.
-  void answer(uint8_t v, uint8_t opt) {
-    bool wanted = opt == optBinary || opt == optSuppressGoAhead || opt == optComPort;
-    if (v == DO) {
-      if (!wanted)
-        send3(WONT, opt);
-      else if (!weWill[opt]) {
-        if (!askedWill[opt]) send3(WILL, opt);
-        weWill[opt] = true;
-      }
-    } else if (v == DONT) {
-      if (opt == optComPort) refused = true;
-      if (weWill[opt]) send3(WONT, opt);
-      weWill[opt] = askedWill[opt] = false;
-    } else if (v == WILL) {
-      if (!wanted)
-        send3(DONT, opt);
-      else if (!theyWill[opt]) {
-        if (!askedDo[opt]) send3(DO, opt);
-        theyWill[opt] = true;
-      }
-    } else if (v == WONT) {
-      if (theyWill[opt]) send3(DONT, opt);
-      theyWill[opt] = askedDo[opt] = false;
-    }
-  }
-
-  void subnegotiation() {
-    if (sub.size() < 3 || uint8_t(sub[0]) != optComPort) return;
-    const uint8_t *v = reinterpret_cast<const uint8_t *>(sub.data()) + 2;
-    switch (uint8_t(sub[1])) {
-    case 100 + setBaudRate:
-      if (sub.size() >= 6) ackBaud = long(v[0]) << 24 | long(v[1]) << 16 | long(v[2]) << 8 | v[3];
-      break;
-    case 100 + setDataSize: ackDataSize = v[0]; break;
-    case 100 + setParity: ackParity = v[0]; break;
-    case 100 + setStopSize: ackStopSize = v[0]; break;
-    case 100 + notifyModemState:
-      modemState = v[0];
-      modemStateSeen = true;
-      break;
-    default: break;
-    }
-  }
-
-  // Sends our own request once and remembers it, so the answer is not echoed.
-  void negotiate(uint8_t v, uint8_t opt) {
-    if (v == WILL) askedWill[opt] = true;
-    if (v == DO) askedDo[opt] = true;
-    send3(v, opt);
-  }
-
-  void send3(uint8_t v, uint8_t opt) {
-    out += char(IAC);
-    out += char(v);
-    out += char(opt);
-    flush();
-  }
-
-  void command(uint8_t code, const std::string &value) {
-    out += char(IAC);
-    out += char(SB);
-    out += char(optComPort);
-    out += char(code);
-    for (char c : value) {
-      out += c;
-      if (uint8_t(c) == IAC) out += c;
-    }
-    out += char(IAC);
-    out += char(SE);
-    flush();
-  }
-
   int fd;
-  std::string pending; // decoded data bytes not yet read
-  size_t pendingPos = 0;
-  std::string out; // encoded bytes not yet taken by the socket
-  enum { Data, Command, Option, Sub, SubCommand } state = Data;
-  uint8_t verb = 0;
-  std::string sub;
-  bool weWill[256] = {}, theyWill[256] = {}, askedWill[256] = {}, askedDo[256] = {};
-  bool refused = false;
-  long ackBaud = -1;
-  int ackDataSize = -1, ackParity = -1, ackStopSize = -1;
-  uint8_t modemState = 0;
-  bool modemStateSeen = false;
+  ComPortClient link;
   uint8_t lines = 0;
   bool linesSent = false;
 };
@@ -376,4 +266,130 @@ std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, l
   auto port = std::make_unique<Rfc2217Port>(fd);
   if (!port->setUp(baud)) return nullptr;
   return port;
+}
+
+namespace {
+
+void sendNegotiation(ComPortClient &c, uint8_t verb, uint8_t option) {
+  c.toServer += char(IAC);
+  c.toServer += char(verb);
+  c.toServer += char(option);
+}
+
+// Answers the server's WILL/WONT/DO/DONT: binary, suppress-go-ahead and the
+// com-port option are accepted, anything else refused. An option already in
+// the state asked for gets no answer, so that two sides never loop.
+void answerNegotiation(ComPortClient &c, uint8_t v, uint8_t opt) {
+  bool wanted = opt == optBinary || opt == optSuppressGoAhead || opt == optComPort;
+  if (v == DO) {
+    if (!wanted)
+      sendNegotiation(c, WONT, opt);
+    else if (!c.weWill[opt]) {
+      if (!c.askedWill[opt]) sendNegotiation(c, WILL, opt);
+      c.weWill[opt] = true;
+    }
+  } else if (v == DONT) {
+    if (opt == optComPort) c.refused = true;
+    if (c.weWill[opt]) sendNegotiation(c, WONT, opt);
+    c.weWill[opt] = c.askedWill[opt] = false;
+  } else if (v == WILL) {
+    if (!wanted)
+      sendNegotiation(c, DONT, opt);
+    else if (!c.theyWill[opt]) {
+      if (!c.askedDo[opt]) sendNegotiation(c, DO, opt);
+      c.theyWill[opt] = true;
+    }
+  } else if (v == WONT) {
+    if (c.theyWill[opt]) sendNegotiation(c, DONT, opt);
+    c.theyWill[opt] = c.askedDo[opt] = false;
+  }
+}
+
+// A complete com-port subnegotiation of the server: the answers to our
+// settings and the modem state; anything else is ignored.
+void takeSubnegotiation(ComPortClient &c) {
+  const std::string &sub = c.sub;
+  if (sub.size() < 3 || uint8_t(sub[0]) != optComPort) return;
+  const uint8_t *v = reinterpret_cast<const uint8_t *>(sub.data()) + 2;
+  switch (uint8_t(sub[1])) {
+  case 100 + setBaudRate:
+    if (sub.size() >= 6) c.ackBaud = long(v[0]) << 24 | long(v[1]) << 16 | long(v[2]) << 8 | v[3];
+    break;
+  case 100 + setDataSize: c.ackDataSize = v[0]; break;
+  case 100 + setParity: c.ackParity = v[0]; break;
+  case 100 + setStopSize: c.ackStopSize = v[0]; break;
+  case 100 + notifyModemState:
+    c.modemState = v[0];
+    c.modemStateSeen = true;
+    break;
+  default: break;
+  }
+}
+
+} // namespace
+
+void comPortClientTake(ComPortClient &c, uint8_t b) {
+  switch (c.state) {
+  case Data:
+    if (b == IAC)
+      c.state = Command;
+    else
+      c.data.push_back(char(b));
+    break;
+  case Command:
+    c.state = Data;
+    if (b == IAC)
+      c.data.push_back(char(IAC));
+    else if (b == SB) {
+      c.sub.clear();
+      c.state = Sub;
+    } else if (b >= WILL) {
+      c.verb = b;
+      c.state = Option;
+    }
+    break;
+  case Option:
+    answerNegotiation(c, c.verb, b);
+    c.state = Data;
+    break;
+  case Sub:
+    if (b == IAC)
+      c.state = SubCommand;
+    else if (c.sub.size() < subLimit)
+      c.sub.push_back(char(b));
+    break;
+  default: // SubCommand
+    if (b == IAC) {
+      if (c.sub.size() < subLimit) c.sub.push_back(char(IAC));
+      c.state = Sub;
+    } else {
+      if (b == SE) takeSubnegotiation(c);
+      c.state = Data;
+    }
+    break;
+  }
+}
+
+void comPortClientNegotiate(ComPortClient &c, uint8_t verb, uint8_t option) {
+  if (verb == WILL) c.askedWill[option] = true;
+  if (verb == DO) c.askedDo[option] = true;
+  sendNegotiation(c, verb, option);
+}
+
+void comPortClientCommand(ComPortClient &c, uint8_t code, const std::string &value) {
+  c.toServer += char(IAC);
+  c.toServer += char(SB);
+  c.toServer += char(optComPort);
+  c.toServer += char(code);
+  for (char ch : value) {
+    c.toServer += ch;
+    if (uint8_t(ch) == IAC) c.toServer += ch;
+  }
+  c.toServer += char(IAC);
+  c.toServer += char(SE);
+}
+
+void comPortClientData(ComPortClient &c, uint8_t byte) {
+  c.toServer += char(byte);
+  if (byte == IAC) c.toServer += char(IAC);
 }

@@ -39,16 +39,19 @@ public:
     return n;
   }
   // One byte at a time, so that the modem script answers as a modem would;
-  // like a UART under flow control it takes no byte while CTS is off.
+  // like a UART under flow control it stops when CTS drops during the write
+  // (the caller looks at CTS before it writes, unless told not to).
   size_t write(const uint8_t *bytes, size_t count) override {
-    if (!script.onWrite && script.writable && (script.status & 0x10)) { // nothing can change
+    if (!script.writable) return 0;
+    if (!script.onWrite) { // nothing can change
       script.written.append(reinterpret_cast<const char *>(bytes), count);
       return count;
     }
+    bool ctsOn = script.status & 0x10;
     for (size_t i = 0; i < count; i++) {
-      if (!script.writable || !(script.status & 0x10)) return i;
       script.written.push_back(char(bytes[i]));
-      if (script.onWrite) script.onWrite(script);
+      script.onWrite(script);
+      if (ctsOn && !(script.status & 0x10)) return i + 1;
     }
     return count;
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The modem check's failures as the user sees them in the information box:
 # another identity (message 3), nothing listening on the port (95), CTS held
-# off (2), and with /C the check going on to the modem's silence (59).
+# off (2), and with /C the check going on without CTS to the modem's answer.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
@@ -37,8 +37,9 @@ info_shows none "Modem port not available (Setup menu, Modem on COM)"
 e2e_start cts 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF"
 info_shows cts "Modem not ready - is it connected and switched on?"
 
-# With /C the lines are not looked at first; the commands still wait for CTS,
-# so the check ends with no answer from the modem.
+# With /C the lines are not looked at: the commands go out without CTS, the
+# modem answers, and its identity (not the home's) decides.
 e2e_start ctsc 80 25 LANG=C CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0D0E0F56CD78EF" -- /C
-info_shows ctsc "No answer from the modem on COM1" 25
+info_shows ctsc "The modem's identity does not match the last 8 digits" 25
+grep -q "56CD78EF < ATI7" "$NETSIM_LOG" || e2e_fail "no command reached the modem with /C"
 echo "modem_check: ok"

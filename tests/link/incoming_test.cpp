@@ -105,6 +105,21 @@ TEST_F(IncomingTest, StrayBytesAndBrokenPacketsDoNotEndTheListening) {
   EXPECT_EQ(box.find("lost"), std::string::npos);
 }
 
+TEST_F(IncomingTest, ALineThatNeverFallsSilentEndsTheListeningInItsTime) {
+  // Noise ten bytes a second for 200 s, a packet behind half a second of it.
+  port.bytesPerSecond = 10;
+  port.incoming = std::string(5, '\x7F') + examplePacket() + std::string(2000, '\x7F');
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  int status = -9;
+  // The packet is read (its 55 bytes take 5.5 s), then the next listening
+  // ends 45 ticks after it began.
+  EXPECT_LT(secondsTaken([&] { status = receivePacket(); }), 6.0);
+  EXPECT_EQ(status, 3);
+  EXPECT_LT(secondsTaken([&] { status = receivePacket(); }), 2.6);
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(port.incoming.size(), 1900u);
+}
+
 TEST_F(IncomingTest, TheRestOfTheModemLineIsDrainedForABoundedTime) {
   // A line that never ends after NO CARRIER: the drain stops and leaves the rest.
   port.incoming = "NO CARRIER" + std::string(5000, 'x');

@@ -1,11 +1,9 @@
 #pragma once
 // A fixture for the driver and the modem exchange: a scripted port in place
 // of the devices, the virtual clock, and a small modem that answers the
-// commands it is sent from a table.
+// commands it is sent from a table (tests/support/modemscript.h).
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "frame/config.h"
 #include "frame/messages.h"
@@ -14,38 +12,9 @@
 #include "link/serial.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
+#include "tests/support/modemscript.h"
 #include "tests/support/screenfix.h"
 #include "ui/strutil.h"
-
-// Answers each command line ("ATI7", or "" for a lone CR) from a table; a
-// line without an entry gets no answer. Several answers to one command are
-// given in turn, the last one again after that.
-struct ScriptedModem {
-  std::map<std::string, std::vector<std::string>> answers;
-  std::vector<std::string> commands; // every line received
-  std::string line;
-  // Runs for every command line before its answer is queued.
-  std::function<void(const std::string &)> onCommand;
-
-  void attach(ScriptedPort &port) {
-    port.onWrite = [this](ScriptedPort &p) { take(p); };
-  }
-  void take(ScriptedPort &p) {
-    char b = p.written.back();
-    if (b != '\r') {
-      line += b;
-      return;
-    }
-    std::string command = line;
-    line.clear();
-    commands.push_back(command);
-    if (onCommand) onCommand(command);
-    auto it = answers.find(command);
-    if (it == answers.end() || it->second.empty()) return;
-    p.incoming += it->second.front();
-    if (it->second.size() > 1) it->second.erase(it->second.begin());
-  }
-};
 
 class LinkTest : public ScreenTest {
 protected:

@@ -215,13 +215,13 @@ TEST_F(ModemTest, CtsOffStopsTheCheckUnlessLinesAreIgnored) {
   EXPECT_EQ(checkModem(), "<2>");
   EXPECT_FALSE(port.isOpen);
   EXPECT_TRUE(port.written.empty());
-  // With /C the check goes on; the bytes still wait for CTS, so no command
-  // reaches the modem and the check ends without an answer.
+  // With /C the commands go out without CTS, and the modem is checked.
   runFlags.ignoreModemLines = true;
-  EXPECT_EQ(checkModem(), "<111>1");
-  EXPECT_FALSE(port.isOpen);
-  EXPECT_TRUE(port.written.empty());
-  // A modem whose CTS comes up after the open is checked as usual.
+  EXPECT_EQ(checkModem(), "");
+  EXPECT_EQ(modemScript.commands, (std::vector<std::string>{"", "ATI7"}));
+  closeSerialPort();
+  // Without /C, a modem whose CTS comes up after the open is checked as usual.
+  runFlags.ignoreModemLines = false;
   port.onStatus = [](ScriptedPort &p) {
     if (p.isOpen) p.status = ctsBit | dcdBit;
   };

@@ -164,6 +164,21 @@ TEST_F(SerialTest, SendWithCtsOffFailsAfterItsTimeOut) {
   EXPECT_TRUE(port.written.empty());
 }
 
+TEST_F(SerialTest, SendWithIgnoredModemLinesDoesNotWaitForCts) {
+  // /C: a 3-wire cable or a device server reports CTS off for good.
+  runFlags.ignoreModemLines = true;
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  port.status = 0;
+  uint16_t start = tickCount();
+  EXPECT_EQ(sendBytes("ATI7\r", 36), 0);
+  EXPECT_EQ(port.written, "ATI7\r");
+  EXPECT_LE(ticksSince(start), 1);
+  // A device that takes nothing still ends the send after its time-out.
+  port.writable = false;
+  EXPECT_EQ(sendBytes("X", 18), -1);
+  EXPECT_GE(ticksSince(start), 18);
+}
+
 TEST_F(SerialTest, TimeOutCountsForEachByteAfresh) {
   // CTS drops after the second byte and comes back some ticks later: within
   // the 36 ticks of one byte the string still goes out; later, the send fails

@@ -47,11 +47,19 @@ TEST_F(MailboxTest, OnePacketMessageFollowsCompleteRecords) {
 }
 
 TEST_F(MailboxTest, NewMessageClosesTheOpenRecordFirst) {
+  // The open record's last packet never came: it is closed as a cut message
+  // (its first byte marks it), so that it is never written out as if whole.
   std::string done = record(header + "\\A.TXT\rfirst");
   std::string open = header + "\\B.TXT\rcut short";
   writeDosFile(dir + "12AB34CD.MMR", done + lengthField(0) + open);
   appendToMailbox(packet("\\C.TXT\rthird", true), packetLast);
-  EXPECT_EQ(box(), done + record(open) + record(header + "\\C.TXT\rthird"));
+  EXPECT_EQ(box(), done + record("-" + open.substr(1)) + record(header + "\\C.TXT\rthird"));
+  runFlags.batchMode = true;
+  processReceivedMail();
+  EXPECT_EQ(file("A.TXT"), "first");
+  EXPECT_FALSE(exists("B.TXT"));
+  EXPECT_EQ(file("C.TXT"), "third");
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
 }
 
 TEST_F(MailboxTest, ContinuationWithoutOpenRecordStartsItsOwn) {

@@ -302,6 +302,28 @@ TEST_F(NetworkTest, LineNoiseCannotStartAPacketOrANoCarrier) {
   }
 }
 
+TEST_F(NetworkTest, CtsHeldOffAfterBytesAndBackLater) {
+  StationSetup a = modem(A);
+  a.ctsOffAfter = 30;
+  a.ctsOffFor = 12;
+  build({a, modem(B)});
+  goOnline(A);
+  goOnline(B);
+  std::string p = packet(A, B, "\x02\\X\r" + std::string(100, 'x'), '\x03');
+  stationInput(net, at(A), p.substr(0, 29), now);
+  EXPECT_EQ(stationModemState(at(A)), 0xB0);
+  stationInput(net, at(A), p.substr(29), now);
+  EXPECT_EQ(stationModemState(at(A)), 0xA0); // CTS off, carrier and DSR on
+  EXPECT_EQ(at(B).output, p);                // what was already on its way arrives
+  EXPECT_NEAR(networkNextEvent(net, now), 12, 1e-9);
+  networkTick(net, now + 11.9);
+  EXPECT_EQ(stationModemState(at(A)), 0xA0);
+  networkTick(net, now + 12);
+  EXPECT_EQ(stationModemState(at(A)), 0xB0);
+  stationInput(net, at(A), p, now + 13); // once per run
+  EXPECT_EQ(stationModemState(at(A)), 0xB0);
+}
+
 TEST_F(NetworkTest, CtsHeldOffAndAMuteModem) {
   StationSetup a = modem(A);
   a.ctsOff = true;

@@ -33,11 +33,14 @@ TEST(SimConfigTest, ModemOptionsSetTheirKeys) {
 TEST(SimConfigTest, FaultKeys) {
   StationSetup s;
   std::string error;
-  ASSERT_TRUE(parseStationSetup("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
-                                "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5,"
-                                "noise-between=1,no-carrier=short",
-                                s, error))
+  ASSERT_TRUE(
+      parseStationSetup("0A0B0C12AB34CD,drop-carrier-after=500,drop-carrier-at=2.5,"
+                        "carrier-back=1,drop-packet=3,corrupt-byte=40,delay=250,noise=0.5,"
+                        "noise-between=1,no-carrier=short,cts-off-after=700,cts-off-for=11.5",
+                        s, error))
       << error;
+  EXPECT_EQ(s.ctsOffAfter, 700);
+  EXPECT_DOUBLE_EQ(s.ctsOffFor, 11.5);
   EXPECT_EQ(s.dropCarrierAfter, 500);
   EXPECT_DOUBLE_EQ(s.dropCarrierAt, 2.5);
   EXPECT_DOUBLE_EQ(s.carrierBack, 1);

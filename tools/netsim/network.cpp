@@ -306,6 +306,12 @@ void stationInput(Network &net, Station &s, const std::string &bytes, double now
       say(net, s, "sent " + std::to_string(p.bytes.size()) + " bytes to " + p.recipient);
       routePacket(net, p, now);
     }
+    if (s.setup.ctsOffAfter > 0 && !s.ctsFaultDone && s.onlineBytes >= s.setup.ctsOffAfter) {
+      s.ctsFaultDone = true;
+      s.ctsHeldOff = true;
+      s.ctsBackAt = now + s.setup.ctsOffFor;
+      say(net, s, "fault: CTS held off after " + std::to_string(s.onlineBytes) + " bytes");
+    }
     if (s.setup.dropCarrierAfter > 0 && !s.carrierFaultDone &&
         s.onlineBytes >= s.setup.dropCarrierAfter) {
       s.carrierFaultDone = true;
@@ -336,7 +342,7 @@ void stationAttach(Network &net, Station &s, bool attached, double now) {
 
 uint8_t stationModemState(const Station &s) {
   uint8_t state = s.carrier ? 0x80 : 0;
-  if (s.attached) state |= s.setup.ctsOff ? 0x20 : 0x30;
+  if (s.attached) state |= s.setup.ctsOff || s.ctsHeldOff ? 0x20 : 0x30;
   return state;
 }
 
@@ -366,6 +372,10 @@ void networkTick(Network &net, double now) {
       s.carrier = true;
       say(net, s, "carrier back");
     }
+    if (s.ctsHeldOff && now >= s.ctsBackAt) {
+      s.ctsHeldOff = false;
+      say(net, s, "CTS back");
+    }
     if (s.online && s.setup.dropCarrierAt > 0 && !s.carrierFaultDone &&
         now - s.connectedAt >= s.setup.dropCarrierAt) {
       s.carrierFaultDone = true;
@@ -392,6 +402,7 @@ double networkNextEvent(const Network &net, double now) {
     if (s.setup.gateway) consider(s.nextPollAt);
     if (!s.timed.empty()) consider(s.timed.front().at);
     if (!s.carrier && !s.carrierForcedOff) consider(s.carrierBackAt);
+    if (s.ctsHeldOff) consider(s.ctsBackAt);
     if (s.online && s.setup.dropCarrierAt > 0 && !s.carrierFaultDone)
       consider(s.connectedAt + s.setup.dropCarrierAt);
     if (s.online && s.setup.noiseEvery > 0) consider(s.nextNoiseAt);

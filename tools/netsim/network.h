@@ -57,6 +57,9 @@ struct Station {
   long bytesDelivered = 0;
   double connectedAt = -1;
   double carrierBackAt = 0;
+  bool ctsHeldOff = false; // the CTS fault holds it off until ctsBackAt
+  double ctsBackAt = 0;
+  bool ctsFaultDone = false;
   double nextNoiseAt = 0;
   double nextPollAt = 0; // gateway: the next look at the job file
   bool carrierFaultDone = false;

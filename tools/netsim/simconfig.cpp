@@ -76,6 +76,11 @@ bool applyKey(const std::string &key, const std::string &value, StationSetup &s)
     return parseSeconds(value, s.dropCarrierAt);
   } else if (key == "carrier-back") {
     return parseSeconds(value, s.carrierBack);
+  } else if (key == "cts-off-after") {
+    if (!parseLong(value, 1, 1L << 30, n)) return false;
+    s.ctsOffAfter = n;
+  } else if (key == "cts-off-for") {
+    return parseSeconds(value, s.ctsOffFor);
   } else if (key == "drop-packet") {
     if (!parseLong(value, 1, 1L << 30, n)) return false;
     s.dropPacket = int(n);
@@ -338,6 +343,8 @@ Faults:
   drop-carrier-after=N   carrier lost after N bytes sent on line
   drop-carrier-at=S      carrier lost S seconds after CONNECT
   carrier-back=S         a lost carrier returns after S seconds (default 3)
+  cts-off-after=N        CTS held off after N bytes sent on line
+  cts-off-for=S          for S seconds (default 12)
   drop-packet=N          the N-th packet delivered to the station is lost
   corrupt-byte=N         the N-th packet byte delivered has a bit flipped
   delay=MS               deliveries to the station come MS later

@@ -23,6 +23,8 @@ struct StationSetup {
   long dropCarrierAfter = 0; // carrier lost after this many bytes sent on line (0: never)
   double dropCarrierAt = 0;  // carrier lost this many seconds after CONNECT (0: never)
   double carrierBack = 3;    // seconds until a lost carrier returns
+  long ctsOffAfter = 0;      // CTS held off after this many bytes sent on line (0: never)
+  double ctsOffFor = 12;     // seconds CTS then stays off
   int dropPacket = 0;        // the n-th packet delivered to this station is lost
   long corruptByte = 0;      // the n-th packet byte delivered has a bit flipped
   int delayMs = 0;           // every delivery to this station comes this much later
