@@ -16,7 +16,7 @@ FUZZ_TARGETS ?=
 PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev tmux python3-serial man-db ser2net socat
 MISSING = $(shell for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done)
 
-.PHONY: all deps configure test sanitize fuzz run run-gateway install uninstall deb clean format
+.PHONY: all deps configure test sanitize fuzz bench run run-gateway install uninstall deb clean format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -53,6 +53,10 @@ fuzz: deps
 	  echo "make fuzz: no clang++ (sudo apt-get install -y clang); replaying the corpus instead"; \
 	  $(MAKE) all && cd $(BUILD) && ctest -R '^fuzz\.' --output-on-failure; \
 	fi
+
+# Three runs of every benchmark against its anchor (nano, cp, ...), as a table.
+bench: all
+	@python3 bench/run.py --build $(BUILD)
 
 # The demo needs only the program and the simulator, not the tests.
 run: configure

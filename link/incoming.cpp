@@ -32,15 +32,22 @@ constexpr int noByte = -3;      // readTraced: nothing came in time
 // longer one (a stream without a terminator) is dropped like a broken packet.
 constexpr size_t longestField = 2 * maxPacketLength;
 
-uint16_t lastKeyPoll = 0;            // when the keyboard was last looked at
-std::string lastBytes;               // the last bytes read, for a NO CARRIER line before a silence
-constexpr size_t lastBytesKept = 14; // CR LF NO CARRIER CR LF
+uint16_t lastKeyPoll = 0;             // when the keyboard was last looked at
+int takenWithoutClock = 0;            // bytes taken since the clock was last read
+constexpr int bytesWithoutClock = 64; // fewer than 9 ticks' worth at 4800 baud
+// The last bytes read, for a NO CARRIER line before a silence: a ring of
+// the last 14 (CR LF NO CARRIER CR LF) and the count of all.
+constexpr size_t lastBytesKept = 14;
+char lastBytes[lastBytesKept];
+size_t bytesRead = 0;
 
 // True when the last bytes read are a line "NO CARRIER" (and its CR LF): the
 // modem has left the on-line state, although the line came where a packet
 // was being read (the carrier went while the packet arrived).
 bool noCarrierLast() {
-  std::string t = lastBytes;
+  std::string t;
+  for (size_t i = bytesRead - std::min(bytesRead, lastBytesKept); i < bytesRead; i++)
+    t += lastBytes[i % lastBytesKept];
   while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
   const std::string line = "NO CARRIER";
   if (!t.ends_with(line)) return false;
@@ -58,24 +65,36 @@ bool userStops() {
   return true;
 }
 
+// Bytes read: kept among the last ones and written to the trace file (/T).
+void keepRead(const char *bytes, size_t n) {
+  for (size_t i = 0; i < n; i++) lastBytes[bytesRead++ % lastBytesKept] = bytes[i];
+  if (runFlags.traceReceived && traceHandle > 0 && n > 0) dosWrite(traceHandle, bytes, n);
+}
+
+int taken(int b) {
+  char c = char(b);
+  keepRead(&c, 1);
+  return b;
+}
+
 // The next byte within the time-out (written to the trace file with /T);
 // when none came noByte, or linkLost when a NO CARRIER line came last;
 // stoppedByUser for Esc: the keyboard is looked at every 9 ticks, while
-// bytes arrive as while they are awaited.
+// bytes arrive as while they are awaited. Bytes already waiting are taken
+// without reading the clock for each; it is read at least every 64 bytes.
 int readTraced(int timeoutTicks) {
+  if (++takenWithoutClock < bytesWithoutClock) {
+    int b = receiveByteNow();
+    if (b >= 0) return taken(b);
+  }
+  takenWithoutClock = 0;
   uint16_t start = tickCount();
   for (;;) {
     if (uint16_t(tickCount() - lastKeyPoll) >= keyPollTicks && userStops()) return stoppedByUser;
     int left = timeoutTicks - uint16_t(tickCount() - start);
     if (left <= 0) return noCarrierLast() ? linkLost : noByte;
     int b = receiveByteWithin(std::min(left, keyPollTicks));
-    if (b < 0) continue;
-    lastBytes = lastBytes.substr(lastBytes.size() < lastBytesKept ? 0 : 1) + char(b);
-    if (runFlags.traceReceived && traceHandle > 0) {
-      char c = char(b);
-      dosWrite(traceHandle, &c, 1);
-    }
-    return b;
+    if (b >= 0) return taken(b);
   }
 }
 
@@ -192,6 +211,9 @@ int readPacketBody() {
         return c;
       } else if (!addToField(p.data, c)) {
         return nothingReceived;
+      } else { // and the data bytes already waiting behind it, at once
+        size_t n = receiveDataNow(p.data, longestField - p.data.size());
+        keepRead(p.data.data() + p.data.size() - n, n);
       }
     }
   }
@@ -208,7 +230,7 @@ bool senderFileable(const std::string &sender) {
 } // namespace
 
 int receivePacket() {
-  lastBytes.clear();
+  bytesRead = 0;
   // The listening period: 45 ticks, which stray bytes and broken packets do
   // not extend.
   uint16_t periodEnd = uint16_t(tickCount() + firstByteTicks);
@@ -232,13 +254,14 @@ int receivePacket() {
 std::string decodeEscapes(const std::string &data) {
   std::string out;
   out.reserve(data.size());
-  for (size_t i = 0; i < data.size(); i++) {
-    if (data[i] == DLE && i + 1 < data.size())
-      out += char(uint8_t(data[++i]) - 0x20);
-    else
-      out += data[i];
+  size_t run = 0; // start of the bytes that pass unchanged
+  for (size_t i = data.find(DLE); i != std::string::npos && i + 1 < data.size();
+       i = data.find(DLE, run)) {
+    out.append(data, run, i - run);
+    out += char(uint8_t(data[i + 1]) - 0x20);
+    run = i + 2;
   }
-  return out;
+  return out.append(data, run, std::string::npos);
 }
 
 int receiveIncoming() {

@@ -101,7 +101,7 @@ std::string barText(ModemResult result) {
   double value = 0;
   for (int i = 0; i < modem.responseCount && value <= 0; i++)
     value = lineValue(modem.responseLines[size_t(i)]);
-  return signalBar(std::lround(std::max(value, 0.0)));
+  return signalBar(long(std::max(value, 0.0) + 0.5)); // rounded
 }
 
 // The check's message when nothing at all answered on the port.

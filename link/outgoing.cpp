@@ -92,16 +92,17 @@ void logUnsent(const std::string &destination, int reason, const std::string &fi
 
 std::string escapeData(const std::string &bytes) {
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    if (c == SOH || c == STX || c == ETX || c == DLE) {
-      out += DLE;
-      out += char(c + 0x20);
-    } else {
-      out += c;
-    }
+  out.reserve(bytes.size() + bytes.size() / 16 + 2);
+  size_t run = 0; // start of the bytes that pass unchanged
+  for (size_t i = 0; i < bytes.size(); i++) {
+    char c = bytes[i];
+    if (uint8_t(c) > uint8_t(DLE) || (c != SOH && c != STX && c != ETX && c != DLE)) continue;
+    out.append(bytes, run, i - run);
+    out += DLE;
+    out += char(c + 0x20);
+    run = i + 1;
   }
-  return out;
+  return out.append(bytes, run, std::string::npos);
 }
 
 std::string buildHeader(const std::string &destination) {

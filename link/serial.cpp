@@ -4,6 +4,7 @@
 // (what does not fit stays in the host's buffer).
 #include "link/serial.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame/errors.h"
@@ -21,23 +22,19 @@ int ringCount() {
   return (serialDriver.ringHead - serialDriver.ringTail) & ringMask;
 }
 
-// Moves waiting host bytes into the free part of the ring (at most 2047 unread).
+// Moves waiting host bytes into the free part of the ring (at most 2047
+// unread), straight into its one or two free stretches.
 void fillRing() {
-  if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return;
-  size_t room = size_t(ringMask - ringCount());
-  if (room == 0) return;
-  uint8_t chunk[2048];
-  size_t n = hostSerialRead(chunk, room);
-  for (size_t i = 0; i < n; i++) {
-    serialDriver.ring[serialDriver.ringHead] = chunk[i];
-    serialDriver.ringHead = (serialDriver.ringHead + 1) & ringMask;
+  SerialDriver &d = serialDriver;
+  if (d.portBase == 0 || !hostSerialIsOpen()) return;
+  for (int part = 0; part < 2; part++) {
+    size_t room = size_t(ringMask - ringCount());
+    size_t stretch = std::min(room, d.ring.size() - d.ringHead); // up to the ring's end
+    if (stretch == 0) return;
+    size_t n = hostSerialRead(&d.ring[d.ringHead], stretch);
+    d.ringHead = uint16_t((d.ringHead + n) & ringMask);
+    if (n < stretch) return;
   }
-}
-
-int takeFromRing() {
-  uint8_t b = serialDriver.ring[serialDriver.ringTail];
-  serialDriver.ringTail = (serialDriver.ringTail + 1) & ringMask;
-  return b;
 }
 
 // Ticks left until the deadline, as a signed 16-bit difference.
@@ -70,36 +67,72 @@ void closeSerialPort() {
 }
 
 int receiveByteNow() {
-  if (ringCount() == 0) fillRing();
-  return ringCount() == 0 ? -1 : takeFromRing();
+  SerialDriver &d = serialDriver;
+  if (d.ringHead == d.ringTail) {
+    fillRing();
+    if (d.ringHead == d.ringTail) return -1;
+  }
+  uint8_t b = d.ring[d.ringTail];
+  d.ringTail = (d.ringTail + 1) & ringMask;
+  return b;
+}
+
+size_t receiveDataNow(std::string &out, size_t limit) {
+  SerialDriver &d = serialDriver;
+  if (d.ringHead == d.ringTail) fillRing();
+  size_t taken = 0;
+  while (taken < limit && d.ringHead != d.ringTail) {
+    // The stretch up to the ring's end or its head, then the rest.
+    size_t end = d.ringHead > d.ringTail ? d.ringHead : d.ring.size();
+    size_t n = std::min(end - d.ringTail, limit - taken), k = 0;
+    const uint8_t *at = &d.ring[d.ringTail];
+    while (k < n && uint8_t(at[k] - 1) >= 3) k++; // 01h-03h end the data
+    out.append(reinterpret_cast<const char *>(at), k);
+    taken += k;
+    d.ringTail = uint16_t((d.ringTail + k) & ringMask);
+    if (k < n) break;
+  }
+  return taken;
 }
 
 int receiveByteWithin(int timeoutTicks) {
+  int b = receiveByteNow(); // a byte waiting needs no clock
+  if (b >= 0) return b;
   uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
   for (;;) {
-    int b = receiveByteNow();
-    if (b >= 0) return b;
     int left = ticksLeft(deadline);
     if (left <= 0 || serialDriver.portBase == 0) return -1;
-    hostSerialWait(ticksToMs(left));
+    if (!hostSerialWait(ticksToMs(left)) && ticksLeft(deadline) <= 0) return -1;
+    b = receiveByteNow();
+    if (b >= 0) return b;
   }
 }
 
 int sendBytes(const std::string &bytes, int timeoutTicks) {
-  for (unsigned char byte : bytes) {
+  const uint8_t *data = reinterpret_cast<const uint8_t *>(bytes.data());
+  for (size_t sent = 0; sent < bytes.size();) {
+    // The device takes as many bytes as it can at once; the time-out limits
+    // each wait for it to take the next one.
     uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
     for (;;) {
       if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return -1;
       // With /C the modem's CTS is not waited for (a 3-wire cable, or a
       // device server behind which every line reads off).
       bool clear = runFlags.ignoreModemLines || (hostSerialModemStatus() & ctsBit);
-      if (clear && hostSerialWrite(byte)) break;
-      // CTS off, or the device's buffer is full: look again a tick later.
-      // A device that never takes the byte ends the wait too, so a dead
-      // line cannot hang the program.
+      size_t n = clear ? hostSerialWrite(data + sent, bytes.size() - sent) : 0;
+      if (n > 0) {
+        sent += n;
+        break;
+      }
+      // CTS off: look again a tick later; the device's buffer full: wait
+      // until it drains, a tick at most. A device that never takes a byte
+      // ends the wait too, so a dead line cannot hang the program.
       int left = ticksLeft(deadline);
       if (left <= 0) return -1;
-      hostSleepMs(ticksToMs(1));
+      if (clear)
+        hostSerialWaitWritable(ticksToMs(1));
+      else
+        hostSleepMs(ticksToMs(1));
     }
   }
   return 0;

@@ -31,6 +31,10 @@ void closeSerialPort();
 int receiveByteWithin(int timeoutTicks);
 // The next received byte if one is waiting, else -1 at once.
 int receiveByteNow();
+// Takes the bytes waiting (the ring filled from the port first) up to the
+// first SOH, STX or ETX, which stays, and at most `limit`: appends them to
+// `out` and returns their count. Does not wait.
+size_t receiveDataNow(std::string &out, size_t limit);
 // Sends the bytes in order, each within timeoutTicks of waiting for CTS and
 // for the device to take it; with /C (runFlags.ignoreModemLines) CTS is not
 // waited for. 0 when all went out; -1 on a time-out or when no port is open

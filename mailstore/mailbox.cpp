@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "frame/messages.h"
@@ -88,6 +89,16 @@ ChainStep chainStep(const MailboxBytes &bytes, long offset, long size, long &nex
   next = offset + long(lengthSize) + length;
   return ChainStep::complete;
 }
+
+// Per mailbox, where the last append found the end of its chain (the open
+// record or the end) and the file's stamp as it left it: the records before
+// that place are sound while the stamp is the same, so the next append walks
+// on from there instead of from the start.
+struct KnownChain {
+  long from = 0;
+  std::string stamp;
+};
+std::map<std::string, KnownChain> chainKnown;
 
 // Walks the records from `from`: the place of the first step that is not a
 // complete record.
@@ -246,8 +257,13 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
   lastFileName = path;
   int file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
   long size = dosFileSize(file);
+  auto known = chainKnown.find(path);
+  long from = known != chainKnown.end() && known->second.stamp == dosFileStamp(file)
+                  ? known->second.from
+                  : 0;
+  chainKnown.erase(path); // until this append is through
   ChainStep step;
-  long offset = walkChain(fileBytes(file), 0, size, step);
+  long offset = walkChain(fileBytes(file), std::min(from, size), size, step);
   if (step == ChainStep::damaged) {
     dosClose(file);
     repairMailbox(path, offset);
@@ -282,6 +298,7 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
     writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));
     dosCommit(file);
   }
+  chainKnown[path] = {offset, dosFileStamp(file)};
   dosClose(file);
 }
 

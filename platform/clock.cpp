@@ -4,7 +4,6 @@
 #include "platform/clock.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -140,7 +139,7 @@ void hostClockSet(const HostDateTime &t) {
 
 void hostClockAdvance(double seconds) {
   if (!virtualClock.on || !(seconds > 0)) return;
-  int64_t us = std::llround(seconds * 1e6);
+  int64_t us = int64_t(seconds * 1e6 + 0.5); // rounded (seconds > 0)
   virtualClock.civil += us;
   virtualClock.monotonic += us;
 }

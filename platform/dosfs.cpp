@@ -12,17 +12,16 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
+#include <pthread.h>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 #include "platform/dosname.h"
 #include "platform/error.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,6 +44,20 @@ struct FileMark {
   }
 };
 
+// A host directory's listing is kept while inotify reports no change in it
+// but the creations made here, which are entered into it at once.
+struct Listing {
+  int watch = -1;
+  bool valid = false;
+  std::multiset<std::string> expected; // our own creations not yet reported
+};
+
+struct Listings {
+  int fd = -2; // inotify; -2 not yet opened, -1 not to be had
+  std::map<std::string, Listing> dirs;
+  std::map<int, std::string> byWatch;
+};
+
 // The DOS view: current drive, current directory of every drive, open files
 // (handle n is files[n - 1]).
 struct DosState {
@@ -59,6 +72,7 @@ struct DosState {
   // Per host directory, the DOS names last given out, so that an alias in use
   // stays with its file for the whole run.
   std::map<std::string, std::map<std::string, std::string>> given;
+  Listings listings;
 };
 DosState dos;
 
@@ -127,6 +141,14 @@ bool isDirectory(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Creates the directory and those on its way that are missing (a failure
+// shows when the directory is used).
+void makeDirectories(const std::string &path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    mkdir(path.substr(0, at).c_str(), 0777);
+  mkdir(path.c_str(), 0777);
+}
+
 std::string joinDos(const std::vector<std::string> &parts) {
   if (parts.empty()) return "\\";
   std::string s;
@@ -141,9 +163,100 @@ DosPath parseName(const std::string &name) {
   return {drive, dosFoldPath(rest, dos.dirs[drive - 'A'])};
 }
 
+// Takes the changes inotify reports: a listing that changed otherwise than
+// by a creation of ours (or in a hidden name, such as a save's temporary
+// file) is no longer valid.
+void takeListingChanges() {
+  Listings &ls = dos.listings;
+  if (ls.fd < 0) return;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = read(ls.fd, buf, sizeof buf)) > 0;) {
+    for (char *p = buf; p < buf + n;) {
+      auto *e = reinterpret_cast<inotify_event *>(p);
+      p += sizeof(inotify_event) + e->len;
+      if (e->mask & IN_Q_OVERFLOW) {
+        for (auto &[dir, l] : ls.dirs) l.valid = false;
+        continue;
+      }
+      auto w = ls.byWatch.find(e->wd);
+      if (w == ls.byWatch.end()) continue;
+      Listing &l = ls.dirs[w->second];
+      if (e->mask & IN_IGNORED) { // the directory went away
+        l.watch = -1, l.valid = false;
+        ls.byWatch.erase(w);
+        continue;
+      }
+      std::string name = e->len ? e->name : "";
+      if (!name.empty() && name[0] == '.') continue; // hidden names are not in the DOS view
+      auto own = e->mask & (IN_CREATE | IN_MOVED_TO) ? l.expected.find(name) : l.expected.end();
+      if (own != l.expected.end())
+        l.expected.erase(own);
+      else
+        l.valid = false;
+    }
+  }
+}
+
+// A child process (a fork without exec, as the tests make) must leave the
+// inotify queue to its parent, which shares it: it keeps listings of its own.
+void forgetListingsInChild() {
+  if (dos.listings.fd >= 0) close(dos.listings.fd);
+  dos.listings = Listings();
+}
+
+// The kept listing of dir, watched from now on when it is not yet.
+Listing &listingOf(const std::string &dir) {
+  Listings &ls = dos.listings;
+  if (ls.fd == -2) {
+    ls.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    static bool registered = false;
+    if (!registered) pthread_atfork(nullptr, nullptr, forgetListingsInChild);
+    registered = true;
+  }
+  Listing &l = ls.dirs[dir];
+  if (l.watch < 0 && ls.fd >= 0) {
+    l.watch = inotify_add_watch(ls.fd, dir.c_str(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (l.watch >= 0) ls.byWatch[l.watch] = dir;
+  }
+  return l;
+}
+
+void forgetListing(const std::string &dir) {
+  auto l = dos.listings.dirs.find(dir);
+  if (l != dos.listings.dirs.end()) l->second.valid = false;
+}
+
+// Notes that inotify will report the entry at hostPath as made (or saved
+// over): its report does not make the listing invalid. With `made`, an entry
+// made under its DOS name is entered into the listing as a new listing would
+// give it (one made under a longer host name makes the listing be read
+// again). Its report may already wait: it is expected now.
+void expectReport(const std::string &hostPath, bool made) {
+  size_t cut = hostPath.rfind('/');
+  std::string dir = hostPath.substr(0, cut), name = hostPath.substr(cut + 1);
+  auto l = dos.listings.dirs.find(dir);
+  if (l == dos.listings.dirs.end() || !l->second.valid) return;
+  if (made && dosComponent(name) != name) { // a host name given out as an alias
+    l->second.valid = false;
+    return;
+  }
+  if (made) dos.given[dir].emplace(name, name);
+  l->second.expected.insert(name);
+}
+
+void enterCreated(const std::string &hostPath) {
+  expectReport(hostPath, true);
+}
+
 // DOS name -> host name for the entries of a host directory, aliases
-// included (platform/dosname.h). Throws when the directory cannot be read.
-std::map<std::string, std::string> listHostDir(const std::string &dir) {
+// included (platform/dosname.h); kept while the directory does not change.
+// Throws when the directory cannot be read.
+std::map<std::string, std::string> &listHostDir(const std::string &dir) {
+  takeListingChanges();
+  Listing &listing = listingOf(dir); // watched before it is read: no change slips by
+  if (listing.valid) return dos.given[dir];
   DIR *d = opendir(dir.c_str());
   if (!d) raiseErrno();
   std::vector<std::string> hostNames;
@@ -154,6 +267,8 @@ std::map<std::string, std::string> listHostDir(const std::string &dir) {
     hostNames.insert(hostNames.end(), fresh->second.begin(), fresh->second.end());
   std::map<std::string, std::string> &given = dos.given[dir];
   given = dosDirectoryNames(std::move(hostNames), given);
+  listing.valid = listing.watch >= 0;
+  listing.expected.clear();
   return given;
 }
 
@@ -162,14 +277,17 @@ std::string findHost(const std::string &dir, const std::string &name) {
   struct stat st;
   if (stat((dir + "/" + name).c_str(), &st) == 0) return name;
   if (errno != ENOENT) raiseErrno();
-  auto names = listHostDir(dir);
+  const auto &names = listHostDir(dir);
   auto it = names.find(name);
   return it == names.end() ? "" : it->second;
 }
 
 std::string driveDir(char drive) {
   std::string root = dosDriveRoot(drive);
-  if (root.empty() || !isDirectory(root)) raiseError(71);
+  if (root.empty()) raiseError(71);
+  if (isDirectory(root)) return root;
+  if (dosDriveLetter(drive) == 'C') makeDirectories(root); // the home went away meanwhile
+  if (!isDirectory(root)) raiseError(71);
   return root;
 }
 
@@ -226,6 +344,17 @@ bool fill(DosFile &f) {
   f.buffer.resize(n < 0 ? 0 : size_t(n));
   if (n < 0) raiseErrno();
   return n > 0;
+}
+
+// The place of the first CR or LF from `from` on (npos: none): the LF is
+// looked for first, then a CR before it.
+size_t lineEnd(const std::string &s, size_t from) {
+  const char *start = s.data() + from, *end = s.data() + s.size();
+  const char *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(end - start)));
+  const char *upTo = lf ? lf : end;
+  const char *cr = static_cast<const char *>(std::memchr(start, '\r', size_t(upTo - start)));
+  const char *first = cr ? cr : lf;
+  return first ? size_t(first - s.data()) : std::string::npos;
 }
 
 // Gives buffered but unread bytes back to the file before a write or seek.
@@ -290,12 +419,27 @@ std::map<std::string, std::string> searchCandidates(const DosPath &dir, const st
 void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
   size_t cut = pattern.find_last_of("\\/:");
   std::string dirText = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
-  std::string form = dosMaskForm(cut == std::string::npos ? pattern : pattern.substr(cut + 1));
+  std::string last = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+  std::string form = dosMaskForm(last);
   if (form.empty()) return;
   DosPath dir =
       dirText.empty() ? DosPath{dos.drive, dos.dirs[dos.drive - 'A']} : parseName(dirText);
   std::string host = resolve(dir, Lookup::Existing).path;
   if (!isDirectory(host)) return;
+  // A plain DOS name is looked up, not searched for: the one entry it can
+  // match, without going through the whole directory.
+  if (dosComponent(last) == last && !dosIsDeviceComponent(last)) {
+    std::string h = findHost(host, last);
+    if (!h.empty()) {
+      addMatch(search.found, host + "/" + h, last, form, attributes);
+    } else if (dir.drive == 'C' && dir.parts.empty()) {
+      std::string r = underlayFile(DosPath{'C', {last}}, Lookup::Read);
+      struct stat st;
+      if (!r.empty() && stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        addMatch(search.found, r, last, form, attributes);
+    }
+    return;
+  }
   if (!dir.parts.empty()) {
     addMatch(search.found, host, ".", form, attributes);
     addMatch(search.found, host + "/..", "..", form, attributes);
@@ -392,7 +536,7 @@ std::string dosNameOfHostFile(const std::string &hostPath, size_t maxLength) {
   if (dosDir.back() != '\\') dosDir += "\\";
   if (mask) return dosDir + file;
   std::string hostDir = resolve(parseName(dosDir), Lookup::Existing).path;
-  if (!exists) dos.newNames[hostDir].insert(file);
+  if (!exists) dos.newNames[hostDir].insert(file), forgetListing(hostDir);
   std::string name = dosNameIn(hostDir, file);
   if (name.empty()) raiseError(64); // a dot-file
   return dosDir + name;
@@ -421,8 +565,8 @@ std::string dosDriveRoot(char drive) {
     std::string data = hostEnv("XDG_DATA_HOME");
     home = (data.empty() ? hostEnv("HOME") + "/.local/share" : data) + "/corvanel";
   }
-  std::error_code ec;
-  std::filesystem::create_directories(home, ec);
+  static std::string made; // made once: every file access asks for the home
+  if (home != made) makeDirectories(home), made = home;
   return home;
 }
 
@@ -490,6 +634,7 @@ int dosOpen(const std::string &name, DosMode mode) {
   if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
+  if (!h.exists) enterCreated(h.path);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -522,7 +667,7 @@ bool dosReadLine(int handle, std::string &line) {
   bool any = false;
   while (fill(f)) {
     any = true;
-    size_t end = f.buffer.find_first_of("\r\n", f.pos);
+    size_t end = lineEnd(f.buffer, f.pos);
     if (end == std::string::npos) {
       line.append(f.buffer, f.pos);
       f.pos = f.buffer.size();
@@ -585,6 +730,16 @@ void dosSeek(int handle, long offset) {
   if (lseek(f.fd, offset, SEEK_SET) < 0) raiseErrno();
 }
 
+std::string dosFileStamp(int handle) {
+  struct stat st;
+  if (fstat(fileOf(handle).fd, &st) != 0) raiseErrno();
+  long long v[] = {(long long)st.st_dev,          (long long)st.st_ino,
+                   (long long)st.st_size,         (long long)st.st_mtim.tv_sec,
+                   (long long)st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec,
+                   (long long)st.st_ctim.tv_nsec};
+  return std::string(reinterpret_cast<const char *>(v), sizeof v);
+}
+
 long dosFileSize(int handle) {
   struct stat st;
   if (fstat(fileOf(handle).fd, &st) != 0) raiseErrno();
@@ -636,6 +791,7 @@ void dosMakeDir(const std::string &name) {
   HostName h = resolve(parseName(name), Lookup::Create);
   if (h.exists) raiseError(75);
   if (faultAtChange() || mkdir(h.path.c_str(), 0777) != 0) raiseErrno();
+  enterCreated(h.path);
 }
 
 void dosSaveFile(const std::string &name, const std::string &bytes) {
@@ -682,6 +838,7 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
     unlink(temp.c_str());
     raiseError(errorCodeFromErrno(err));
   }
+  expectReport(target, !exists);
 }
 
 void dosRememberFile(const std::string &name) {
@@ -764,8 +921,17 @@ std::string hostResourceDir() {
   if (!dir.empty()) return dir;
   // Installed, the files lie beside the program (bin/../share/corvanel); run
   // from its build folder, the program takes the source tree's.
-  std::error_code ec;
-  fs::path programDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  if (ec || fs::equivalent(programDir, CORVANEL_BUILD_DIR, ec)) return CORVANEL_RESOURCE_DIR;
-  return (programDir / CORVANEL_INSTALLED_RESOURCES).lexically_normal().string();
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string programDir(self, size_t(std::max<ssize_t>(n, 0)));
+  programDir.erase(std::min(programDir.size(), programDir.rfind('/')));
+  struct stat a, b;
+  if (n <= 0 || (stat(programDir.c_str(), &a) == 0 && stat(CORVANEL_BUILD_DIR, &b) == 0 &&
+                 a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+    return CORVANEL_RESOURCE_DIR;
+  // bin/../share/corvanel as /share/corvanel beside bin.
+  std::string relative = CORVANEL_INSTALLED_RESOURCES;
+  for (; relative.compare(0, 3, "../") == 0 && !programDir.empty(); relative.erase(0, 3))
+    programDir.erase(programDir.rfind('/'));
+  return programDir + "/" + relative;
 }

@@ -76,6 +76,9 @@ void dosWrite(int handle, const void *data, size_t count);
 void dosWrite(int handle, const std::string &bytes);
 void dosSeek(int handle, long offset);
 long dosFileSize(int handle);
+// What identifies the open file as it is now: its host identity, size and
+// times of change. Two stamps are equal when nothing changed it in between.
+std::string dosFileStamp(int handle);
 // Writes the bytes at the end of the file. When the write fails (a full disk),
 // the file is cut back to its old end before the error goes on, so that it
 // never ends in a part of them.

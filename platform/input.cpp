@@ -20,6 +20,9 @@
 namespace {
 
 constexpr double escapeWait = 0.025; // how long a lone ESC waits for its sequence
+// For this long after the terminal was found empty it is not asked again: the
+// key loop looks for more input several times per key before it draws.
+constexpr double quietLook = 0.001;
 
 // A queued event; headless clicks carry the left button's state after them,
 // which applies when the event is taken (-1: leave it).
@@ -35,6 +38,7 @@ struct InputState {
   std::deque<Queued> queue;
   std::string pending;     // terminal bytes that end in an incomplete sequence
   double pendingSince = 0; // when they arrived
+  double emptyAt = 0;      // when the terminal was last found to have nothing more
   bool leftHeld = false;
   int mouseRow = 0, mouseCol = 0;
   int watched = -1;
@@ -110,17 +114,22 @@ bool readable(int fd, int ms) {
   return poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
 }
 
-// Reads what the terminal has without blocking. A terminal that has gone
-// (hang-up, read error) asks the run to end as SIGHUP does: it goes on
-// without the terminal and ends.
-void readTerminal() {
+// Reads what the terminal has without blocking (`readable`: a poll has just
+// said that it has something). A read that does not fill the buffer has
+// taken everything. A terminal that has gone (hang-up, read error) asks the
+// run to end as SIGHUP does: it goes on without the terminal and ends.
+void readTerminal(bool readable) {
   int fd = terminalInputFd();
   if (fd < 0) return;
+  if (!readable && monotonicSeconds() - state.emptyAt < quietLook) return;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
+    if (!readable && poll(&p, 1, 0) <= 0) {
+      state.emptyAt = monotonicSeconds();
+      return;
+    }
     char buf[4096];
-    ssize_t n = p.revents & POLLIN ? read(fd, buf, sizeof buf) : 0;
+    ssize_t n = readable || (p.revents & POLLIN) ? read(fd, buf, sizeof buf) : 0;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       terminalGone();
@@ -128,13 +137,18 @@ void readTerminal() {
     }
     hostTakeTerminalBytes(std::string(buf, size_t(n)), false);
     if (!state.pending.empty()) state.pendingSince = monotonicSeconds();
+    if (size_t(n) < sizeof buf) {
+      state.emptyAt = monotonicSeconds();
+      return;
+    }
+    readable = false;
   }
 }
 
 // Reads the terminal and ends an incomplete sequence that has waited long enough.
-void pumpTerminal() {
+void pumpTerminal(bool readable = false) {
   if (videoHeadless()) return;
-  readTerminal();
+  readTerminal(readable);
   if (!state.pending.empty() && monotonicSeconds() - state.pendingSince >= escapeWait)
     hostTakeTerminalBytes("", true);
 }
@@ -171,8 +185,8 @@ bool terminalWait(int timeoutMs, bool serialToo) {
   double deadline = monotonicSeconds() + timeoutMs / 1000.0;
   bool held = state.leftHeld;
   int row = state.mouseRow, col = state.mouseCol;
-  for (;;) {
-    pumpTerminal();
+  for (bool readable = false;;) {
+    pumpTerminal(readable);
     if (!state.queue.empty() || held != state.leftHeld || row != state.mouseRow ||
         col != state.mouseCol || endPending())
       return true;
@@ -181,6 +195,8 @@ bool terminalWait(int timeoutMs, bool serialToo) {
                      {serialToo ? state.watched : -1, POLLIN, 0},
                      {state.wake[0], POLLIN, 0}};
     if (poll(fds, 4, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
+    readable = fds[0].revents & POLLIN;
+    state.emptyAt = 0;             // after a wait the terminal is asked again
     if (fds[1].revents & POLLIN) { // a resize: repaint or ask to enlarge, and tell the loop
       videoFlush();
       push(HostEvent::Resize, std::string(1, '\0') + char(202));

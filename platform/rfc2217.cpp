@@ -146,13 +146,14 @@ public:
     return n;
   }
 
-  bool write(uint8_t byte) override {
-    if (fd < 0) return false;
+  size_t write(const uint8_t *bytes, size_t count) override {
+    if (fd < 0) return 0;
     if (link.toServer.size() >= outLimit) flush();
-    if (fd < 0 || link.toServer.size() >= outLimit) return false;
-    comPortClientData(link, byte);
+    size_t taken = 0;
+    for (; fd >= 0 && taken < count && link.toServer.size() < outLimit; taken++)
+      comPortClientData(link, bytes[taken]);
     flush();
-    return true;
+    return fd < 0 ? 0 : taken;
   }
 
   // Telnet traffic without data ends the wait early too; the caller waits on.
@@ -162,6 +163,14 @@ public:
     waitReadable(fd, timeoutMs);
     pump();
     return dataWaiting();
+  }
+
+  bool waitWritable(int timeoutMs) override {
+    if (fd >= 0 && link.toServer.size() >= outLimit) {
+      ::waitWritable(fd, timeoutMs);
+      flush();
+    }
+    return fd >= 0 && link.toServer.size() < outLimit;
   }
 
   uint8_t modemStatus() override {

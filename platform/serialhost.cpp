@@ -44,6 +44,13 @@ bool waitReadable(int fd, int timeoutMs) {
   return false;
 }
 
+bool waitWritable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLOUT, 0};
+  if (fd >= 0 && poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLOUT)) return true;
+  if (fd < 0 || hostClockVirtual()) hostSleepMs(timeoutMs);
+  return false;
+}
+
 bool hostSerialOpen(int n, long baud) {
   hostSerialClose();
   if (n < 1 || n > 4 || baud <= 0) return false;
@@ -84,11 +91,11 @@ size_t hostSerialRead(uint8_t *buffer, size_t capacity) {
   return n;
 }
 
-bool hostSerialWrite(uint8_t byte) {
-  if (!port) return false;
-  bool ok = port->write(byte);
+size_t hostSerialWrite(const uint8_t *bytes, size_t count) {
+  if (!port || count == 0) return 0;
+  size_t n = port->write(bytes, count);
   watchPort();
-  return ok;
+  return n;
 }
 
 bool hostSerialWait(int timeoutMs) {
@@ -98,6 +105,16 @@ bool hostSerialWait(int timeoutMs) {
     return false;
   }
   bool ready = port->wait(timeoutMs);
+  watchPort();
+  return ready;
+}
+
+bool hostSerialWaitWritable(int timeoutMs) {
+  if (!port) {
+    hostSleepMs(timeoutMs);
+    return false;
+  }
+  bool ready = port->waitWritable(timeoutMs);
   watchPort();
   return ready;
 }

@@ -22,12 +22,14 @@ bool hostSerialIsOpen();
 // Reads what is waiting, without blocking; returns the count (0: nothing,
 // also after the peer closed).
 size_t hostSerialRead(uint8_t *buffer, size_t capacity);
-// Writes one byte without blocking; false when the device cannot take it now
-// (or is gone).
-bool hostSerialWrite(uint8_t byte);
+// Writes without blocking as many of the bytes as the device takes now;
+// returns that count (0 when it takes none, or is gone).
+size_t hostSerialWrite(const uint8_t *bytes, size_t count);
 // Blocks until received data is waiting or timeoutMs has passed; does not wake
 // for keys. Flushes the video buffer first. True when data is waiting.
 bool hostSerialWait(int timeoutMs);
+// Blocks until the device can take more bytes or timeoutMs has passed.
+bool hostSerialWaitWritable(int timeoutMs);
 // Modem status in the UART's bit layout: CTS 10h, DSR 20h, RI 40h, DCD 80h;
 // 0 when no port is open or the connection is gone.
 uint8_t hostSerialModemStatus();

@@ -14,10 +14,12 @@ public:
   virtual ~SerialBackend() = default;
   // Non-blocking read of waiting data bytes; 0 when none.
   virtual size_t read(uint8_t *buffer, size_t capacity) = 0;
-  // Non-blocking write of one byte; false when it cannot be taken now.
-  virtual bool write(uint8_t byte) = 0;
+  // Non-blocking write of as many of the bytes as can be taken now; the count.
+  virtual size_t write(const uint8_t *bytes, size_t count) = 0;
   // Blocks until data is waiting or timeoutMs has passed.
   virtual bool wait(int timeoutMs) = 0;
+  // Blocks until the device can take more bytes or timeoutMs has passed.
+  virtual bool waitWritable(int timeoutMs) = 0;
   // CTS 10h, DSR 20h, RI 40h, DCD 80h.
   virtual uint8_t modemStatus() = 0;
   // DTR bit 0, RTS bit 1.
@@ -34,3 +36,7 @@ std::unique_ptr<SerialBackend> openScriptedPort(ScriptedPort &script, int port, 
 // Blocks until fd is readable or timeoutMs has passed (fd -1: just sleeps).
 // Under the virtual clock it only looks, and the clock advances.
 bool waitReadable(int fd, int timeoutMs);
+// Blocks until fd can take bytes or timeoutMs has passed (fd -1: just
+// sleeps). The wait is real under the virtual clock too, as a device drains
+// in real time; that clock then moves on by the time-out if it stayed full.
+bool waitWritable(int fd, int timeoutMs);

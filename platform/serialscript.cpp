@@ -38,16 +38,32 @@ public:
     script.incoming.erase(0, n);
     return n;
   }
-  bool write(uint8_t byte) override {
-    if (!script.writable) return false;
-    script.written.push_back(char(byte));
-    if (script.onWrite) script.onWrite(script);
-    return true;
+  // One byte at a time, so that the modem script answers as a modem would;
+  // like a UART under flow control it stops when CTS drops during the write
+  // (the caller looks at CTS before it writes, unless told not to).
+  size_t write(const uint8_t *bytes, size_t count) override {
+    if (!script.writable) return 0;
+    if (!script.onWrite) { // nothing can change
+      script.written.append(reinterpret_cast<const char *>(bytes), count);
+      return count;
+    }
+    bool ctsOn = script.status & 0x10;
+    for (size_t i = 0; i < count; i++) {
+      script.written.push_back(char(bytes[i]));
+      script.onWrite(script);
+      if (ctsOn && !(script.status & 0x10)) return i + 1;
+    }
+    return count;
   }
   bool wait(int timeoutMs) override {
     if (!script.incoming.empty()) return true;
     hostSleepMs(timeoutMs);
     return !script.incoming.empty();
+  }
+  bool waitWritable(int timeoutMs) override {
+    if (script.writable) return true;
+    hostSleepMs(timeoutMs);
+    return false;
   }
   uint8_t modemStatus() override {
     if (script.onStatus) script.onStatus(script);

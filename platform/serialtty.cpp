@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -113,21 +112,23 @@ public:
     if (fd < 0) return 0;
     ssize_t n = ::read(fd, buffer, capacity);
     if (n > 0) return size_t(n);
-    // A raw tty reads 0 both when empty and after a hang-up; poll tells which.
-    if ((n < 0 && errno != EAGAIN && errno != EINTR) || hungUp()) lose();
+    // With VMIN 1 an empty non-blocking tty says EAGAIN; 0 or another error
+    // means the other side has hung up.
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) lose();
     return 0;
   }
 
-  bool write(uint8_t byte) override {
-    if (fd < 0) return false;
-    ssize_t n = ::write(fd, &byte, 1);
-    if (n == 1) return true;
+  size_t write(const uint8_t *bytes, size_t count) override {
+    if (fd < 0) return 0;
+    ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) return size_t(n);
     if (n < 0 && errno != EAGAIN && errno != EINTR) lose();
-    return false;
+    return 0;
   }
 
   // A hang-up wakes the wait too; the read that follows notices it.
   bool wait(int timeoutMs) override { return waitReadable(fd, timeoutMs); }
+  bool waitWritable(int timeoutMs) override { return ::waitWritable(fd, timeoutMs); }
 
   uint8_t modemStatus() override {
     if (fd < 0) return 0;
@@ -149,12 +150,6 @@ public:
   int descriptor() const override { return fd; }
 
 private:
-  // True when the other side has hung up.
-  bool hungUp() {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
-  }
-
   // The device went away (a pseudo-terminal whose other side closed): stop
   // using it, so that waits do not wake for its hang-up over and over.
   void lose() {
@@ -175,7 +170,7 @@ bool setLine(int fd, speed_t speed) {
   t.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
   t.c_cflag |= CS8 | CREAD | CLOCAL;
   t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-  t.c_cc[VMIN] = 0;
+  t.c_cc[VMIN] = 1; // with O_NONBLOCK: EAGAIN when empty, 0 only after a hang-up
   t.c_cc[VTIME] = 0;
   if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return false;
   if (tcsetattr(fd, TCSANOW, &t) != 0) return false;

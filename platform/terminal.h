@@ -1,18 +1,21 @@
 #pragma once
-// The ncursesw terminal behind the video buffer and the input (private to
-// platform/): it owns the controlling terminal, its modes, the colour pairs,
-// mouse reporting, the resize signal and the restore path of every way out.
-// Video passes it runs of changed cells; input reads the raw bytes itself.
+// The terminal behind the video buffer and the input (private to
+// platform/): it owns the controlling terminal, its modes, mouse reporting,
+// the resize signal and the restore path of every way out. Video hands it
+// the cells that changed (termout.h turns them into bytes); input reads the
+// raw bytes itself.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct VideoCell {
   uint8_t ch = ' ', attr = 0x07;
   bool operator==(const VideoCell &) const = default;
 };
 
-// Opens /dev/tty, picks a UTF-8 character locale, starts curses, colours and
-// mouse reporting, installs the signal handlers. False when there is no usable
+// Opens /dev/tty, picks a UTF-8 character locale, reads the terminal's
+// capabilities, sets raw modes, the alternate screen and mouse reporting,
+// installs the signal handlers. False when there is no usable
 // terminal (nothing is left changed then).
 bool terminalStart();
 // Restores cursor, colours, mouse mode, screen and tty modes. Idempotent.
@@ -20,7 +23,7 @@ void terminalStop();
 // Hands the terminal to another program, and takes it back (full repaint).
 void terminalSuspend();
 void terminalResume();
-// True while curses owns the terminal (started, not stopped or suspended).
+// True while the program owns the terminal (started, not stopped or suspended).
 bool terminalActive();
 
 bool terminalMonochrome();
@@ -33,12 +36,11 @@ int terminalLines();
 // Replaces the screen by a short request to enlarge the window (once per size):
 // the text (code page 437) followed by the number of lines.
 void terminalShowEnlargeRequest(int lines, const std::string &text);
-// Blanks the terminal before a full repaint.
-void terminalClear();
-// Draws n cells from line/col (0-based) as their glyphs and colours.
-void terminalPutCells(int line, int col, const VideoCell *cells, int n);
-// Places or hides the cursor and sends everything drawn since the last call.
-void terminalUpdate(int line, int col, bool cursorShown);
+// Brings the terminal from `shown` to `cells` (lines x 80; only rows marked
+// in `dirty` may differ; `full`: what the terminal shows is unknown) and
+// places or hides the cursor, in one write; `shown` then equals `cells`.
+void terminalRender(const VideoCell *cells, VideoCell *shown, const std::vector<uint8_t> &dirty,
+                    int lines, bool full, int cursorLine, int cursorCol, bool cursorShown);
 void terminalBell();
 
 // Descriptor of the terminal's input (-1 when not active), and of the pipe that

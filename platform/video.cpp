@@ -1,6 +1,7 @@
-// The video buffer and its flush: a copy of what the terminal shows is kept, so
-// a flush sends only the runs of cells that changed since (the headless backend
-// counts those runs without sending them).
+// The video buffer and its flush: the rows written since the last flush are
+// marked, and a flush compares only those with the copy of what the
+// terminal shows; the terminal backend sends what changed (the headless
+// backend counts the changed cells without sending them).
 #include "platform/video.h"
 
 #include <algorithm>
@@ -18,10 +19,12 @@ struct Video {
   bool started = false, headless = true;
   int lines = 25;
   std::vector<VideoCell> cells = std::vector<VideoCell>(25 * screenColumns);
+  std::vector<uint8_t> dirty = std::vector<uint8_t>(25, 1); // rows written since the last flush
   std::vector<VideoCell> shown; // what the terminal shows, valid when shownValid
   bool shownValid = false;
   int cursorLine = 0, cursorCol = 0;
   bool cursorShown = true;
+  bool cursorMoved = true; // the cursor changed since the last flush
   long flushed = 0;
   int headlessRows = 0; // the terminal size headless tests pretend (0: any)
   std::string enlargeText = "Please enlarge the window to 80 x ";
@@ -32,31 +35,22 @@ bool inside(int line0, int col0) {
   return line0 >= 0 && line0 < video.lines && col0 >= 0 && col0 < screenColumns;
 }
 
-// Sends n cells of line from col and records them as shown.
-void sendRun(int line, int col, int n) {
-  size_t at = size_t(line * screenColumns + col);
-  if (!video.headless) terminalPutCells(line, col, &video.cells[at], n);
-  std::copy_n(&video.cells[at], n, &video.shown[at]);
-  video.flushed += n;
+// Marks the rows of the cells from..to-1 (positions in the buffer) as written.
+void markRows(long from, long to) {
+  for (long r = from / screenColumns; from < to && r <= (to - 1) / screenColumns; r++)
+    video.dirty[size_t(r)] = 1;
 }
 
-// Sends every run of cells that differs from the shown copy (all when invalid).
-void sendChanges() {
-  if (!video.shownValid) video.shown.assign(video.cells.size(), VideoCell());
+// Counts the cells of the marked rows that differ from the shown copy.
+long changedCells() {
+  long n = 0;
   for (int l = 0; l < video.lines; l++) {
-    const VideoCell *now = &video.cells[size_t(l * screenColumns)];
-    const VideoCell *was = &video.shown[size_t(l * screenColumns)];
-    for (int c = 0; c < screenColumns;) {
-      if (video.shownValid && now[c] == was[c]) {
-        c++;
-        continue;
-      }
-      int start = c;
-      while (c < screenColumns && !(video.shownValid && now[c] == was[c])) c++;
-      sendRun(l, start, c - start);
-    }
+    if (!video.dirty[size_t(l)]) continue;
+    size_t at = size_t(l * screenColumns);
+    for (int c = 0; c < screenColumns; c++)
+      n += !video.shownValid || !(video.cells[at + size_t(c)] == video.shown[at + size_t(c)]);
   }
-  video.shownValid = true;
+  return n;
 }
 
 } // namespace
@@ -132,6 +126,7 @@ void headlessSetTerminalLines(int rows) {
 void videoSetLines(int n) {
   video.lines = std::clamp(n, 1, maxLines);
   video.cells.assign(size_t(video.lines * screenColumns), VideoCell());
+  video.dirty.assign(size_t(video.lines), 1);
   video.shownValid = false;
 }
 
@@ -140,7 +135,33 @@ bool videoMonochromeTerminal() {
 }
 
 void videoPut(int line0, int col0, uint8_t ch, uint8_t attr) {
-  if (inside(line0, col0)) video.cells[size_t(line0 * screenColumns + col0)] = {ch, attr};
+  if (!inside(line0, col0)) return;
+  video.cells[size_t(line0 * screenColumns + col0)] = {ch, attr};
+  video.dirty[size_t(line0)] = 1;
+}
+
+void videoWrite(int line0, int col0, const std::string &text, uint8_t attr) {
+  long first = long(line0) * screenColumns + col0, end = first + long(text.size());
+  long from = std::max(first, 0L), to = std::min(end, long(video.cells.size()));
+  for (long pos = from; pos < to; pos++)
+    video.cells[size_t(pos)] = {uint8_t(text[size_t(pos - first)]), attr};
+  markRows(from, to);
+}
+
+void videoSwap(int line0, int col0, char *pairs, size_t count) {
+  long first = long(line0) * screenColumns + col0, end = first + long(count);
+  for (long pos = first; pos < end; pos++) {
+    char *p = pairs + 2 * (pos - first);
+    if (pos < 0 || pos >= long(video.cells.size())) {
+      p[0] = ' ', p[1] = 0; // outside: nothing to write, blank read
+      continue;
+    }
+    VideoCell &cell = video.cells[size_t(pos)];
+    VideoCell was = cell;
+    cell = {uint8_t(p[0]), uint8_t(p[1])};
+    p[0] = char(was.ch), p[1] = char(was.attr);
+  }
+  markRows(std::max(first, 0L), std::min(end, long(video.cells.size())));
 }
 
 uint8_t videoChar(int line0, int col0) {
@@ -152,11 +173,13 @@ uint8_t videoAttr(int line0, int col0) {
 }
 
 void videoSetCursor(int line0, int col0) {
+  video.cursorMoved |= line0 != video.cursorLine || col0 != video.cursorCol;
   video.cursorLine = line0;
   video.cursorCol = col0;
 }
 
 void videoShowCursor(bool on) {
+  video.cursorMoved |= on != video.cursorShown;
   video.cursorShown = on;
 }
 int videoCursorLine() {
@@ -177,12 +200,28 @@ void videoFlush() {
       video.shownValid = false;
       return;
     }
-    if (!video.shownValid) terminalClear();
   }
-  sendChanges();
-  if (!video.headless)
-    terminalUpdate(video.cursorLine, video.cursorCol,
+  bool full = !video.shownValid;
+  if (full) {
+    video.shown.assign(video.cells.size(), VideoCell());
+    video.dirty.assign(size_t(video.lines), 1);
+  }
+  bool any = std::find(video.dirty.begin(), video.dirty.end(), 1) != video.dirty.end();
+  if (!any && !video.cursorMoved) return;
+  video.flushed += full ? long(video.cells.size()) : changedCells();
+  if (video.headless) {
+    for (int l = 0; l < video.lines; l++)
+      if (video.dirty[size_t(l)])
+        std::copy_n(&video.cells[size_t(l * screenColumns)], screenColumns,
+                    &video.shown[size_t(l * screenColumns)]);
+  } else {
+    terminalRender(video.cells.data(), video.shown.data(), video.dirty, video.lines, full,
+                   video.cursorLine, video.cursorCol,
                    video.cursorShown && inside(video.cursorLine, video.cursorCol));
+  }
+  std::fill(video.dirty.begin(), video.dirty.end(), 0);
+  video.shownValid = true;
+  video.cursorMoved = false;
 }
 
 void videoInvalidate() {

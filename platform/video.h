@@ -9,9 +9,9 @@
 
 constexpr int screenColumns = 80;
 
-// Starts the backend. Headless: no terminal is touched. Terminal: ncursesw on
-// the controlling terminal, a UTF-8 character locale, raw input, mouse
-// reporting. Returns false when no terminal can be opened.
+// Starts the backend. Headless: no terminal is touched. Terminal: the
+// controlling terminal as its terminfo entry describes it, a UTF-8
+// character locale, raw input, mouse reporting. Returns false when no terminal can be opened.
 bool videoStart(bool headless);
 bool videoHeadless();
 // True when standard input and output are both a terminal: an unattended run
@@ -53,6 +53,11 @@ bool videoMonochromeTerminal();
 void videoPut(int line0, int col0, uint8_t ch, uint8_t attr);
 uint8_t videoChar(int line0, int col0);
 uint8_t videoAttr(int line0, int col0);
+// Runs of cells from (line0, col0) on into the following lines, with the same
+// rule for cells outside: the characters of `text` in one attribute; and the
+// exchange of `count` cells with the character/attribute pairs at `pairs`.
+void videoWrite(int line0, int col0, const std::string &text, uint8_t attr);
+void videoSwap(int line0, int col0, char *pairs, size_t count);
 
 // Hardware cursor, 0-based.
 void videoSetCursor(int line0, int col0);

@@ -56,18 +56,20 @@ build=${1:-build}
 demo=${2:-${CORVANEL_DEMO:-$build/demo}} # the tests give their own
 
 # Starts the simulator with the stations given; it picks free ports and says
-# which in netsim.ready.
+# which (kept in netsim.ready). Its lines are read as they come, so Corvanel
+# starts the moment the simulator is ready.
 start_simulator() {
-  "$build/corvanel-netsim" "$@" --echo "$echo_address" --log "$demo/netsim.log" \
-    >"$demo/netsim.ready" &
+  exec {sim_out}< <(exec "$build/corvanel-netsim" "$@" --echo "$echo_address" \
+    --log "$demo/netsim.log")
   sim=$!
   trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do
-    grep -q '^ready' "$demo/netsim.ready" 2>/dev/null && return 0
-    kill -0 "$sim" 2>/dev/null || { echo "demo: the simulator did not start" >&2; exit 1; }
-    sleep 0.1
+  : >"$demo/netsim.ready"
+  local line
+  while read -r -u "$sim_out" line; do
+    echo "$line" >>"$demo/netsim.ready"
+    [[ $line == ready ]] && return 0
   done
-  echo "demo: the simulator did not say it is ready" >&2
+  echo "demo: the simulator did not start" >&2
   exit 1
 }
 
@@ -86,10 +88,9 @@ if [[ $mode == gateway ]]; then
     "second, and the echo comes back as C:\\VEXA\\LETTER.TXT: Mail > Collect mail" \
     "lists it. Mail > Traffic log shows the gateway's VEXA.LOG." >"$home/LETTER.TXT"
   start_simulator --gateway "$user_address,dir=$home/VEXA"
-  echo "Simulator: the gateway station $user_address on $home/VEXA, echo station"
-  echo "$echo_address (its log: $demo/netsim.log). Open LETTER.TXT (F2) to begin."
-  sleep 1
   CORVANEL_HOME="$home" TZR='C:\VEXA' "$build/corvanel"
+  echo "The simulator ran the gateway station $user_address on $home/VEXA"
+  echo "and the echo station $echo_address; its log: $demo/netsim.log"
   exit
 fi
 
@@ -111,8 +112,6 @@ start_simulator --modem "$user_address,port=0"
 url=$(awk -v a="$user_address" '$1 == "station" && $2 == a { print $3 }' "$demo/netsim.ready")
 [[ -n $url ]] || { echo "demo: the simulator gave no port" >&2; exit 1; }
 
-echo "Simulator: your station $user_address on $url, echo station $echo_address"
-echo "(its log: $demo/netsim.log). Corvanel starts with a transfer run, then"
-echo "shows a letter that says what to try."
-sleep 1
 CORVANEL_HOME="$(cd "$home" && pwd)" CORVANEL_COM1="$url" "$build/corvanel" 'C:\LETTERS\WELCOME.TXT'
+echo "The simulator ran your station $user_address on $url"
+echo "and the echo station $echo_address; its log: $demo/netsim.log"

@@ -119,22 +119,11 @@ uint8_t readCell(int line, int column) {
 }
 
 void writeCells(const std::string &text, uint8_t attribute, int line0, int column0) {
-  int pos = line0 * screenColumns + column0;
-  for (unsigned char ch : text) {
-    videoPut(pos / screenColumns, pos % screenColumns, ch, attribute);
-    pos++;
-  }
+  videoWrite(line0, column0, text, attribute);
 }
 
 void swapCells(std::string &buffer, int line, int column) {
-  int pos = (line - 1) * screenColumns + column - 1;
-  for (size_t i = 0; i + 1 < buffer.size(); i += 2, pos++) {
-    int l = pos / screenColumns, c = pos % screenColumns;
-    uint8_t ch = videoChar(l, c), attr = videoAttr(l, c);
-    videoPut(l, c, uint8_t(buffer[i]), uint8_t(buffer[i + 1]));
-    buffer[i] = char(ch);
-    buffer[i + 1] = char(attr);
-  }
+  videoSwap(line - 1, column - 1, buffer.data(), buffer.size() / 2);
 }
 
 void recolourCells(int line, int column, int count, uint8_t attribute) {

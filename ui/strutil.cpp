@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/paths.h"
 #include "platform/clock.h"
@@ -60,6 +61,17 @@ int utf8Character(const std::string &s, size_t i, char32_t &u) {
   return n;
 }
 
+// Where the run of ASCII bytes that starts at `from` ends (8 bytes at a time).
+size_t asciiRun(const std::string &s, size_t from) {
+  size_t i = from;
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < s.size() && uint8_t(s[i]) < 0x80) i++;
+  return i;
+}
+
 // The sort key of a byte: a-z upper-cased, everything else as it is.
 uint8_t sortKey(uint8_t c) {
   return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c;
@@ -87,7 +99,8 @@ void upperCaseInPlace(std::string &s) {
 }
 
 void ansiToIbm(std::string &s) {
-  for (char &c : s) {
+  for (size_t i = asciiRun(s, 0); i < s.size(); i = asciiRun(s, i + 1)) {
+    char &c = s[i];
     uint8_t b = uint8_t(c);
     if (b >= 0xA0)
       c = char(ansiTable[b - 0xA0]);
@@ -113,6 +126,13 @@ TextFileKind detectTextFile(const std::string &bytes, bool whole) {
   bool cr = false, lf = false;
   int valid = 0, invalid = 0; // characters beyond ASCII, and bytes that are none
   for (size_t i = 0; i < bytes.size();) {
+    size_t run = asciiRun(bytes, i) - i; // ASCII, the most of a text: nothing to decode
+    if (run > 0) {
+      cr = cr || std::memchr(bytes.data() + i, '\r', run);
+      lf = lf || std::memchr(bytes.data() + i, '\n', run);
+      i += run;
+      continue;
+    }
     char32_t u;
     int n = utf8Character(bytes, i, u);
     if (n < 0 && !whole) break;
@@ -189,6 +209,7 @@ void cleanListField(std::string &s) {
 }
 
 std::string expandTabs(const std::string &s) {
+  if (s.find('\t') == std::string::npos) return s;
   std::string out;
   for (char c : s) {
     if (c == '\t')

@@ -19,7 +19,7 @@ deb="$CORVANEL_BUILD/corvanel_1.10_$(dpkg --print-architecture).deb"
 [[ -s $deb ]] || e2e_fail "no package $deb: $(cat "$E2E_TMP/deb.out")"
 
 [[ $(dpkg-deb -f "$deb" Package) == corvanel ]] || e2e_fail "package name"
-[[ $(dpkg-deb -f "$deb" Depends) == *libncursesw6* ]] || e2e_fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+[[ $(dpkg-deb -f "$deb" Depends) == *libtinfo6* ]] || e2e_fail "Depends: $(dpkg-deb -f "$deb" Depends)"
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/corvanel ./usr/bin/corvanel-netsim ./usr/share/corvanel/TZR-E.MSG \
   ./usr/share/corvanel/TZR-D.HLP ./usr/share/man/man1/corvanel.1.gz \

@@ -171,7 +171,8 @@ TEST_F(Rfc2217Test, DataTravelsBothWaysWithFFBytes) {
   const std::string toServer("A\xFF"
                              "B\xFF\xFF\x00\r",
                              7);
-  for (unsigned char b : toServer) ASSERT_TRUE(hostSerialWrite(b));
+  ASSERT_EQ(hostSerialWrite(reinterpret_cast<const uint8_t *>(toServer.data()), toServer.size()),
+            toServer.size());
   std::string state = peer.stateWith("data=" + hex(toServer));
   EXPECT_NE(state.find("data=" + hex(toServer)), std::string::npos) << state;
 
@@ -207,7 +208,7 @@ TEST_F(Rfc2217Test, ServerClosingMidExchangeLeavesADeadLineThatDoesNotSpin) {
   EXPECT_EQ(statusBecomes(0), 0); // CTS and DCD gone
   uint8_t b = 0;
   EXPECT_EQ(hostSerialRead(&b, 1), 0u);
-  EXPECT_FALSE(hostSerialWrite('A'));
+  EXPECT_EQ(hostSerialWrite(&b, 1), 0u);
   auto start = Clock::now();
   std::clock_t cpu = std::clock();
   EXPECT_FALSE(hostSerialWait(300));

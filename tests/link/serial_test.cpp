@@ -65,6 +65,40 @@ TEST_F(SerialTest, FullRingKeepsItsBytesAndLaterOnesComeAfterThem) {
   EXPECT_EQ(got, sent);
 }
 
+// Data runs are taken up to the first SOH, STX or ETX, across the ring's
+// end, within the limit; the control byte stays for the next read.
+TEST_F(SerialTest, DataRunsStopAtControlBytesAcrossTheRingsEnd) {
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  port.incoming = std::string(2000, 'x');
+  for (int i = 0; i < 2000; i++) ASSERT_EQ(receiveByteNow(), 'x'); // head and tail near the end
+  struct Case {
+    std::string incoming;
+    size_t limit;
+    std::string run;
+    int next;
+  } cases[] = {
+      {std::string(80, 'a') + "\x01rest", 1000, std::string(80, 'a'), 0x01},
+      {"\x02", 1000, "", 0x02},
+      {"b\x10\x23"
+       "c\x03",
+       1000,
+       "b\x10\x23"
+       "c",
+       0x03},
+      {std::string(60, 'd'), 50, std::string(50, 'd'), 'd'},
+      {"", 1000, "", -1},
+  };
+  for (const Case &c : cases) {
+    while (receiveByteNow() >= 0) {
+    }
+    port.incoming = c.incoming;
+    std::string got = "<";
+    EXPECT_EQ(receiveDataNow(got, c.limit), c.run.size());
+    EXPECT_EQ(got, "<" + c.run);
+    EXPECT_EQ(receiveByteNow(), c.next);
+  }
+}
+
 TEST_F(SerialTest, ReceiveWithZeroTicksDoesNotWait) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   uint16_t start = tickCount();

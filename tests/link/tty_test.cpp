@@ -123,7 +123,7 @@ TEST_F(TtyTest, EveryByteValuePassesUnchangedBothWays) {
   for (int i = 0; i < 256; i++) all += char(i);
   ASSERT_EQ(write(master, all.data(), all.size()), 256);
   EXPECT_EQ(portReads(256), all);
-  for (unsigned char b : all) ASSERT_TRUE(hostSerialWrite(b));
+  ASSERT_EQ(hostSerialWrite(reinterpret_cast<const uint8_t *>(all.data()), all.size()), all.size());
   EXPECT_EQ(masterReads(256), all);
 }
 

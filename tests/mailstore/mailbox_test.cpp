@@ -25,6 +25,20 @@ TEST_F(MailboxTest, ThreePacketsMakeOneCompleteRecord) {
   EXPECT_EQ(box(), record(header + "\\LETTER.TXT\rone two three"));
 }
 
+// An append walks on from where the last one found the end of the chain;
+// a mailbox written anew in between (here to the same size) is walked anew.
+TEST_F(MailboxTest, AMailboxWrittenAnewBetweenAppendsIsWalkedAnew) {
+  appendToMailbox(packet("\\A.TXT\rfirst", true), packetLast);
+  appendToMailbox(packet("\\B.TXT\rsecond", true), packetMore); // open behind the first
+  std::string before = box();
+  std::string open = header + "\\C.TXT\r";
+  open += std::string(before.size() - 4 - open.size(), 'c');
+  writeDosFile(dir + "12AB34CD.MMR", lengthField(0) + open);
+  ASSERT_EQ(box().size(), before.size());
+  appendToMailbox(packet(" end", false), packetLast);
+  EXPECT_EQ(box(), record(open + " end"));
+}
+
 TEST_F(MailboxTest, OnePacketMessageFollowsCompleteRecords) {
   std::string first = record(header + "\\A.TXT\rfirst");
   writeDosFile(dir + "12AB34CD.MMR", first);

@@ -216,3 +216,30 @@ TEST_F(SimulatorTest, PacketsTravelBetweenCorvanelAndAPtyStation) {
   EXPECT_NE(control("status").find(A + " attached=1 online=0"), std::string::npos);
   close(b);
 }
+
+TEST_F(SimulatorTest, APacedLineTakesTheWireTimeOfItsBytes) {
+  // B's packet of 600 bytes reaches A at 4800 baud: 10 bits a byte.
+  start(A + ",port=0,pace=1", {"--modem", B + ",pty=" + ptyPath});
+  int b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(write(b, "ATO\r", 4), 4);
+  EXPECT_EQ(readFd(b, 15), "ATO\r\r\nCONNECT\r\n");
+  ASSERT_EQ(checkModem(), "");
+  EXPECT_EQ(modemCommand("O"), resultConnect);
+  EXPECT_EQ(receiveByteWithin(18), '\n'); // the rest of CONNECT's line
+  std::string toA = packet(B, A, "\x02\\PACED.TXT\r" + std::string(560, 'p'), '\x03');
+  ASSERT_EQ(write(b, toA.data(), toA.size()), ssize_t(toA.size()));
+  std::string got;
+  auto first = Clock::now(), last = first;
+  for (int c; got.size() < toA.size() && (c = receiveByteWithin(18)) >= 0;) {
+    if (got.empty()) first = Clock::now();
+    got += char(c);
+    last = Clock::now();
+  }
+  EXPECT_EQ(got, toA);
+  double seconds = std::chrono::duration<double>(last - first).count();
+  double wire = double(toA.size() - 1) * 10 / 4800;
+  EXPECT_GE(seconds, 0.95 * wire);
+  EXPECT_LE(seconds, 1.3 * wire);
+  close(b);
+}

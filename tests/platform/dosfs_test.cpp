@@ -571,6 +571,54 @@ TEST_F(DosTree, SearchEntriesCarryAttributeTimeAndSize) {
   EXPECT_EQ(e.time, 23 << 11 | 59 << 5 | 29);
 }
 
+// A directory's listing is kept between lookups: what changes on the host
+// meanwhile must show at once, and a file made here under one case must not
+// be made a second time when another program made it under another.
+TEST_F(DosTree, KeptListingsFollowTheHost) {
+  EXPECT_EQ(found("C:\\FIX\\*.TXT", 0), (Names{"NOTES.TXT", "REPORT.TXT"}));
+  writeDosFile("C:\\FIX\\NEW.TXT", "ours");
+  hostWrite(root / "later.txt", "theirs");
+  EXPECT_EQ(found("C:\\FIX\\*.TXT", 0), (Names{"LATER.TXT", "NEW.TXT", "NOTES.TXT", "REPORT.TXT"}));
+  EXPECT_EQ(readDosFile("C:\\FIX\\LATER.TXT"), "theirs");
+  fs::remove(root / "later.txt");
+  EXPECT_EQ(errorOf([] { dosOpen("C:\\FIX\\LATER.TXT", DosMode::Read); }), 53);
+  fs::rename(root / "Report.Txt", root / "moved.txt");
+  EXPECT_EQ(readDosFile("C:\\FIX\\MOVED.TXT"), "report");
+  hostWrite(root / "again.txt", "x");
+  writeDosFile("C:\\FIX\\AGAIN.TXT", "y");
+  EXPECT_EQ(hostRead(root / "again.txt"), "y");
+  EXPECT_FALSE(fs::exists(root / "AGAIN.TXT"));
+  // The folder made anew under the same name is listed anew.
+  EXPECT_EQ(found("C:\\FIX\\MAIL\\*.*", 0), Names{"README.TXT"});
+  fs::remove_all(root / "Mail");
+  hostWrite(root / "Mail" / "other.txt", "o");
+  EXPECT_EQ(found("C:\\FIX\\MAIL\\*.*", 0), Names{"OTHER.TXT"});
+}
+
+// A search for a plain name is a lookup: it must find what the search of all
+// names finds for it, by case, alias, attribute and in the resource folder.
+TEST_F(DosTree, PlainNameFindsWhatTheWholeSearchFinds) {
+  hostWrite(root / "Long" / "Abc.txt", "a");
+  for (const std::string dir : {"C:\\FIX\\", "C:\\FIX\\LONG\\", "C:\\"})
+    for (int attributes : {0, 0x10}) {
+      DosSearch s;
+      DosEntry all, one;
+      for (bool ok = dosFindFirst(dir + "*.*", attributes, s, all); ok; ok = dosFindNext(s, all)) {
+        if (all.name == "." || all.name == "..") continue;
+        DosSearch t;
+        ASSERT_TRUE(dosFindFirst(dir + all.name, attributes, t, one)) << dir << all.name;
+        EXPECT_EQ(one.name, all.name);
+        EXPECT_EQ(one.size, all.size) << all.name;
+        EXPECT_EQ(one.attribute, all.attribute) << all.name;
+        EXPECT_FALSE(dosFindNext(t, one));
+      }
+    }
+  EXPECT_EQ(found("C:\\FIX\\SUB.DIR", 0), Names{});
+  EXPECT_EQ(found("C:\\FIX\\SUB.DIR", 0x10), Names{"SUB.DIR"});
+  EXPECT_EQ(found("C:\\FIX\\NONE.TXT", 0x10), Names{});
+  EXPECT_EQ(found("C:\\TZR-E.MSG", 0), Names{"TZR-E.MSG"}); // from the resource folder
+}
+
 TEST_F(DosTree, SearchesNeverThrow) {
   EnvVar q("CORVANEL_DRIVE_Q", nullptr);
   for (std::string p :

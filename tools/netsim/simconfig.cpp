@@ -97,6 +97,8 @@ bool applyKey(const std::string &key, const std::string &value, StationSetup &s)
   } else if (key == "no-carrier") {
     if (value != "verbose" && value != "short") return false;
     s.verboseNoCarrier = value == "verbose";
+  } else if (key == "pace") {
+    return parseSwitch(value, s.pace);
   } else {
     return false;
   }
@@ -336,6 +338,7 @@ Modem keys:
   configured=1           S50? answers RM from the start
   cts=off                CTS held off
   mute=1                 never answers
+  pace=1                 bytes cross the line at its baud rate, as on a real line
 Faults:
   drop-carrier-after=N   carrier lost after N bytes sent on line
   drop-carrier-at=S      carrier lost S seconds after CONNECT

@@ -32,6 +32,7 @@ struct StationSetup {
   bool noiseBetween = false; // a burst of line noise before every packet delivered
   bool verboseNoCarrier =
       true; // NO CARRIER framed as CR LF NO CARRIER CR LF, else NO CARRIER CR LF
+  bool pace = false;         // bytes cross the line at its baud rate, both ways
 };
 
 struct SimOptions {

@@ -1,6 +1,7 @@
 // Sockets, pseudo-terminals, the control port and the loop of the simulator.
 #include "tools/netsim/simulator.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cmath>
@@ -90,6 +91,49 @@ bool openPty(StationLine &line, const std::string &link, std::string &error) {
   return true;
 }
 
+// Seconds one byte takes on the line: 10 bits at the rate the program set
+// (4800 baud until it sets one).
+double byteTime(const StationLine &line) {
+  return 10.0 / double(line.telnet.baud > 0 ? line.telnet.baud : 4800);
+}
+
+void wireAdd(PacedWire &w, const std::string &bytes, double now) {
+  if (w.bytes.empty() && w.freeAt < now) w.freeAt = now; // an idle wire starts now
+  w.bytes += bytes;
+}
+
+// The bytes that have crossed the wire by now.
+std::string wireTake(PacedWire &w, double now, double byteSeconds) {
+  size_t n = 0;
+  while (n < w.bytes.size() && w.freeAt + byteSeconds <= now) {
+    w.freeAt += byteSeconds;
+    n++;
+  }
+  std::string crossed = w.bytes.substr(0, n);
+  w.bytes.erase(0, n);
+  return crossed;
+}
+
+// Seconds until the next byte of a paced line crosses (-1: none waits).
+double nextPacedByte(const Simulator &sim, double now) {
+  double next = -1;
+  for (const StationLine &line : sim.lines)
+    for (const PacedWire *w : {&line.toModem, &line.toProgram})
+      if (!w->bytes.empty()) {
+        double in = std::max(0.0, w->freeAt + byteTime(line) - now);
+        if (next < 0 || in < next) next = in;
+      }
+  return next;
+}
+
+// Bytes the program sent reach the modem, at once or paced.
+void toModem(Simulator &sim, size_t i, const std::string &bytes, double now) {
+  if (sim.net.stations[i].setup.pace)
+    wireAdd(sim.lines[i].toModem, bytes, now);
+  else
+    stationInput(sim.net, sim.net.stations[i], bytes, now);
+}
+
 // The station's line is attached while a program is connected, and always
 // when it has a pseudo-terminal (whose users cannot be seen).
 void closeClient(Simulator &sim, size_t i, double now) {
@@ -97,6 +141,7 @@ void closeClient(Simulator &sim, size_t i, double now) {
   close(line.clientFd);
   line.clientFd = -1;
   line.toClient.clear();
+  line.toModem = line.toProgram = PacedWire{};
   stationAttach(sim.net, sim.net.stations[i], line.ptyMaster >= 0, now);
 }
 
@@ -141,14 +186,14 @@ void readClient(Simulator &sim, size_t i, double now) {
       continue;
     }
     if (r == comPortNothing) continue;
-    stationInput(sim.net, s, data, now);
+    toModem(sim, i, data, now);
     data.clear();
     if (r == comPortDtrChanged)
       stationDtr(sim.net, s, line.telnet.dtr, now);
     else
       notifyState(line, s);
   }
-  stationInput(sim.net, s, data, now);
+  toModem(sim, i, data, now);
   line.toClient += line.telnet.reply;
   line.telnet.reply.clear();
 }
@@ -156,9 +201,7 @@ void readClient(Simulator &sim, size_t i, double now) {
 void readPty(Simulator &sim, size_t i, double now) {
   uint8_t chunk[4096];
   ssize_t n = read(sim.lines[i].ptyMaster, chunk, sizeof chunk);
-  if (n > 0)
-    stationInput(sim.net, sim.net.stations[i],
-                 std::string(reinterpret_cast<char *>(chunk), size_t(n)), now);
+  if (n > 0) toModem(sim, i, std::string(reinterpret_cast<char *>(chunk), size_t(n)), now);
 }
 
 // Moves every station's output to its line and notifies modem-line changes.
@@ -166,12 +209,19 @@ void pumpOutputs(Simulator &sim, double now) {
   for (size_t i = 0; i < sim.lines.size(); i++) {
     StationLine &line = sim.lines[i];
     Station &s = sim.net.stations[i];
-    if (!s.output.empty()) {
-      if (line.clientFd >= 0) line.toClient += comPortData(s.output);
-      if (line.ptyMaster >= 0 && write(line.ptyMaster, s.output.data(), s.output.size()) < 0 &&
+    std::string out;
+    if (s.setup.pace) {
+      wireAdd(line.toProgram, s.output, now);
+      out = wireTake(line.toProgram, now, byteTime(line));
+    } else {
+      out = s.output;
+    }
+    s.output.clear();
+    if (!out.empty()) {
+      if (line.clientFd >= 0) line.toClient += comPortData(out);
+      if (line.ptyMaster >= 0 && write(line.ptyMaster, out.data(), out.size()) < 0 &&
           errno != EAGAIN)
         writeLog(sim, s.identity + " pseudo-terminal write failed");
-      s.output.clear();
     }
     if (line.clientFd >= 0 && stationModemState(s) != line.lastState) notifyState(line, s);
     while (line.clientFd >= 0 && !line.toClient.empty()) {
@@ -298,6 +348,8 @@ bool runSimulatorOnce(Simulator &sim, int maxWaitMs) {
     if (line.ptyMaster >= 0) fds.push_back({line.ptyMaster, POLLIN, 0});
   }
   double next = networkNextEvent(sim.net, monotonicNow());
+  double paced = nextPacedByte(sim, monotonicNow());
+  if (paced >= 0 && (next < 0 || paced < next)) next = paced;
   int timeout = next < 0 ? -1 : int(std::ceil(next * 1000));
   if (maxWaitMs >= 0 && (timeout < 0 || maxWaitMs < timeout)) timeout = maxWaitMs;
   if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return false;
@@ -328,6 +380,10 @@ bool runSimulatorOnce(Simulator &sim, int maxWaitMs) {
     if (line.clientFd >= 0 && ready(line.clientFd)) readClient(sim, i, now);
     if (line.listenFd >= 0 && ready(line.listenFd)) acceptClient(sim, i, now);
     if (line.ptyMaster >= 0 && ready(line.ptyMaster)) readPty(sim, i, now);
+  }
+  for (size_t i = 0; i < sim.lines.size(); i++) {
+    std::string crossed = wireTake(sim.lines[i].toModem, now, byteTime(sim.lines[i]));
+    if (!crossed.empty()) stationInput(sim.net, sim.net.stations[i], crossed, now);
   }
   networkTick(sim.net, now);
   pumpOutputs(sim, now);

@@ -9,6 +9,13 @@
 #include "tools/netsim/comport.h"
 #include "tools/netsim/network.h"
 
+// One direction of a paced line: bytes cross it one byte time (10 bits at
+// the line's baud rate) after another.
+struct PacedWire {
+  std::string bytes; // waiting to cross
+  double freeAt = 0; // when the byte now on the wire has crossed
+};
+
 struct StationLine {
   int listenFd = -1;
   int port = 0; // the bound port
@@ -18,6 +25,7 @@ struct StationLine {
   uint8_t lastState = 0; // modem state last notified
   int ptyMaster = -1, ptySlave = -1;
   std::string ptyLink;
+  PacedWire toModem, toProgram; // with `pace`
 };
 
 struct ControlClient {
