@@ -2,7 +2,7 @@
 # The demo of `make run` on a folder of its own: the start-up transfer run
 # shows each step and ends with its notice, the letter that says what to try
 # is open, the echo station is in the address book, and quitting ends the
-# simulator too.
+# simulator too; the German letter shows its umlauts.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 : "${CORVANEL_SRC:=$(cd "$(dirname "$0")/../.." && pwd)}"
@@ -26,4 +26,18 @@ e2e_wait_gone demo "Transfer ended" 5
 e2e_keys demo M-q
 [[ $(e2e_wait_exit demo 10) == 0 ]] || e2e_fail "the demo did not end with 0"
 grep -q "simulator stopped" "$demo/netsim.log" || e2e_fail "the simulator did not stop"
+
+# The German letter shows its umlauts as they are, with the default settings.
+demo="$E2E_TMP/demo-de"
+status="$E2E_TMP/status-demode"
+echo "$demo/home" >"$E2E_TMP/home-of-demode"
+e2e_tmux new-session -d -s demode -x 80 -y 25 \
+  "env LANG=de_DE.UTF-8 bash $(printf %q "$CORVANEL_SRC/tools/demo.sh") $(printf %q "$CORVANEL_BUILD") $(printf %q "$demo"); echo \$? >$(printf %q "$status")"
+e2e_wait_for demode "Übertragung beendet - Dateien gesendet: 0" 40
+e2e_wait_gone demode "Übertragung beendet" 5
+for text in "läuft ein simuliertes Funknetz" "zurückschickt" "prüfte das" "schließt es"; do
+  e2e_screen demode | grep -qF "$text" || { e2e_dump demode; e2e_fail "the German letter lacks: $text"; }
+done
+e2e_keys demode M-e
+[[ $(e2e_wait_exit demode 10) == 0 ]] || e2e_fail "the German demo did not end with 0"
 echo "demo_start: ok"
