@@ -16,14 +16,13 @@
 #include "link/transfer.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
+#include "tests/netsim/echonet.h"
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
-#include "tools/netsim/simulator.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const std::string own = "0A0B0C12AB34CD", echoStation = "0D0E0F56CD78EF";
 
 // The queue: ONE.TXT goes out as two packets (490 bytes and the rest), TWO.TXT
 // as one. The packets station A sends on line: 490, 262 and 149 bytes.
@@ -74,27 +73,11 @@ const FaultRow rows[] = {
 
 class FaultMatrixTest : public ScreenTest, public testing::WithParamInterface<FaultRow> {
 protected:
-  Simulator sim;
-  std::thread loop;
-
-  static bool exists(const std::string &name) {
-    DosSearch search;
-    DosEntry entry;
-    return dosFindFirst(name, 0, search, entry);
-  }
+  EchoNetwork net;
 
   void SetUp() override {
     ScreenTest::SetUp();
-    hostClockSetVirtual(false);
-    config = ConfigRecord{};
-    config.comPort = 1;
-    config.ownAddress = own;
-    runFlags = RunFlags{};
-    runFlags.batchMode = true; // no questions; error boxes close by themselves
-    modem = ModemExchange{};
-    paths.programDir = "C:\\";
-    paths.jobFile = "C:\\TZR.JOB";
-    paths.logFile = "C:\\TZR.LOG";
+    setUpOwnStation();
     paths.idsFile = "C:\\TZR.IDS";
     // Rows share the home when the cases run in one process.
     DosSearch search;
@@ -113,25 +96,9 @@ protected:
     if (!GetParam().faults.empty()) stationA += "," + GetParam().faults;
     std::string log = testing::TempDir() + "netsim-faults-" + GetParam().name + ".log";
     std::remove(log.c_str()); // the simulator appends
-    SimOptions options;
-    std::string error;
-    ASSERT_TRUE(
-        parseSimArgs({"--modem", stationA, "--echo", echoStation, "--log", log}, options, error))
-        << error;
-    ASSERT_TRUE(startSimulator(sim, options, error)) << error;
-    setenv("CORVANEL_COM1", ("rfc2217://127.0.0.1:" + std::to_string(sim.lines[0].port)).c_str(),
-           1);
-    loop = std::thread([this] {
-      while (runSimulatorOnce(sim, -1)) {
-      }
-    });
+    ASSERT_TRUE(startEchoNetwork(net, stationA, log));
   }
-  void TearDown() override {
-    wakeSimulator(sim);
-    if (loop.joinable()) loop.join();
-    stopSimulator(sim);
-    hostClockSetVirtual(true);
-  }
+  void TearDown() override { stopEchoNetwork(net); }
 
   // One transfer run; its length in seconds.
   static double timedRun() {
