@@ -343,16 +343,6 @@ TEST_F(EditCommandTest, MenusOpenOnTheirInitialItem) {
 
 // ---- block commands
 
-struct Marks {
-  int startLine, startCol, endLine, endCol;
-  bool operator==(const Marks &) const = default;
-};
-
-Marks marks() {
-  const TextBuffer &b = textBuffer;
-  return {b.blockStartLine, b.blockStartColumn, b.blockEndLine, b.blockEndColumn};
-}
-
 constexpr Marks noMarks = {-1, -1, -1, -1};
 
 // The text between the marks, lines joined with "|".

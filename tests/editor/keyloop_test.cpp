@@ -422,16 +422,6 @@ TEST_F(KeyLoopTest, TheWheelScrollsTheText) {
   }
 }
 
-struct Marks {
-  int startLine, startCol, endLine, endCol;
-  bool operator==(const Marks &) const = default;
-};
-
-Marks marks() {
-  const TextBuffer &b = textBuffer;
-  return {b.blockStartLine, b.blockStartColumn, b.blockEndLine, b.blockEndColumn};
-}
-
 TEST_F(KeyLoopTest, ShiftAndCursorKeysMarkABlock) {
   editorCommands.markBlock = markBlock;
   const Keys shiftLeft = ext(ShiftedKey + 75), shiftRight = ext(ShiftedKey + 77);

@@ -22,3 +22,14 @@ inline void setText(const std::vector<std::string> &lines, int line = 0, int col
 inline std::vector<std::string> textLines() {
   return {textBuffer.lines.begin(), textBuffer.lines.begin() + textBuffer.lineCount};
 }
+
+// The block marks of the text.
+struct Marks {
+  int startLine, startCol, endLine, endCol;
+  bool operator==(const Marks &) const = default;
+};
+
+inline Marks marks() {
+  const TextBuffer &b = textBuffer;
+  return {b.blockStartLine, b.blockStartColumn, b.blockEndLine, b.blockEndColumn};
+}
