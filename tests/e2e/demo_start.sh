@@ -7,11 +7,16 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 : "${CORVANEL_SRC:=$(cd "$(dirname "$0")/../.." && pwd)}"
 
-demo="$E2E_TMP/demo"
-status="$E2E_TMP/status-demo"
-echo "$demo/home" >"$E2E_TMP/home-of-demo"
-e2e_tmux new-session -d -s demo -x 80 -y 25 \
-  "env LANG=C bash $(printf %q "$CORVANEL_SRC/tools/demo.sh") $(printf %q "$CORVANEL_BUILD") $(printf %q "$demo"); echo \$? >$(printf %q "$status")"
+# Starts the demo as session NAME in its own folder under the locale.
+start_demo() {
+  local name=$1 locale=$2
+  demo="$E2E_TMP/$name"
+  echo "$demo/home" >"$E2E_TMP/home-of-$name"
+  e2e_tmux new-session -d -s "$name" -x 80 -y 25 \
+    "env LANG=$locale bash $(printf %q "$CORVANEL_SRC/tools/demo.sh") $(printf %q "$CORVANEL_BUILD") $(printf %q "$demo"); echo \$? >$(printf %q "$E2E_TMP/status-$name")"
+}
+
+start_demo demo C
 
 e2e_wait_for demo "Please wait" 10
 e2e_wait_for demo "Waiting for the radio carrier" 15
@@ -28,11 +33,7 @@ e2e_keys demo M-q
 grep -q "simulator stopped" "$demo/netsim.log" || e2e_fail "the simulator did not stop"
 
 # The German letter shows its umlauts as they are, with the default settings.
-demo="$E2E_TMP/demo-de"
-status="$E2E_TMP/status-demode"
-echo "$demo/home" >"$E2E_TMP/home-of-demode"
-e2e_tmux new-session -d -s demode -x 80 -y 25 \
-  "env LANG=de_DE.UTF-8 bash $(printf %q "$CORVANEL_SRC/tools/demo.sh") $(printf %q "$CORVANEL_BUILD") $(printf %q "$demo"); echo \$? >$(printf %q "$status")"
+start_demo demode de_DE.UTF-8
 e2e_wait_for demode "Übertragung beendet - Dateien gesendet: 0" 40
 e2e_wait_gone demode "Übertragung beendet" 5
 for text in "läuft ein simuliertes Funknetz" "zurückschickt" "prüfte das" "schließt es"; do

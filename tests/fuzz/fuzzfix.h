@@ -31,6 +31,7 @@
 #include "platform/serialhost.h"
 #include "platform/video.h"
 #include "tests/support/files.h"
+#include "tests/support/screenreset.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/screen.h"
@@ -102,17 +103,9 @@ inline void fuzzReset() {
   mailProcessing = MailProcessing();
   serialDriver = SerialDriver{};
   modem = ModemExchange{};
-  videoSetLines(25);
-  ColourTable = defaultColours;
-  windows = WindowStack();
-  for (auto &item : ItemList) item.clear();
-  headlessClearInput();
-  input = InputState();
-  input.mousePresent = true;
   textBuffer = TextBuffer();
   hostClockSet({1993, 12, 31, 23, 59, 10});
-  setColour(7, 1);
-  clearScreen();
+  resetScreen();
 }
 
 // Runs one use of the program; its own ways out end the run quietly. An

@@ -6,6 +6,7 @@
 
 #include "platform/input.h"
 #include "platform/video.h"
+#include "tests/support/screenreset.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/screen.h"
@@ -30,15 +31,5 @@ inline std::string screenDump() {
 
 class ScreenTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    videoSetLines(25);
-    ColourTable = defaultColours;
-    windows = WindowStack();
-    for (auto &item : ItemList) item.clear();
-    headlessClearInput();
-    input = InputState();
-    input.mousePresent = true;
-    setColour(7, 1);
-    clearScreen();
-  }
+  void SetUp() override { resetScreen(); }
 };
