@@ -62,9 +62,9 @@ void insertLineAt(int k, std::string line) {
 // UTF-8 or the character set of the settings, with tab compression when it is on.
 std::string fileLine(const std::string &text, bool utf8) {
   std::string line = trimRight(text);
-  if (utf8) return ibmToUtf8(config.tabsOnSave ? compressTabs(line) : line);
-  if (config.ansiCharset) ibmToAnsi(line);
-  return config.tabsOnSave ? compressTabs(line) : line;
+  if (!utf8 && config.ansiCharset) ibmToAnsi(line);
+  if (config.tabsOnSave) line = compressTabs(line);
+  return utf8 ? ibmToUtf8(line) : line;
 }
 
 // The text in the form of the file it came from; a line still as it was
@@ -107,6 +107,16 @@ void writeText(const std::string &name) {
   closeWindow();
 }
 
+// Writes the settings; false when they cannot be written.
+bool saveSettings() {
+  try {
+    if (saveSettingsHook) saveSettingsHook();
+    return true;
+  } catch (const ProgramError &) {
+    return false;
+  }
+}
+
 // Writes the text to TZR.BAK of the program directory; false when that
 // fails (a full disk, a read-only home).
 bool backUpText() {
@@ -114,7 +124,6 @@ bool backUpText() {
     writeTextFile(paths.programDir + "TZR.BAK");
     return true;
   } catch (const ProgramError &) {
-    dosCloseAll(); // the half-written copy; no other file is open here
     return false;
   }
 }
@@ -182,24 +191,16 @@ void deleteFile() {
 }
 
 void quitProgram() {
+  // Settings that cannot be written (a read-only home) must not keep the
+  // user in the program: name the file and let them end without it.
   if (!offerToSaveChanges() || !keepDiscardedText()) return;
-  try {
-    if (saveSettingsHook) saveSettingsHook();
-  } catch (const ProgramError &) {
-    // Settings that cannot be written (a read-only home) must not keep the
-    // user in the program: name the file and let them end without it.
-    if (!askYesNo(paths.configFile + msg(112), false)) return;
-  }
+  if (!saveSettings() && !askYesNo(paths.configFile + msg(112), false)) return;
   terminate();
 }
 
 void quitOnRequest() {
   if (textBuffer.lineCount > 0 && textBuffer.modified) backUpText();
-  try {
-    if (saveSettingsHook) saveSettingsHook();
-  } catch (const ProgramError &) {
-    dosCloseAll(); // nobody can answer: the settings stay as they were on disk
-  }
+  saveSettings(); // nobody can answer: unwritable settings stay as on disk
   terminate();
 }
 

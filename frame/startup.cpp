@@ -274,7 +274,7 @@ void startProgram(const std::vector<std::string> &args) {
   // largest that it can, and the user is told once the screen is up.
   int savedLines = config.textRows + 1, modeLines = largestFittingMode(savedLines);
   config.textRows = uint8_t(modeLines - 1);
-  if (fittedScreenLines(modeLines) != screenLines()) setScreenLines(modeLines);
+  refitScreenLines();
   std::string filePart = parseCommandTail(line.tail);
   if (runFlags.batchMode) checkHomeWritable();
   applyMonoColours();

@@ -406,8 +406,9 @@ void addMatch(std::vector<DosEntry> &found, const std::string &path, const std::
 std::map<std::string, std::string> searchCandidates(const DosPath &dir, const std::string &host) {
   std::map<std::string, std::string> paths;
   for (auto &[name, h] : listHostDir(host)) paths[name] = host + "/" + h;
+  if (dir.drive != 'C' || !dir.parts.empty()) return paths;
   std::string res = hostResourceDir();
-  if (dir.drive != 'C' || !dir.parts.empty() || !isDirectory(res)) return paths;
+  if (!isDirectory(res)) return paths;
   for (auto &[name, h] : listHostDir(res)) {
     struct stat st;
     std::string path = res + "/" + h;
@@ -448,14 +449,15 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
-// Writes all bytes at the file's position.
-void writeAll(int fd, const char *in, size_t count) {
+// Writes all bytes at the file's position; 0, or the errno that stopped it.
+int writeAll(int fd, const char *in, size_t count) {
   for (size_t done = 0; done < count;) {
     ssize_t n = ::write(fd, in + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseErrno();
+    if (n < 0) return errno;
     done += size_t(n);
   }
+  return 0;
 }
 
 // The canonical form of a host directory, or empty when it is none.
@@ -478,7 +480,8 @@ std::string dosNameOfHeldDir(const std::string &dir) {
   char best = 0;
   std::string bestRoot;
   for (char d = 'A'; d <= 'Z'; d++) {
-    std::string root = dosDriveRoot(d).empty() ? "" : canonicalDir(dosDriveRoot(d));
+    std::string drive = dosDriveRoot(d);
+    std::string root = drive.empty() ? "" : canonicalDir(drive);
     bool holds = !root.empty() && dir.compare(0, root.size(), root) == 0 &&
                  (dir.size() == root.size() || root == "/" || dir[root.size()] == '/');
     if (holds && root.size() > bestRoot.size()) best = d, bestRoot = root;
@@ -711,12 +714,9 @@ void dosWrite(int handle, const void *data, size_t count) {
     return;
   }
   const char *in = static_cast<const char *>(data);
-  if (fails) {
-    writeAll(f.fd, in, count / 2);
-    errno = ENOSPC;
-    raiseErrno();
-  }
-  writeAll(f.fd, in, count);
+  int err = writeAll(f.fd, in, fails ? count / 2 : count);
+  if (!err && fails) err = ENOSPC;
+  if (err) raiseError(errorCodeFromErrno(err));
 }
 
 void dosWrite(int handle, const std::string &bytes) {
@@ -822,11 +822,7 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
   if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
   bool full = !err && faultAtChange(); // a disk that fills up takes half
   size_t count = full ? bytes.size() / 2 : bytes.size();
-  for (size_t done = 0; !err && done < count;) {
-    ssize_t n = write(fd, bytes.data() + done, count - done);
-    if (n < 0 && errno != EINTR) err = errno;
-    if (n > 0) done += size_t(n);
-  }
+  if (!err) err = writeAll(fd, bytes.data(), count);
   if (full && !err) err = ENOSPC;
   if (!err && fsync(fd) != 0) err = errno;
   struct stat written;

@@ -63,7 +63,7 @@ std::string aliasChars(const std::string &s) {
     unsigned char c = (unsigned char)s[i];
     if (c == ' ' || c == '.') continue;
     if (c < 0x80) {
-      out += validField(std::string(1, char(c)), 1, 1, false) ? upperAscii(char(c)) : '_';
+      out += dosNameCharacter(char(c)) ? upperAscii(char(c)) : '_';
       continue;
     }
     auto continuation = [&](size_t k) {

@@ -141,9 +141,7 @@ TextFileKind detectTextFile(const std::string &bytes, bool whole) {
       i++;
       continue;
     }
-    cr = cr || u == '\r';
-    lf = lf || u == '\n';
-    valid += n > 1;
+    valid++; // beyond ASCII, so never a line end
     i += size_t(n);
   }
   bool utf8 = valid > 0 && invalid == 0;
@@ -171,15 +169,18 @@ std::string ibmToUtf8(const std::string &s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     uint8_t c = byteAt(s, i);
-    if (c >= 0x80) { // a run of them at once
-      size_t end = i;
-      while (end < s.size() && byteAt(s, end) >= 0x80) end++;
-      out += videoTextUtf8(s.substr(i, end - i));
-      i = end;
+    // The text's glyphs (80h-FFh and the editor's ¶ and §) in runs; other
+    // control bytes stay as they are.
+    auto glyph = [](uint8_t b) { return b >= 0x80 || b == 0x14 || b == 0x15; };
+    if (!glyph(c)) {
+      out.push_back(char(c));
+      i++;
       continue;
     }
-    out += c == 0x14 ? "\xC2\xB6" : c == 0x15 ? "\xC2\xA7" : std::string(1, char(c));
-    i++;
+    size_t end = i;
+    while (end < s.size() && glyph(byteAt(s, end))) end++;
+    out += videoTextUtf8(s.substr(i, end - i));
+    i = end;
   }
   return out;
 }
@@ -312,8 +313,7 @@ bool isNetworkAddress(const std::string &s) {
   auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
   auto isAlnum = [&](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); };
   std::string u = s;
-  for (char &c : u)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  upperCaseInPlace(u);
   size_t gt = u.find('>');
   std::string digits = u.substr(0, gt);
   if (digits.size() != 14 || !std::all_of(digits.begin(), digits.end(), isHex)) return false;
