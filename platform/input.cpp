@@ -66,7 +66,7 @@ void terminalGone() {
 // In a run asked to end: drops a terminal that has hung up and returns true.
 bool endPending() {
   if (!endSignal) return false;
-  if (endSignal == SIGHUP && !videoHeadless()) videoTerminalGone();
+  if (endSignal == SIGHUP) videoTerminalGone();
   return true;
 }
 
@@ -197,9 +197,8 @@ bool terminalWait(int timeoutMs, bool serialToo) {
     if (poll(fds, 4, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
     readable = fds[0].revents & POLLIN;
     state.emptyAt = 0;             // after a wait the terminal is asked again
-    if (fds[1].revents & POLLIN) { // a resize: repaint or ask to enlarge, and tell the loop
-      videoFlush();
-      push(HostEvent::Resize, std::string(1, '\0') + char(202));
+    if (fds[1].revents & POLLIN) { // a resize: the loop is told, the next wait repaints
+      headlessPushResize();
       return true;
     }
     if (fds[2].revents & POLLIN) return true;
@@ -330,6 +329,9 @@ void headlessSetLeftHeld(bool held) {
 void headlessClearInput() {
   state.unattended = state.terminalUsed = false;
   endSignal = 0;
+  char drain[16]; // the wake byte of an end request already taken
+  while (state.wake[0] >= 0 && read(state.wake[0], drain, sizeof drain) > 0) {
+  }
   state.queue.clear();
   state.pending.clear();
   state.leftHeld = false;

@@ -202,9 +202,7 @@ bool terminalHasMouse() {
 }
 
 bool terminalFits(int lines) {
-  if (!terminalActive()) return false;
-  takeResize();
-  return term.cols >= screenColumns && term.rows >= lines;
+  return terminalLines() >= lines && term.cols >= screenColumns;
 }
 
 int terminalLines() {
