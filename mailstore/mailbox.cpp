@@ -247,7 +247,6 @@ bool repairMailbox(const std::string &path, long damage) {
   if (keep)
     repaired += lengthField(int32_t(damaged.size() - lengthSize)) + damaged.substr(lengthSize);
   repaired += all.substr(size_t(resume));
-  lastFileName = path;
   dosSaveFile(path, repaired);
   return !keep;
 }
@@ -270,7 +269,7 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
     lastFileName = path;
     file = dosOpen(path, DosMode::ReadWrite);
     size = dosFileSize(file);
-    offset = walkChain(fileBytes(file), 0, size, step);
+    offset = walkChain(fileBytes(file), offset, size, step); // the records before are as they were
   }
   // Every prefix of the file stays a chain of records: a record is closed
   // before the next one starts, the data goes out (with the length 0 of a new

@@ -131,8 +131,10 @@ bool processMailbox(const std::string &path) {
     }
     case recordOpen: reading = false; break;
     case recordDamaged:
-      reading = !repaired;
-      if (repaired) break;
+      if (repaired) {
+        reading = false;
+        break;
+      }
       repaired = true;
       dosClose(file);
       if (repairMailbox(path, position)) showError(msg(70));
@@ -186,8 +188,8 @@ bool extractMessage(int file, const MessageInfo &info) {
     if (!info.receivedName.empty())
       appendLogEntry(lineField(info.sender) + "," + lineField(info.recipient) + "," +
                      lineField(fileNamePart(target) + msg(107) + info.receivedName));
+    markDone(file, info);
   }
-  if (written) markDone(file, info);
   closeWindow();
   return written;
 }
