@@ -76,5 +76,3 @@ void openPrinter(const std::string &title);
 void printLine(const std::string &line);
 // Ends the page (form feed or an empty line), closes the device and the notice.
 void closePrinter();
-// Polls the input once: true for Esc, Ctrl+Z or a right click, which end a printout.
-bool printCancelled();

@@ -14,6 +14,7 @@
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/field.h"
+#include "ui/input.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/strutil.h"
@@ -210,7 +211,7 @@ void printNumberList() {
   printerControl("\r\n");
   bool cancelled = false;
   for (const std::string &entry : book.entries) {
-    cancelled = printCancelled();
+    cancelled = stopKeyPolled();
     if (cancelled) break;
     printLine(entry);
   }

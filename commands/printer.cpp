@@ -53,12 +53,6 @@ void closePrinter() {
   closeWindow();
 }
 
-bool printCancelled() {
-  pollInput();
-  int c = keyByte(input.KeyBuffer);
-  return c == 27 || c == RightClick; // RightClick is also Ctrl+Z (26)
-}
-
 void printText() {
   const TextBuffer &b = textBuffer;
   if (b.lineCount == 0) {
@@ -66,7 +60,7 @@ void printText() {
     return;
   }
   openPrinter("Text");
-  for (int i = 0; i < b.lineCount && !printCancelled(); i++) printLine(b.lines[size_t(i)]);
+  for (int i = 0; i < b.lineCount && !stopKeyPolled(); i++) printLine(b.lines[size_t(i)]);
   closePrinter();
 }
 
@@ -81,7 +75,7 @@ void printFile() {
   while (dosReadLine(handle, line)) {
     convertFileLine(line, kind);
     printLine(line);
-    if (printCancelled()) break;
+    if (stopKeyPolled()) break;
   }
   dosClose(handle);
   closePrinter();
@@ -101,7 +95,7 @@ void printLog() {
   std::string line;
   while (dosReadLine(handle, line)) {
     printLine(layoutFields(line, logColumn));
-    if (printCancelled()) break;
+    if (stopKeyPolled()) break;
   }
   dosClose(handle);
   closePrinter();

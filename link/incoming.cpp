@@ -58,9 +58,7 @@ bool noCarrierLast() {
 // True when Esc or a right click came since the last look; the key is taken.
 bool userStops() {
   lastKeyPoll = tickCount();
-  pollInput();
-  int key = keyByte(input.KeyBuffer);
-  if (key != 27 && key != RightClick) return false;
+  if (!stopKeyPolled()) return false;
   input.KeyBuffer.clear();
   return true;
 }

@@ -125,9 +125,7 @@ ModemResult modemCommand(const std::string &command) {
   for (;;) {
     int b;
     while (result == resultNone && (b = receiveByteNow()) >= 0) result = takeAnswerByte(b, line);
-    pollInput();
-    int key = keyByte(input.KeyBuffer);
-    if (key == 27 || key == RightClick) result = resultAborted;
+    if (stopKeyPolled()) result = resultAborted;
     if (result != resultNone) break;
     double left = modem.commandTimeout - secondsSince(start);
     if (left <= 0) break;

@@ -154,13 +154,6 @@ int sendNextJob() {
   return 1;
 }
 
-// Key check of the connected loop: true for Esc or code 26.
-bool userEnds() {
-  pollInput();
-  int key = keyByte(input.KeyBuffer);
-  return key == 27 || key == RightClick;
-}
-
 // How the connected loop ends for a link status below 0: quietly after Esc,
 // else with the lost connection.
 int endingFor(int status) {
@@ -176,7 +169,7 @@ int connectedLoop() {
     if (sent < 0) return endingFor(sent);
     if (sent > 0) continue;
     if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
-    if (userEnds() || !runFlags.stayOnline) return quietEnd;
+    if (stopKeyPolled() || !runFlags.stayOnline) return quietEnd;
   }
 }
 

@@ -25,6 +25,12 @@ void initMouse() {
   input.mouseRow = input.mouseCol = 0;
 }
 
+bool stopKeyPolled() {
+  pollInput();
+  int key = keyByte(input.KeyBuffer);
+  return key == 27 || key == RightClick;
+}
+
 void pollInput(bool hostEvents) {
   // The host delivers keys and clicks one by one in the order they happened,
   // so each poll takes one event: nothing typed after a click is lost.

@@ -45,6 +45,8 @@ void initMouse();
 // One poll without waiting; a left click wins over a right click, which wins over a key.
 // An unattended run asked to end finds Esc, and the first poll reports why.
 void pollInput(bool hostEvents = false);
+// One poll: true for Esc or a right click (the stop of every long operation).
+bool stopKeyPolled();
 // Blocks (no spinning) until a key or click arrives.
 void waitKey(bool hostEvents = false);
 void showMousePointer();
