@@ -5,11 +5,11 @@
 
 #include "frame/messages.h"
 #include "frame/paths.h"
-#include "mailstore/outcome.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
 #include "mailstore/jobqueue.h"
 #include "mailstore/mailbox.h"
+#include "mailstore/outcome.h"
 #include "platform/dosfs.h"
 #include "ui/boxes.h"
 #include "ui/input.h"

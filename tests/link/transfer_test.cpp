@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "mailstore/outcome.h"
 #include "link/transfer.h"
+#include "mailstore/outcome.h"
 #include "tests/link/packetfix.h"
 
 namespace {

@@ -31,8 +31,8 @@ struct StationSetup {
   double noiseEvery = 0;     // seconds between bursts of line noise while on line
   bool noiseBetween = false; // a burst of line noise before every packet delivered
   bool verboseNoCarrier =
-      true; // NO CARRIER framed as CR LF NO CARRIER CR LF, else NO CARRIER CR LF
-  bool pace = false;         // bytes cross the line at its baud rate, both ways
+      true;          // NO CARRIER framed as CR LF NO CARRIER CR LF, else NO CARRIER CR LF
+  bool pace = false; // bytes cross the line at its baud rate, both ways
 };
 
 struct SimOptions {
