@@ -102,11 +102,12 @@ void copyBody(int file, const MessageInfo &info, const std::string &target) {
   closeWindow();
 }
 
-// Marks the record done: 00h over its first data byte.
+// Marks the record done: 00h over its first data byte. The written file is
+// on the disk already; the mark reaches it with the mailbox's own commit, so
+// a power loss in between can only write a message twice, never lose it.
 void markDone(int file, const MessageInfo &info) {
   dosSeek(file, long(info.recordPosition) + 4);
   dosWrite(file, std::string(1, '\0'));
-  dosCommit(file);
 }
 
 // Reads the records of one mailbox file; true when the file is finished
@@ -120,11 +121,15 @@ bool processMailbox(const std::string &path) {
   int32_t position = 0;
   bool finished = true; // no record was left unwritten
   bool repaired = false;
+  bool marked = false; // a record was marked done
   for (bool reading = size >= minMailboxSize; reading && position < size;) {
     switch (readMailboxRecord(file, position)) {
     case recordReady: {
       MessageInfo info = messageInfo;
-      if (!extractMessage(file, info)) finished = false;
+      if (extractMessage(file, info))
+        marked = true;
+      else
+        finished = false;
       reading = !mailProcessing.processingCancelled;
       position = info.bodyPosition + info.bodyLength;
       break;
@@ -145,9 +150,11 @@ bool processMailbox(const std::string &path) {
     case recordSkipped: break;
     }
   }
-  dosClose(file);
   // A file shorter than a record can be is left alone, unless it is empty.
-  return finished && (size >= minMailboxSize || size == 0) && position >= size;
+  bool done = finished && (size >= minMailboxSize || size == 0) && position >= size;
+  if (marked && !done) dosCommit(file); // a finished file is deleted instead
+  dosClose(file);
+  return done;
 }
 
 } // namespace
@@ -173,6 +180,9 @@ bool processReceivedMail() {
     lastFileName = path;
     dosDelete(path);
   }
+  // The deletions on the disk, so that a power loss cannot bring back a
+  // mailbox whose marks it lost.
+  if (!mp.mailboxDeleteList.empty()) dosCommitFolder(paths.programDir);
   return true;
 }
 

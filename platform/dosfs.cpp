@@ -764,6 +764,15 @@ void dosCommit(int handle) {
   if (fdatasync(fileOf(handle).fd) != 0 && errno != EINVAL) raiseErrno();
 }
 
+void dosCommitFolder(const std::string &name) {
+  HostName h = resolve(parseName(name), Lookup::Existing);
+  int fd = open(h.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raiseErrno();
+  int err = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+  close(fd);
+  if (err) raiseError(errorCodeFromErrno(err));
+}
+
 void dosInjectFault(long n, DosFault fault) {
   faultPlan = FaultPlan{n, fault, 0};
 }

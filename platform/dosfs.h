@@ -86,6 +86,9 @@ void dosAppend(int handle, const std::string &bytes);
 // Commits the file's data to the disk (DOS function 68h): what was written
 // before survives a power loss; an order of writes can rely on it.
 void dosCommit(int handle);
+// Commits the entries of a directory (files made, renamed or deleted in it)
+// to the disk, where the file system can.
+void dosCommitFolder(const std::string &name);
 
 void dosDelete(const std::string &name);
 void dosRename(const std::string &from, const std::string &to);

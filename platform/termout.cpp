@@ -226,10 +226,29 @@ void putCell(TermOutput &o, std::string &out, const VideoCell &cell) {
   o.col++;
 }
 
+// Where the cursor is to stand after the update: saved (sc) the moment the
+// drawing of its row passes there, and restored (rc) once the other rows are
+// drawn, colours included, where a move back would cost more.
+struct SavePoint {
+  int row = -1, col = -1;
+  bool saved = false;
+  int attr = -1; // the colours in force when it was saved
+};
+
+// `next`: the attribute of the cell about to be written there, -1 when none
+// is; set before the save, so that the restore brings it back.
+void saveAtPoint(TermOutput &o, std::string &out, SavePoint *p, int next = -1) {
+  if (!p || p->saved || o.row != p->row || o.col != p->col) return;
+  if (next >= 0) setAttr(o, out, next);
+  out += o.caps.sc;
+  p->saved = true;
+  p->attr = o.attr;
+}
+
 // One row of the update: runs of changed cells; the unchanged cells between
 // two runs are written again when that is shorter than moving over them.
 void renderRow(TermOutput &o, std::string &out, int r, const VideoCell *now, VideoCell *was,
-               bool unknown, int width, int lines) {
+               bool unknown, int width, int lines, SavePoint *save = nullptr) {
   auto changed = [&](int c) { return unknown || !(now[c] == was[c]); };
   for (int c = 0; c < width;) {
     if (!changed(c)) {
@@ -237,9 +256,11 @@ void renderRow(TermOutput &o, std::string &out, int r, const VideoCell *now, Vid
       continue;
     }
     moveToWrite(o, out, r, c, lines);
+    saveAtPoint(o, out, save, now[c].attr);
     while (c < width) {
       if (changed(c)) {
         putCell(o, out, now[c]);
+        saveAtPoint(o, out, save);
         was[c] = now[c];
         c++;
         continue;
@@ -251,7 +272,10 @@ void renderRow(TermOutput &o, std::string &out, int r, const VideoCell *now, Vid
       for (int g = c; g < end && through != SIZE_MAX; g++)
         through = now[g].attr == o.attr ? through + glyphBytes(now[g].ch) : SIZE_MAX;
       if (through >= moveLength(o, r, end)) break;
-      for (; c < end; c++) putCell(o, out, now[c]);
+      for (; c < end; c++) {
+        putCell(o, out, now[c]);
+        saveAtPoint(o, out, save);
+      }
     }
   }
 }
@@ -441,36 +465,52 @@ void termRender(TermOutput &o, std::string &out, const VideoCell *cells, VideoCe
     return r == lines - 1 && !o.caps.lastCellSafe ? screenColumns - 1 : screenColumns;
   };
   // With more than the cursor's row to draw, the cursor's row goes first
-  // when its change ends where the cursor stands; the cursor is saved there
-  // and restored after the other rows, colours included.
-  int first = -1;
-  if (cursorShown && !o.caps.sc.empty() && cursorLine >= 0 && cursorLine < lines && cursorCol > 0 &&
-      isDirty(cursorLine) &&
-      lastChange(rowOf(cells, cursorLine), shown + size_t(cursorLine) * screenColumns,
-                 unknown[size_t(cursorLine)] == 1) == cursorCol - 1) {
-    int others = 0;
-    for (int r = 0; r < lines; r++)
-      others += r != cursorLine && isDirty(r) &&
-                lastChange(rowOf(cells, r), shown + size_t(r) * screenColumns,
-                           unknown[size_t(r)] == 1) >= 0;
-    if (others > 0) first = cursorLine;
+  // when its drawing passes where the cursor is to stand: the cursor is
+  // saved there and restored after the other rows.
+  auto rowChanges = [&](int r) {
+    return isDirty(r) && lastChange(rowOf(cells, r), shown + size_t(r) * screenColumns,
+                                    unknown[size_t(r)] == 1) >= 0;
+  };
+  auto cellChanges = [&](int c) {
+    const VideoCell *was = shown + size_t(cursorLine) * screenColumns;
+    return c >= 0 && c < screenColumns &&
+           (unknown[size_t(cursorLine)] == 1 || !(rowOf(cells, cursorLine)[c] == was[c]));
+  };
+  SavePoint save;
+  if (cursorShown && !o.caps.sc.empty() && cursorLine >= 0 && cursorLine < lines &&
+      isDirty(cursorLine) && (cellChanges(cursorCol - 1) || cellChanges(cursorCol))) {
+    bool others = false;
+    for (int r = 0; r < lines && !others; r++) others = r != cursorLine && rowChanges(r);
+    if (others) save.row = cursorLine, save.col = cursorCol;
   }
-  int savedAttr = -1;
-  if (first >= 0) {
-    renderRow(o, out, first, rowOf(cells, first), shown + size_t(first) * screenColumns,
-              unknown[size_t(first)] == 1, widthOf(first), lines);
-    out += o.caps.sc;
-    savedAttr = o.attr;
+  // A cursor that only moves, while other rows change: it goes to its place
+  // first and is saved there when that costs less than the move back later.
+  if (save.row < 0 && cursorShown && !o.caps.sc.empty() && cursorLine >= 0 && cursorLine < lines &&
+      !rowChanges(cursorLine)) {
+    bool others = false;
+    for (int r = 0; r < lines && !others; r++) others = rowChanges(r);
+    TermOutput far = o;
+    far.row = far.col = -1;
+    if (others && moveLength(o, cursorLine, cursorCol) + o.caps.sc.size() + o.caps.rc.size() <
+                      moveLength(far, cursorLine, cursorCol)) {
+      moveTo(o, out, cursorLine, cursorCol);
+      save.row = cursorLine, save.col = cursorCol;
+      saveAtPoint(o, out, &save);
+    }
   }
+  if (save.row >= 0 && !save.saved)
+    renderRow(o, out, cursorLine, rowOf(cells, cursorLine),
+              shown + size_t(cursorLine) * screenColumns, unknown[size_t(cursorLine)] == 1,
+              widthOf(cursorLine), lines, &save);
   for (int r = 0; r < lines; r++)
-    if (r != first && isDirty(r))
+    if (r != save.row && isDirty(r))
       renderRow(o, out, r, rowOf(cells, r), shown + size_t(r) * screenColumns,
                 unknown[size_t(r)] == 1, widthOf(r), lines);
-  if (first >= 0) {
+  if (save.saved) {
     out += o.caps.rc;
     o.row = cursorLine;
     o.col = cursorCol;
-    o.attr = savedAttr;
+    o.attr = save.attr;
   }
   if (cursorShown) moveTo(o, out, cursorLine, cursorCol);
   if (int(cursorShown) != o.cursorShown) {

@@ -984,3 +984,10 @@ TEST(HostLocale, CountryCodeFromTheFirstSetVariable) {
 }
 
 } // namespace
+
+TEST_F(DosTree, FolderCommitsNeedAnExistingFolder) {
+  EXPECT_EQ(errorOf([] { dosCommitFolder("C:\\"); }), 0);
+  EXPECT_EQ(errorOf([] { dosCommitFolder("C:\\FIX\\MAIL\\"); }), 0);
+  EXPECT_EQ(errorOf([] { dosCommitFolder("C:\\FIX\\MISSING\\"); }), 53);
+  EXPECT_EQ(errorOf([] { dosCommitFolder("C:\\FIX\\NOTES.TXT"); }), 76);
+}

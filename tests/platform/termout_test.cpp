@@ -296,6 +296,27 @@ TEST_F(TermOutputTest, ShortFormsForTypingAndScrolling) {
   s.text(0, 50, "14", 0x20);
   std::string typed = render(s, 21, 13);
   EXPECT_LE(typed.size(), 20u) << typed;
+  // A letter in the middle of the line: the rest of the line moves right,
+  // and the cursor stays where the letter went in, saved while the column
+  // is drawn; no colour is set again.
+  s.text(21, 0, "Dear Erika,", 0x17);
+  render(s, 21, 5);
+  s.text(21, 5, "zErika,", 0x17);
+  s.text(0, 50, " 6", 0x20);
+  std::string inserted = render(s, 21, 6);
+  EXPECT_EQ(inserted.find("44m"), std::string::npos) << inserted;
+  EXPECT_LE(inserted.size(), std::string("zErika,").size() + 20) << inserted;
+  expectShown(s, 21, 6, "after the letter in the middle");
+  // The cursor one to the right, the column on the bar: a short move first,
+  // the cursor saved there (the move back would be longer).
+  s.text(0, 50, "12", 0x20);
+  render(s, 21, 11);
+  s.text(0, 50, "13", 0x20);
+  std::string moved = render(s, 21, 12);
+  EXPECT_EQ(moved.substr(0, 5), "\x1b[C\x1b"
+                                "7")
+      << moved;
+  expectShown(s, 21, 12, "after the cursor moved");
   // One line further down at the bottom: the rows move up by one, and only
   // the new line, the scroll bar's cells and the position are drawn.
   text[30] = "Dear Erika,xy";
