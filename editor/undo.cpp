@@ -110,8 +110,13 @@ void replaceTextLines(int first, size_t count, const Lines &with) {
 
 void replaceCopyLines(int first, size_t count, const Lines &with) {
   Lines &c = undo.copy;
-  c.erase(c.begin() + first, c.begin() + first + long(count));
-  c.insert(c.begin() + first, with.begin(), with.end());
+  size_t common = std::min(count, with.size()); // lines replaced where they stand
+  std::copy_n(with.begin(), common, c.begin() + first);
+  auto rest = c.begin() + first + long(common);
+  if (count > common)
+    c.erase(rest, rest + long(count - common));
+  else
+    c.insert(rest, with.begin() + long(common), with.end());
 }
 
 // The copy takes the change of the last step.
