@@ -216,8 +216,34 @@ void shiftMove(int plain) {
 
 // What a key does to the text, for undo: typing keys in a row make one step,
 // and so do deleting keys.
+// Cursor and window keys that no menu hot key takes: Home, Up, PgUp, Left,
+// Right, End, Down, PgDn, the word steps, Ctrl+End, Ctrl+Home, the wheel.
+bool movesOnly(int s) {
+  if (messages.menuHotKeys.find(char(s)) != std::string::npos) return false;
+  switch (s) {
+  case 71:
+  case 72:
+  case 73:
+  case 75:
+  case 77:
+  case 79:
+  case 80:
+  case 81:
+  case 115:
+  case 116:
+  case 117:
+  case 119:
+  case WheelUp:
+  case WheelDown: return true;
+  default: return false;
+  }
+}
+
 EditKind editKind(const std::string &key) {
-  if (isExtended(key)) return scanCode(key) == 83 ? EditKind::Deleting : EditKind::Other;
+  if (isExtended(key)) {
+    int s = scanCode(key);
+    return s == 83 ? EditKind::Deleting : movesOnly(s) ? EditKind::Moving : EditKind::Other;
+  }
   switch ((unsigned char)key[0]) {
   case 8: return EditKind::Deleting;
   case 13:

@@ -200,7 +200,7 @@ void recordEdit(EditKind kind) {
   bool grows = kind != EditKind::Other && kind == undo.openKind;
   if (!grows) closeOpenStep();
   Step s;
-  bool changed = takeDifference(s);
+  bool changed = kind != EditKind::Moving && takeDifference(s);
   if (grows) {
     // The open step is taken anew from the copy, from where the run began.
     Step &open = undo.steps.back();

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 
-enum class EditKind { Typing, Deleting, Other };
+// Moving: a key that only moves the cursor or the window; the text is not
+// compared then.
+enum class EditKind { Typing, Deleting, Moving, Other };
 
 // Takes the copy of the text when there is none yet (before the first key).
 void prepareUndo();
