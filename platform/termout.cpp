@@ -123,15 +123,21 @@ int digits(int n) {
 // The ways to move the cursor, each with its length in bytes.
 enum class Move { None, Cup, Return, Column, Right, Left, Row, Terminfo };
 
+// The length of the move to (r, c) from anywhere: the cursor placed.
+size_t placeLength(const TermOutput &o, int r, int c) {
+  if (!o.caps.ansi) return withParams(o.caps.cup, r, c).size();
+  return size_t(r == 0 && c == 0 ? 3
+                : c == 0         ? 3 + digits(r + 1)
+                : r == 0         ? 4 + digits(c + 1)
+                                 : 4 + digits(r + 1) + digits(c + 1));
+}
+
 // The shortest way from the cursor's place to (r, c), and its length.
 Move bestMove(const TermOutput &o, int r, int c, size_t &length) {
   if (o.row == r && o.col == c) return length = 0, Move::None;
-  if (!o.caps.ansi) return length = withParams(o.caps.cup, r, c).size(), Move::Terminfo;
+  length = placeLength(o, r, c);
+  if (!o.caps.ansi) return Move::Terminfo;
   Move best = Move::Cup;
-  length = size_t(r == 0 && c == 0 ? 3
-                  : c == 0         ? 3 + digits(r + 1)
-                  : r == 0         ? 4 + digits(c + 1)
-                                   : 4 + digits(r + 1) + digits(c + 1));
   auto consider = [&](Move m, int n) {
     if (size_t(n) < length) best = m, length = size_t(n);
   };
@@ -489,10 +495,8 @@ void termRender(TermOutput &o, std::string &out, const VideoCell *cells, VideoCe
       !rowChanges(cursorLine)) {
     bool others = false;
     for (int r = 0; r < lines && !others; r++) others = rowChanges(r);
-    TermOutput far = o;
-    far.row = far.col = -1;
     if (others && moveLength(o, cursorLine, cursorCol) + o.caps.sc.size() + o.caps.rc.size() <
-                      moveLength(far, cursorLine, cursorCol)) {
+                      placeLength(o, cursorLine, cursorCol)) {
       moveTo(o, out, cursorLine, cursorCol);
       save.row = cursorLine, save.col = cursorCol;
       saveAtPoint(o, out, &save);
