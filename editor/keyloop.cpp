@@ -187,11 +187,14 @@ void commandKey(int s) {
   }
 }
 
-// True for a cursor key with Shift: Home, Up, PgUp, Left, Right, End, Down, PgDn.
+// True for the cursor keys: Home, Up, PgUp, Left, Right, End, Down, PgDn.
+bool cursorKey(int s) {
+  return s == 71 || s == 72 || s == 73 || s == 75 || s == 77 || s == 79 || s == 80 || s == 81;
+}
+
+// True for a cursor key with Shift.
 bool shiftedMove(int s) {
-  int plain = s - ShiftedKey;
-  return plain == 71 || plain == 72 || plain == 73 || plain == 75 || plain == 77 || plain == 79 ||
-         plain == 80 || plain == 81;
+  return cursorKey(s - ShiftedKey);
 }
 
 // A cursor key with Shift moves the cursor and marks the block, with the rules
@@ -214,31 +217,16 @@ void shiftMove(int plain) {
   if (!mark()) b.blockStartLine = b.blockEndLine = -1; // an empty block is no block
 }
 
-// What a key does to the text, for undo: typing keys in a row make one step,
-// and so do deleting keys.
-// Cursor and window keys that no menu hot key takes: Home, Up, PgUp, Left,
-// Right, End, Down, PgDn, the word steps, Ctrl+End, Ctrl+Home, the wheel.
+// Keys that only move the cursor or the window, when no menu hot key takes
+// them: the cursor keys, the word steps, Ctrl+End, Ctrl+Home, the wheel.
 bool movesOnly(int s) {
   if (messages.menuHotKeys.find(char(s)) != std::string::npos) return false;
-  switch (s) {
-  case 71:
-  case 72:
-  case 73:
-  case 75:
-  case 77:
-  case 79:
-  case 80:
-  case 81:
-  case 115:
-  case 116:
-  case 117:
-  case 119:
-  case WheelUp:
-  case WheelDown: return true;
-  default: return false;
-  }
+  return cursorKey(s) || s == 115 || s == 116 || s == 117 || s == 119 || s == WheelUp ||
+         s == WheelDown;
 }
 
+// What a key does to the text, for undo: typing keys in a row make one step,
+// and so do deleting keys.
 EditKind editKind(const std::string &key) {
   if (isExtended(key)) {
     int s = scanCode(key);
