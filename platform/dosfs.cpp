@@ -449,17 +449,6 @@ void fillSearch(const std::string &pattern, int attributes, DosSearch &search) {
     addMatch(search.found, path, name, form, attributes);
 }
 
-// Writes all bytes at the file's position; 0, or the errno that stopped it.
-int writeAll(int fd, const char *in, size_t count) {
-  for (size_t done = 0; done < count;) {
-    ssize_t n = ::write(fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += size_t(n);
-  }
-  return 0;
-}
-
 // The canonical form of a host directory, or empty when it is none.
 std::string canonicalDir(const std::string &path) {
   char buffer[PATH_MAX];
@@ -714,7 +703,7 @@ void dosWrite(int handle, const void *data, size_t count) {
     return;
   }
   const char *in = static_cast<const char *>(data);
-  int err = writeAll(f.fd, in, fails ? count / 2 : count);
+  int err = hostWriteAll(f.fd, in, fails ? count / 2 : count);
   if (!err && fails) err = ENOSPC;
   if (err) raiseError(errorCodeFromErrno(err));
 }
@@ -831,7 +820,7 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
   if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
   bool full = !err && faultAtChange(); // a disk that fills up takes half
   size_t count = full ? bytes.size() / 2 : bytes.size();
-  if (!err) err = writeAll(fd, bytes.data(), count);
+  if (!err) err = hostWriteAll(fd, bytes.data(), count);
   if (full && !err) err = ENOSPC;
   if (!err && fsync(fd) != 0) err = errno;
   struct stat written;
@@ -906,6 +895,17 @@ bool dosChangeDir(const std::string &path) {
   } catch (const ProgramError &) {
     return false;
   }
+}
+
+int hostWriteAll(int fd, const char *data, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t n = ::write(fd, data + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += size_t(n);
+  }
+  return 0;
 }
 
 std::string hostEnv(const std::string &name) {

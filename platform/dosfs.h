@@ -151,6 +151,10 @@ bool dosSetDrive(char drive);
 // False when the directory does not exist.
 bool dosChangeDir(const std::string &path);
 
+// Writes all `count` bytes to the host file or terminal `fd`, again after a
+// signal; 0, or the errno that stopped it. Safe in a signal handler.
+int hostWriteAll(int fd, const char *data, size_t count);
+
 // Environment and locale.
 std::string hostEnv(const std::string &name);
 // 49 when LC_ALL, LC_MESSAGES or LANG (the first set) starts with "de", else 1.

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/dosfs.h"
 #include "platform/error.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -23,14 +24,8 @@ struct FreeMemory {
 };
 FreeMemory freeMemory;
 
-void writeAll(int fd, const std::string &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += size_t(n);
-  }
+void writeString(int fd, const std::string &bytes) {
+  hostWriteAll(fd, bytes.data(), bytes.size());
 }
 
 // Black on light grey, as the PC shows the client's notes over a program's screen.
@@ -45,7 +40,7 @@ void hostWaitTerminalKey(int tty) {
   if (tcgetattr(tty, &saved) != 0) return;
   // Clicks are reported while the wait lasts (a terminal without a mouse
   // ignores the request), so that a click ends it as a key does.
-  writeAll(tty, "\x1b[?1000h\x1b[?1006h");
+  writeString(tty, "\x1b[?1000h\x1b[?1006h");
   termios raw = saved;
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
@@ -59,7 +54,7 @@ void hostWaitTerminalKey(int tty) {
   tcsetattr(tty, TCSANOW, &raw);
   while (read(tty, buffer, sizeof buffer) > 0) {
   }
-  writeAll(tty, "\x1b[?1006l\x1b[?1000l");
+  writeString(tty, "\x1b[?1006l\x1b[?1000l");
   tcsetattr(tty, TCSANOW, &saved);
 }
 
@@ -156,14 +151,14 @@ int hostRunCommand(const std::string &command, const std::string &hostDir, const
   videoSuspend();
   if (headless && !note.empty()) writeHeadless(note, 0, 0);
   if (tty >= 0)
-    writeAll(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
+    writeString(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
   int status = runChild(command, hostDir, tty);
   if (status >= 0 && !pauseText.empty()) {
     if (headless) {
       writeHeadless(pauseText, videoLines() - 1, 69);
       waitHeadlessKey();
     } else if (tty >= 0) {
-      writeAll(tty, "\x1b[999;70H" + noteOnTerminal(pauseText));
+      writeString(tty, "\x1b[999;70H" + noteOnTerminal(pauseText));
       hostWaitTerminalKey(tty);
     }
   }

@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/dosfs.h"
 #include "platform/termout.h"
 #include "platform/video.h"
 
@@ -43,24 +44,14 @@ termios savedModes;
 char restoreBytes[256];
 size_t restoreLength = 0;
 
-void writeAll(int fd, const char *s, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, s, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    s += w;
-    n -= size_t(w);
-  }
-}
-
 void writeText(const std::string &s) {
-  writeAll(term.fd, s.data(), s.size());
+  hostWriteAll(term.fd, s.data(), s.size());
 }
 
 extern "C" void onEndSignal(int sig) {
   if (terminalOwned) {
     terminalOwned = 0;
-    writeAll(signalFd, restoreBytes, restoreLength);
+    hostWriteAll(signalFd, restoreBytes, restoreLength);
     tcsetattr(signalFd, TCSANOW, &savedModes);
   }
   std::signal(sig, SIG_DFL);
