@@ -270,8 +270,7 @@ int receiveIncoming() {
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
     if (status == packetLast) {
-      appendLogEntry(lineField(receivedPacket.sender) + "," + lineField(receivedPacket.recipient) +
-                     ",R");
+      appendLogEntry(receivedPacket.sender, receivedPacket.recipient, "R");
       noteMessageReceived();
     }
   }

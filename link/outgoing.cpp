@@ -84,8 +84,7 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
 // Logs an item that is passed over because its file cannot be sent: the
 // file part of its job line and the reason (a message).
 void logUnsent(const std::string &destination, int reason, const std::string &filePath) {
-  appendLogEntry(config.ownAddress + "," + lineField(destination) + "," +
-                 lineField(filePath + msg(reason)));
+  appendLogEntry(config.ownAddress, destination, filePath + msg(reason));
 }
 
 } // namespace
@@ -154,7 +153,7 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   dosClose(handle);
   closeWindow();
   if (status < 0 || !sendable) return status;
-  appendLogEntry(config.ownAddress + "," + destination + ",S " + std::to_string(bytesSent));
+  appendLogEntry(config.ownAddress, destination, "S " + std::to_string(bytesSent));
   noteItemSent(destination, filePath, bytesSent);
   return 0;
 }

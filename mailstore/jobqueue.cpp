@@ -42,8 +42,9 @@ void appendJobLines(const std::string &destination, const std::vector<std::strin
   appendLines(paths.jobFile, lines);
 }
 
-void appendLogEntry(const std::string &text) {
-  appendLines(paths.logFile, {logDate() + "," + hostDosTime() + "," + text});
+void appendLogEntry(const std::string &from, const std::string &to, const std::string &what) {
+  appendLines(paths.logFile, {logDate() + "," + hostDosTime() + "," + lineField(from) + "," +
+                              lineField(to) + "," + lineField(what)});
 }
 
 std::string lineField(const std::string &text) {

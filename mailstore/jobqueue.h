@@ -8,8 +8,9 @@
 
 // Appends one line destination + "," + file to the job file per file, in order.
 void appendJobLines(const std::string &destination, const std::vector<std::string> &files);
-// Appends "DD.MM.YY,hh:mm:ss," + text to the log.
-void appendLogEntry(const std::string &text);
+// Appends "DD.MM.YY,hh:mm:ss,from,to,what" to the log, each of the three
+// through lineField().
+void appendLogEntry(const std::string &from, const std::string &to, const std::string &what);
 // Text from outside (a sender or recipient field, a file name) as one field
 // of a line of comma-separated fields: control bytes and commas become "?",
 // so it can neither end the line nor add a field.

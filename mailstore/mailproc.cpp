@@ -196,8 +196,8 @@ bool extractMessage(int file, const MessageInfo &info) {
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
     if (!info.receivedName.empty())
-      appendLogEntry(lineField(info.sender) + "," + lineField(info.recipient) + "," +
-                     lineField(fileNamePart(target) + msg(107) + info.receivedName));
+      appendLogEntry(info.sender, info.recipient,
+                     fileNamePart(target) + msg(107) + info.receivedName);
     markDone(file, info);
   }
   closeWindow();

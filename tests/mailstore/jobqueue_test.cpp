@@ -19,11 +19,14 @@ TEST_F(JobQueueTest, JobLinesAreAppendedInOrder) {
 
 TEST_F(JobQueueTest, LogLineStartsWithDateAndTime) {
   hostClockSet({1993, 12, 31, 23, 59, 10});
-  appendLogEntry("0A0B0C12AB34CD,0D0E0F56CD78EF,S 0");
+  appendLogEntry("0A0B0C12AB34CD", "0D0E0F56CD78EF", "S 0");
   hostClockSet({2007, 1, 2, 3, 4, 5});
-  appendLogEntry("0D0E0F56CD78EF,0A0B0C12AB34CD,R");
+  appendLogEntry("0D0E0F56CD78EF", "0A0B0C12AB34CD", "R");
+  appendLogEntry("0D0E,0F\r", "0A0B", "X.TXT,\x1b");
   EXPECT_EQ(file("TZR.LOG"), "31.12.93,23:59:10,0A0B0C12AB34CD,0D0E0F56CD78EF,S 0\r\n"
-                             "02.01.07,03:04:05,0D0E0F56CD78EF,0A0B0C12AB34CD,R\r\n");
+                             "02.01.07,03:04:05,0D0E0F56CD78EF,0A0B0C12AB34CD,R\r\n"
+                             "02.01.07,03:04:05,0D0E?0F?,0A0B,X.TXT??\r\n")
+      << "each field keeps to its place";
 }
 
 TEST_F(JobQueueTest, SenderIsListedWhenItsAddressEndsWithAnEntry) {
