@@ -237,6 +237,13 @@ bool hostNextEvent(HostEvent &ev) {
   return true;
 }
 
+bool hostInputWaits() {
+  pumpTerminal();
+  while (!state.queue.empty() && state.queue.front().ev.kind == HostEvent::Resize)
+    state.queue.pop_front();
+  return endPending() || !state.queue.empty();
+}
+
 void hostDiscardInput() {
   pumpTerminal();
   state.queue.clear();

@@ -27,11 +27,15 @@ struct HostEvent {
 bool hostNextEvent(HostEvent &ev);
 // Throws away every waiting key and click.
 void hostDiscardInput();
+// True when a key, a click, the wheel or an end request waits, without taking
+// it. Changes of the terminal's size waiting before it are taken: the screen
+// repaints by itself, and the key loop fits it at its next idle step.
+bool hostInputWaits();
 
 // Blocks until terminal input or serial data is readable or timeoutMs has
 // passed (-1: no limit, 0: just look). Flushes the video buffer first. Returns
 // true when an event waits, the mouse state changed or the serial descriptor
-// is readable; a resize repaints and the wait goes on; a lone ESC becomes Esc
+// is readable; a resize queues its event (the next flush repaints); a lone ESC becomes Esc
 // after 25 ms without a sequence following. Headless: with nothing queued and no limit
 // it throws HeadlessInputExhausted, so a test can never hang; a limited wait
 // advances the virtual clock instead of sleeping.

@@ -82,7 +82,7 @@ void showNoticeFor(const std::string &text, int tenths) {
   showNotice(text);
   double start = secondsOfDay();
   for (double left; (left = tenths / 10.0 - secondsSince(start)) > 0;)
-    if (hostWait(int(std::ceil(left * 1000)), false)) break;
+    if (hostWait(int(std::ceil(left * 1000)), false) && hostInputWaits()) break;
   closeWindow();
 }
 

@@ -17,7 +17,8 @@ void showReportedNotice(const std::string &text);
 // cron mail and the journal keep it. Nothing otherwise.
 void reportLine(const std::string &text);
 // A notice that closes by itself after the given tenths of a second, or
-// earlier at a key or a click, which it leaves to whatever reads next.
+// earlier at a key or a click, which it leaves to whatever reads next. A
+// change of the terminal's size leaves it open.
 void showNoticeFor(const std::string &text, int tenths);
 // Error box at line 11 in the error colour: beeps, waits for a key (2 s in batch
 // mode; not at all when it is reported and there is no screen), closes. The

@@ -181,11 +181,14 @@ TEST_F(BoxTest, ATimedNoticeClosesAtAKeyOrByItself) {
   EXPECT_EQ(windows.currentLevel, -1);
   pollInput();
   EXPECT_EQ(input.KeyBuffer, "x");
-  // Without one it stays its time.
-  start = hostSecondsSinceMidnight();
-  showNoticeFor("Transfer ended", 5);
-  EXPECT_NEAR(hostSecondsSinceMidnight() - start, 0.5, 0.2);
-  EXPECT_EQ(windows.currentLevel, -1);
+  // Without one it stays its time, also when the terminal changes its size.
+  for (bool resized : {false, true}) {
+    if (resized) headlessPushResize();
+    start = hostSecondsSinceMidnight();
+    showNoticeFor("Transfer ended", 5);
+    EXPECT_NEAR(hostSecondsSinceMidnight() - start, 0.5, 0.2) << resized;
+    EXPECT_EQ(windows.currentLevel, -1);
+  }
 }
 
 } // namespace
