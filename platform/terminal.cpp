@@ -107,6 +107,7 @@ void takeResize() {
   winsize ws{};
   if (ioctl(term.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     term.rows = ws.ws_row, term.cols = ws.ws_col;
+  term.out.columns = term.cols;
   term.requestLines = -1;
   videoInvalidate();
 }

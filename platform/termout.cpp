@@ -110,10 +110,11 @@ void setAttr(TermOutput &o, std::string &out, int attr) {
 
 // True when the next character written lands at the start of the next row:
 // the cursor waits after the last column of a row that is not the bottom of
-// the scroll region, on a terminal that wraps late.
+// the scroll region, on a terminal that wraps late and is as wide as the
+// screen (a wider one goes on in the same row).
 bool wrapsTo(const TermOutput &o, int r, int c, int lines) {
-  return o.caps.lateWrap && o.col == screenColumns && o.row >= 0 && r == o.row + 1 && c == 0 &&
-         r < lines && o.row != o.regionBottom;
+  return o.caps.lateWrap && o.columns == screenColumns && o.col == screenColumns && o.row >= 0 &&
+         r == o.row + 1 && c == 0 && r < lines && o.row != o.regionBottom;
 }
 
 int digits(int n) {

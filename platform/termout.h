@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/video.h"
 
 struct TermCaps {
   bool ansi = false;        // ANSI cursor, colour and scroll sequences
@@ -31,6 +32,7 @@ struct TermOutput {
   int attr = -1;                         // attribute of the colours in force, -1 unknown
   int regionTop = -1, regionBottom = -1; // scroll region, -1: the whole screen
   int cursorShown = -1;                  // -1 unknown
+  int columns = screenColumns;           // the terminal's width (the screen is 80 wide)
 };
 
 // Reads the capabilities of terminal type `term` (nullptr: $TERM) with fd as

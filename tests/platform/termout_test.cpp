@@ -25,11 +25,11 @@ struct ModelCell {
   Look look;
 };
 
-// An 80 x rows ANSI terminal with a late wrap after the last column: the
+// A `width` x rows ANSI terminal with a late wrap after the last column: the
 // sequences that termout sends, and its scroll region.
 class TerminalModel {
 public:
-  explicit TerminalModel(int n) : rows(n), cells(size_t(n) * 80), bottom(n - 1) {}
+  TerminalModel(int n, int w) : rows(n), width(w), cells(size_t(n * w)), bottom(n - 1) {}
 
   void play(const std::string &bytes) {
     for (size_t i = 0; i < bytes.size();) {
@@ -41,7 +41,7 @@ public:
       } else if (b == '\n') {
         lineFeed(), i++;
       } else if (b == '\b') {
-        col = std::max(0, std::min(col, 79) - 1), i++;
+        col = std::max(0, std::min(col, width - 1) - 1), i++;
       } else if (b < 0x20) {
         i++;
       } else {
@@ -55,17 +55,17 @@ public:
     }
   }
 
-  ModelCell at(int r, int c) const { return cells[size_t(r * 80 + c)]; }
+  ModelCell at(int r, int c) const { return cells[size_t(r * width + c)]; }
   int row = 0, col = 0;
   bool cursorVisible = true;
 
 private:
   void put(char32_t u) {
-    if (col >= 80) { // the late wrap
+    if (col >= width) { // the late wrap
       col = 0;
       lineFeed();
     }
-    cells[size_t(row * 80 + col)] = {u, look};
+    cells[size_t(row * width + col)] = {u, look};
     col++;
   }
   void lineFeed() {
@@ -75,12 +75,12 @@ private:
       row++;
   }
   void scroll(int from, int to, int n) { // n > 0: up
-    std::vector<ModelCell> band(cells.begin() + from * 80, cells.begin() + (to + 1) * 80);
+    std::vector<ModelCell> band(cells.begin() + from * width, cells.begin() + (to + 1) * width);
     for (int r = from; r <= to; r++) {
       int src = r - from + n;
-      for (int c = 0; c < 80; c++)
-        cells[size_t(r * 80 + c)] =
-            src >= 0 && src <= to - from ? band[size_t(src * 80 + c)] : ModelCell{U'?', Look{}};
+      for (int c = 0; c < width; c++)
+        cells[size_t(r * width + c)] =
+            src >= 0 && src <= to - from ? band[size_t(src * width + c)] : ModelCell{U'?', Look{}};
     }
   }
   size_t escape(const std::string &s, size_t i) {
@@ -118,7 +118,7 @@ private:
     case 'H': row = arg(0, 1) - 1, col = arg(1, 1) - 1; break;
     case 'G': col = arg(0, 1) - 1; break;
     case 'd': row = arg(0, 1) - 1; break;
-    case 'C': col = std::min(79, col + arg(0, 1)); break;
+    case 'C': col = std::min(width - 1, col + arg(0, 1)); break;
     case 'D': col = std::max(0, col - arg(0, 1)); break;
     case 'r':
       top = arg(0, 1) - 1, bottom = arg(1, rows) - 1;
@@ -127,7 +127,7 @@ private:
     case 'S': scroll(top, bottom, arg(0, 1)); break;
     case 'T': scroll(top, bottom, -arg(0, 1)); break;
     case 'J':
-      for (size_t k = size_t(row * 80 + col); k < cells.size(); k++) cells[k] = {U' ', look};
+      for (size_t k = size_t(row * width + col); k < cells.size(); k++) cells[k] = {U' ', look};
       break;
     case 'm':
       for (int v : p) {
@@ -156,7 +156,7 @@ private:
     return i + 1;
   }
 
-  int rows;
+  int rows, width;
   std::vector<ModelCell> cells;
   int top = 0, bottom;
   Look look;
@@ -199,7 +199,7 @@ protected:
 
   // The model after all updates shows exactly the screen, and the cursor.
   void expectShown(const Screen &s, int cursorRow, int cursorCol, const std::string &where) {
-    TerminalModel model(s.lines);
+    TerminalModel model(s.lines, o.columns);
     model.play(out);
     for (int r = 0; r < s.lines; r++)
       for (int c = 0; c < 80; c++) {
@@ -245,39 +245,48 @@ std::vector<std::string> sampleLines(int n, unsigned seed) {
 } // namespace
 
 TEST_F(TermOutputTest, EverySeriesOfChangesEndsAsTheCells) {
-  std::mt19937 rng(3);
-  std::vector<std::string> text = sampleLines(300, 5);
-  int top = 0, row = 1, col = 0;
-  Screen s = editorScreen(text, top, 2);
-  render(s, row, col, true);
-  expectShown(s, row, col, "first screen");
-  for (int step = 0; step < 400; step++) {
-    int kind = int(rng() % 6);
-    if (kind == 0) { // scroll by a few lines, either way
-      top = std::clamp(top + int(rng() % 7) - 3, 0, 270);
-    } else if (kind == 1) { // a page
-      top = std::clamp(top + (rng() % 2 ? 23 : -23), 0, 270);
-    } else if (kind == 2) { // a typed letter with the position on the bar
-      std::string &l = text[size_t(top + row - 1)];
-      if (l.size() < 78) l.insert(std::min(l.size(), size_t(col)), 1, char('A' + rng() % 26));
-      col = std::min(78, col + 1);
-    } else if (kind == 3) { // the cursor moves
-      row = 1 + int(rng() % 24), col = int(rng() % 79);
-    } else if (kind == 4) { // a line deleted: the rows below move up
-      text.erase(text.begin() + top + row - 1);
-      text.push_back("");
+  // On a terminal as wide as the screen, and on a wider one, where writing a
+  // row's last column does not lead to the next row.
+  for (int width : {80, 100}) {
+    o = TermOutput{o.caps};
+    o.columns = width;
+    shown.clear();
+    out.clear();
+    std::mt19937 rng(3);
+    std::vector<std::string> text = sampleLines(300, 5);
+    int top = 0, row = 1, col = 0;
+    Screen s = editorScreen(text, top, 2);
+    render(s, row, col, true);
+    expectShown(s, row, col, "first screen, width " + std::to_string(width));
+    for (int step = 0; step < 400; step++) {
+      int kind = int(rng() % 6);
+      if (kind == 0) { // scroll by a few lines, either way
+        top = std::clamp(top + int(rng() % 7) - 3, 0, 270);
+      } else if (kind == 1) { // a page
+        top = std::clamp(top + (rng() % 2 ? 23 : -23), 0, 270);
+      } else if (kind == 2) { // a typed letter with the position on the bar
+        std::string &l = text[size_t(top + row - 1)];
+        if (l.size() < 78) l.insert(std::min(l.size(), size_t(col)), 1, char('A' + rng() % 26));
+        col = std::min(78, col + 1);
+      } else if (kind == 3) { // the cursor moves
+        row = 1 + int(rng() % 24), col = int(rng() % 79);
+      } else if (kind == 4) { // a line deleted: the rows below move up
+        text.erase(text.begin() + top + row - 1);
+        text.push_back("");
+      }
+      Screen next = editorScreen(text, top, 2 + (top * 21) / 270);
+      next.text(0, 45, std::to_string(1000 + top + row) + " " + std::to_string(10 + col), 0x20);
+      if (kind == 5) { // a window over the text, frame and all
+        int wr = 2 + int(rng() % 10), wc = int(rng() % 50);
+        for (int r = wr; r < wr + 8; r++) next.text(r, wc, std::string(20, char(0xCD)), 0x70);
+        next.at(wr + 1, wc + 2) = {'x', 0x87}; // blinking
+      }
+      render(next, row, col);
+      expectShown(next, row, col,
+                  "width " + std::to_string(width) + ", step " + std::to_string(step));
+      if (HasFatalFailure()) return;
+      s = next;
     }
-    Screen next = editorScreen(text, top, 2 + (top * 21) / 270);
-    next.text(0, 45, std::to_string(1000 + top + row) + " " + std::to_string(10 + col), 0x20);
-    if (kind == 5) { // a window over the text, frame and all
-      int wr = 2 + int(rng() % 10), wc = int(rng() % 50);
-      for (int r = wr; r < wr + 8; r++) next.text(r, wc, std::string(20, char(0xCD)), 0x70);
-      next.at(wr + 1, wc + 2) = {'x', 0x87}; // blinking
-    }
-    render(next, row, col);
-    expectShown(next, row, col, "step " + std::to_string(step));
-    if (HasFatalFailure()) return;
-    s = next;
   }
 }
 
