@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The terminal in real use: frames and umlauts without a UTF-8 user locale,
 # typing, function keys, Esc, a mouse click, no CPU while idle, the request to
-# enlarge a small window and the repaint after it, and the terminal modes put
-# back on quitting and on SIGTERM.
+# enlarge a small window and the repaint after it, a wider window, and the
+# terminal modes put back on quitting and on SIGTERM.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -41,6 +41,20 @@ done
 [[ $(e2e_pane c '#{cursor_x},#{cursor_y}') == 2,1 ]] ||
   e2e_fail "the click did not move the cursor: $(e2e_pane c '#{cursor_x},#{cursor_y}')"
 e2e_cpu_idle c
+
+# A wider window: the repaint keeps every row of the screen in its own row
+# (a full row does not wrap into the next one there).
+rows_in_place() {
+  e2e_screen c | python3 -c 'import sys
+rows = sys.stdin.read().splitlines()
+sys.exit(not (rows[1].startswith("Hello") and all(len(r.rstrip()) <= 80 for r in rows)))'
+}
+e2e_resize c 120 30
+for _ in $(seq 50); do
+  rows_in_place && break
+  sleep 0.1
+done
+rows_in_place || e2e_fail "the rows ran into each other at 120 columns: $(e2e_screen c)"
 
 e2e_keys c M-q
 e2e_wait_for c "Save changes"
