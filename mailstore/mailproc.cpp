@@ -94,11 +94,8 @@ std::string chooseTarget(const MessageInfo &info) {
 // the target file: a crash leaves the old file or the new one, never a part.
 void copyBody(int file, const MessageInfo &info, const std::string &target) {
   showNotice(target + msg(61));
-  std::string body(size_t(info.bodyLength), '\0');
-  dosSeek(file, info.bodyPosition);
-  body.resize(dosRead(file, body.data(), body.size()));
   lastFileName = target;
-  dosSaveFile(target, body);
+  dosSaveCopy(target, file, info.bodyPosition, size_t(info.bodyLength));
   closeWindow();
 }
 

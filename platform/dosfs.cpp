@@ -12,6 +12,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <pthread.h>
 #include <set>
@@ -792,7 +793,12 @@ void dosMakeDir(const std::string &name) {
   enterCreated(h.path);
 }
 
-void dosSaveFile(const std::string &name, const std::string &bytes) {
+namespace {
+
+// The save of dosSaveFile and dosSaveCopy: `write` puts the first `count`
+// bytes of the new content into the temporary file; 0, or an errno.
+void saveWith(const std::string &name, size_t count,
+              const std::function<int(int fd, size_t count)> &write) {
   HostName h = resolve(parseName(name), Lookup::Create);
   std::string target = h.path;
   struct stat old;
@@ -819,8 +825,7 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
     (void)!fchown(fd, old.st_uid, old.st_gid); // only where the process may
   if (fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) != 0) err = errno;
   bool full = !err && faultAtChange(); // a disk that fills up takes half
-  size_t count = full ? bytes.size() / 2 : bytes.size();
-  if (!err) err = hostWriteAll(fd, bytes.data(), count);
+  if (!err) err = write(fd, full ? count / 2 : count);
   if (full && !err) err = ENOSPC;
   if (!err && fsync(fd) != 0) err = errno;
   struct stat written;
@@ -833,6 +838,30 @@ void dosSaveFile(const std::string &name, const std::string &bytes) {
     raiseError(errorCodeFromErrno(err));
   }
   expectReport(target, !exists);
+}
+
+} // namespace
+
+void dosSaveFile(const std::string &name, const std::string &bytes) {
+  saveWith(name, bytes.size(),
+           [&](int fd, size_t count) { return hostWriteAll(fd, bytes.data(), count); });
+}
+
+void dosSaveCopy(const std::string &name, int handle, long offset, size_t count) {
+  int from = fileOf(handle).fd;
+  saveWith(name, count, [&](int fd, size_t left) {
+    static char buffer[1 << 16]; // a message of any size in little memory
+    for (off_t at = offset; left > 0;) {
+      ssize_t n = pread(from, buffer, std::min(left, sizeof buffer), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break; // the file ends early: what it has
+      if (int err = hostWriteAll(fd, buffer, size_t(n))) return err;
+      at += n;
+      left -= size_t(n);
+    }
+    return 0;
+  });
 }
 
 void dosRememberFile(const std::string &name) {

@@ -101,6 +101,9 @@ void dosMakeDir(const std::string &name);
 // 75, a write-protected file or a target directory that cannot be written 70;
 // the old file is then untouched and no temporary file is left.
 void dosSaveFile(const std::string &name, const std::string &bytes);
+// The same with `count` bytes of the open file `handle` from `offset` as the
+// new content (what there is, when the file ends before), read piece by piece.
+void dosSaveCopy(const std::string &name, int handle, long offset, size_t count);
 
 // What this run wrote: every file written through the DOS view (closed after
 // being opened for writing, or saved with dosSaveFile) is remembered as it was

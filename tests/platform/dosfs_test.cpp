@@ -854,6 +854,35 @@ TEST_F(DosTree, SaveReplacesTheFileWhole) {
   EXPECT_EQ(modeOf(root / "FRESH.CFG"), fs::perms(0644));
 }
 
+TEST_F(DosTree, SaveCopyTakesARangeOfAnOpenFile) {
+  std::string source;
+  for (int i = 0; i < 200000; i++) source += char(i * 7 + i / 251);
+  hostWrite(root / "mailbox.mmr", source);
+  hostWrite(root / "out.bin", "old");
+  Names before = hostNames(root);
+  int h = dosOpen("C:\\FIX\\MAILBOX.MMR", DosMode::ReadWrite);
+  struct Case {
+    long offset;
+    size_t count;
+    size_t expected; // bytes that come out: the file may end before the count
+  };
+  for (Case c :
+       {Case{7, 150000, 150000}, Case{0, 0, 0}, Case{199990, 100, 10}, Case{250000, 5, 0}}) {
+    dosSaveCopy("C:\\FIX\\OUT.BIN", h, c.offset, c.count);
+    EXPECT_EQ(hostRead(root / "out.bin"),
+              source.substr(std::min(size_t(c.offset), source.size()), c.expected))
+        << c.offset << " " << c.count;
+  }
+  // A full disk takes half the copy: the old content stays, no temporary file.
+  dosSaveCopy("C:\\FIX\\OUT.BIN", h, 0, 10);
+  dosInjectFault(2, DosFault::NoSpace);
+  EXPECT_EQ(errorOf([&] { dosSaveCopy("C:\\FIX\\OUT.BIN", h, 0, 100000); }), 61);
+  dosInjectFault(0, DosFault::NoSpace);
+  dosClose(h);
+  EXPECT_EQ(hostRead(root / "out.bin"), source.substr(0, 10));
+  EXPECT_EQ(hostNames(root), before);
+}
+
 TEST_F(DosTree, SaveKeepsModeOwnerAndLinks) {
   // A private letter stays private.
   hostWrite(root / "private.txt", "old");
