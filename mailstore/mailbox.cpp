@@ -230,9 +230,8 @@ std::string mailboxPath(const std::string &sender) {
 // The damaged bytes are kept as one complete record when they begin like a
 // message; the rest of the file resumes at the first place behind the damage
 // where a sound chain starts that runs to its end.
-bool repairMailbox(const std::string &path, long damage) {
+bool repairMailbox(int &file, const std::string &path, long damage) {
   lastFileName = path;
-  int file = dosOpen(path, DosMode::Read);
   long size = dosFileSize(file);
   std::string all = fileBytes(file)(0, size_t(size));
   dosClose(file);
@@ -248,6 +247,7 @@ bool repairMailbox(const std::string &path, long damage) {
     repaired += lengthField(int32_t(damaged.size() - lengthSize)) + damaged.substr(lengthSize);
   repaired += all.substr(size_t(resume));
   dosSaveFile(path, repaired);
+  file = dosOpen(path, DosMode::ReadWrite);
   return !keep;
 }
 
@@ -264,10 +264,7 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
   ChainStep step;
   long offset = walkChain(fileBytes(file), std::min(from, size), size, step);
   if (step == ChainStep::damaged) {
-    dosClose(file);
-    repairMailbox(path, offset);
-    lastFileName = path;
-    file = dosOpen(path, DosMode::ReadWrite);
+    repairMailbox(file, path, offset);
     size = dosFileSize(file);
     offset = walkChain(fileBytes(file), offset, size, step); // the records before are as they were
   }

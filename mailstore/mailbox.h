@@ -30,8 +30,9 @@ void appendToMailbox(const ReceivedPacket &packet, int status);
 // messageInfo; skipped moves `position` to the next record (to the end of the
 // file when what is left is nothing but the rest of a write cut short).
 RecordResult readMailboxRecord(int file, int32_t &position);
-// Rewrites a mailbox file whose chain of records is damaged at `damage`
-// (readMailboxRecord gave recordDamaged there), keeping every record before
-// and every complete record behind the damage. True when damaged bytes were
-// dropped.
-bool repairMailbox(const std::string &path, long damage);
+// Rewrites the mailbox file `path`, open as `file`, whose chain of records is
+// damaged at `damage` (readMailboxRecord gave recordDamaged there), keeping
+// every record before and every complete record behind the damage; `file` is
+// then the repaired file, open for reading and writing. True when damaged
+// bytes were dropped.
+bool repairMailbox(int &file, const std::string &path, long damage);

@@ -138,10 +138,8 @@ bool processMailbox(const std::string &path) {
         break;
       }
       repaired = true;
-      dosClose(file);
-      if (repairMailbox(path, position)) showError(msg(70));
+      if (repairMailbox(file, path, position)) showError(msg(70));
       lastFileName = path;
-      file = dosOpen(path, DosMode::ReadWrite);
       size = dosFileSize(file);
       break;
     case recordSkipped: break;

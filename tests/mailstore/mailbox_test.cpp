@@ -137,7 +137,9 @@ TEST_F(MailboxTest, RepairTakesLinearTimeWhateverTheDamagedBytesHold) {
   std::string last = record(header + "\\Z.TXT\rthe last");
   writeDosFile(dir + "12AB34CD.MMR", bytes + last);
   auto start = std::chrono::steady_clock::now();
-  repairMailbox(dir + "12AB34CD.MMR", 0);
+  int file = dosOpen(dir + "12AB34CD.MMR", DosMode::ReadWrite);
+  repairMailbox(file, dir + "12AB34CD.MMR", 0);
+  dosClose(file);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(box(), last);
 }
