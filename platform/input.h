@@ -35,10 +35,10 @@ bool hostInputWaits();
 // Blocks until terminal input or serial data is readable or timeoutMs has
 // passed (-1: no limit, 0: just look). Flushes the video buffer first. Returns
 // true when an event waits, the mouse state changed or the serial descriptor
-// is readable; a resize queues its event (the next flush repaints); a lone ESC becomes Esc
-// after 25 ms without a sequence following. Headless: with nothing queued and no limit
-// it throws HeadlessInputExhausted, so a test can never hang; a limited wait
-// advances the virtual clock instead of sleeping.
+// is readable; a resize queues its event (the next flush repaints); a lone
+// ESC becomes Esc after 25 ms without a sequence following. Headless: with
+// nothing queued and no limit it throws HeadlessInputExhausted, so a test can
+// never hang; a limited wait advances the virtual clock instead of sleeping.
 // With serialToo false only the terminal wakes the wait (a wait for a key
 // while the port is open must not wake for every received byte).
 bool hostWait(int timeoutMs, bool serialToo = true);
