@@ -12,6 +12,7 @@
 #include "editor/textbuffer.h"
 #include "editor/undo.h"
 #include "frame/messages.h"
+#include "platform/input.h"
 #include "ui/help.h"
 #include "ui/input.h"
 #include "ui/menu.h"
@@ -253,6 +254,10 @@ void dispatchExtended(int s) {
     commandKey(s);
 }
 
+// How long the terminal has to take the answer to a key before the undo's
+// comparison runs.
+constexpr int answerMs = 2;
+
 // The next key: one a menu handed back, one that is waiting, or, when nothing
 // waits, the next to arrive after the idle redraws.
 std::string nextKey() {
@@ -264,6 +269,11 @@ std::string nextKey() {
   pollInput(true);
   if (input.KeyBuffer.empty()) {
     idleRedraw();
+    // The undo compares the text after the answer has gone out and the
+    // terminal has had the processor to take it: a short wait first, which
+    // a key typed meanwhile ends.
+    if (undoKeyWaiting()) hostWait(answerMs, false);
+    settleUndo();
     waitKey(true);
   }
   return input.KeyBuffer;
@@ -317,7 +327,7 @@ void runKeyLoop() {
   for (;;) {
     if (textBuffer.swappedOut) run(editorCommands.restoreSwappedText);
     // Asked to end, every window has closed by now (each found Esc).
-    if (endRequested()) run(editorCommands.quitOnRequest);
+    if (endRequested()) settleUndo(), run(editorCommands.quitOnRequest);
     handleKey(nextKey());
   }
 }

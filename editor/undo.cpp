@@ -45,6 +45,12 @@ struct UndoState {
   long savedAt = -1;                   // the value of done at which the text equals its file
   EditKind openKind = EditKind::Other; // the kind of the open last step
   size_t cost = 0;
+  // The last key, reported and not yet compared: its kind, and the cursor and
+  // the modified flag as the key left them.
+  bool keyPending = false;
+  EditKind pendingKind = EditKind::Other;
+  CursorPlace pendingCursor;
+  bool pendingModified = false;
 };
 UndoState undo;
 
@@ -188,15 +194,11 @@ void start() {
   if (!textBuffer.modified) undo.savedAt = 0;
 }
 
-} // namespace
-
-void prepareUndo() {
-  if (!undo.started) start();
-}
-
-void recordEdit(EditKind kind) {
-  if (textBuffer.swappedOut) return;
-  if (!undo.started) return start();
+// Compares the key that waits: its difference becomes a step or grows the
+// open one.
+void takeInKey() {
+  undo.keyPending = false;
+  EditKind kind = undo.pendingKind;
   bool grows = kind != EditKind::Other && kind == undo.openKind;
   if (!grows) closeOpenStep();
   Step s;
@@ -207,7 +209,7 @@ void recordEdit(EditKind kind) {
     undo.cost -= open.cost;
     if (changed) {
       s.cursorBefore = open.cursorBefore;
-      s.cursorAfter = currentCursor();
+      s.cursorAfter = undo.pendingCursor;
       s.cost = costOf(s);
       undo.cost += s.cost;
       open = std::move(s);
@@ -218,7 +220,7 @@ void recordEdit(EditKind kind) {
     }
   } else if (changed) {
     s.cursorBefore = undo.cursor;
-    s.cursorAfter = currentCursor();
+    s.cursorAfter = undo.pendingCursor;
     if (!sameFile(undo.copyFile)) {
       s.fileChanged = true;
       s.fileBefore = undo.copyFile;
@@ -232,11 +234,37 @@ void recordEdit(EditKind kind) {
     undo.copyFile = currentFile(); // saved under a new name: no change of the text
   }
   keepWithinBound();
-  if (!textBuffer.modified) undo.savedAt = long(undo.done);
-  undo.cursor = currentCursor();
+  if (!undo.pendingModified) undo.savedAt = long(undo.done);
+  undo.cursor = undo.pendingCursor;
+}
+
+} // namespace
+
+bool undoKeyWaiting() {
+  return undo.keyPending;
+}
+
+void settleUndo() {
+  if (undo.keyPending && !textBuffer.swappedOut) takeInKey();
+}
+
+void prepareUndo() {
+  settleUndo();
+  if (!undo.started) start();
+}
+
+void recordEdit(EditKind kind) {
+  if (textBuffer.swappedOut) return;
+  settleUndo();
+  if (!undo.started) return start();
+  undo.keyPending = true;
+  undo.pendingKind = kind;
+  undo.pendingCursor = currentCursor();
+  undo.pendingModified = textBuffer.modified;
 }
 
 bool undoEdit() {
+  settleUndo();
   if (!undo.started) return false;
   closeOpenStep();
   if (undo.done == 0) return false;
@@ -246,6 +274,7 @@ bool undoEdit() {
 }
 
 bool redoEdit() {
+  settleUndo();
   if (!undo.started) return false;
   closeOpenStep();
   if (undo.done == undo.steps.size()) return false;
@@ -259,9 +288,11 @@ void clearUndo() {
 }
 
 int undoSteps() {
+  settleUndo();
   return int(undo.done);
 }
 
 size_t undoMemory() {
+  settleUndo();
   return undo.cost;
 }

@@ -15,9 +15,15 @@ enum class EditKind { Typing, Deleting, Moving, Other };
 
 // Takes the copy of the text when there is none yet (before the first key).
 void prepareUndo();
-// Takes in what the last key changed, of the given kind; nothing happens while
-// the text is swapped out.
+// Reports what the last key changed, of the given kind; nothing happens while
+// the text is swapped out. The text is compared with its copy at
+// settleUndo() or at the next call here, so that the key loop can show the
+// key's answer first; nothing may change the text before then.
 void recordEdit(EditKind kind);
+// True while a reported key waits to be compared.
+bool undoKeyWaiting();
+// Compares the key that waits, if any.
+void settleUndo();
 // Undoes the last step (again and again): the text, the cursor and the file
 // as they were before it; the block marks go. False when there is none.
 bool undoEdit();

@@ -420,6 +420,7 @@ TEST_F(FileCommandTest, NewAndLoadAreUndone) {
   recordEdit(EditKind::Other);
   EXPECT_EQ(textBuffer.lineCount, 0);
   pushKeys({dir + "B.TXT", Enter}); // Load: the new text is empty, so no save offer
+  prepareUndo();                    // as the key loop does before every key
   loadText();
   recordEdit(EditKind::Other);
   EXPECT_EQ(textLines(), std::vector<std::string>{"\x84 b"});

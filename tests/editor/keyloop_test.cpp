@@ -258,6 +258,20 @@ TEST_F(KeyLoopTest, TypingShowsTheCharacterAndSendsOnlyChangedCells) {
   EXPECT_EQ(videoCellsFlushed() - before, 2);
 }
 
+// The answer to a key goes out first; the undo compares the text in the idle
+// step after it, before the loop blocks for the next key.
+TEST_F(KeyLoopTest, TheIdleStepShowsAKeyThenTakesItIntoTheUndo) {
+  setText({"hello"}, 0, 5);
+  videoFlush();
+  long before = videoCellsFlushed();
+  headlessPushKey("!");
+  EXPECT_THROW(runKeyLoop(), HeadlessInputExhausted);
+  EXPECT_GT(videoCellsFlushed(), before);
+  EXPECT_FALSE(undoKeyWaiting());
+  press(key::undo);
+  EXPECT_EQ(textLines(), std::vector<std::string>{"hello"});
+}
+
 TEST_F(KeyLoopTest, RowEditIsDrawnBeforeTheCursorLeavesTheRow) {
   setText({"abcdef", "second"}, 0, 2);
   press(typed("X") + key::down); // typed ahead: no idle step in between
