@@ -45,12 +45,11 @@ struct UndoState {
   long savedAt = -1;                   // the value of done at which the text equals its file
   EditKind openKind = EditKind::Other; // the kind of the open last step
   size_t cost = 0;
-  // The last key, reported and not yet compared: its kind, and the cursor and
-  // the modified flag as the key left them.
+  // The last key, reported and not yet compared: its kind, and the cursor as
+  // the key left it (the idle redraw may move it to fit the screen).
   bool keyPending = false;
   EditKind pendingKind = EditKind::Other;
   CursorPlace pendingCursor;
-  bool pendingModified = false;
 };
 UndoState undo;
 
@@ -234,7 +233,7 @@ void takeInKey() {
     undo.copyFile = currentFile(); // saved under a new name: no change of the text
   }
   keepWithinBound();
-  if (!undo.pendingModified) undo.savedAt = long(undo.done);
+  if (!textBuffer.modified) undo.savedAt = long(undo.done);
   undo.cursor = undo.pendingCursor;
 }
 
@@ -260,7 +259,6 @@ void recordEdit(EditKind kind) {
   undo.keyPending = true;
   undo.pendingKind = kind;
   undo.pendingCursor = currentCursor();
-  undo.pendingModified = textBuffer.modified;
 }
 
 bool undoEdit() {
