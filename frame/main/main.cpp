@@ -78,8 +78,9 @@ int main(int argc, char **argv) {
   bool unattended = unattendedTail(splitArguments(args).tail);
   bool screen = !unattended || videoConsoleIsTerminal();
   if (!videoStart(!screen) && !(unattended && videoStart(true))) {
+    // A refused start-up, not the failed modem check that 1 stands for.
     std::fputs("corvanel: needs a terminal\n", stderr);
-    return 1;
+    return 4;
   }
   if (unattended)
     hostStartUnattended();
