@@ -13,6 +13,7 @@
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "platform/dosname.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 
@@ -88,6 +89,16 @@ ChainStep chainStep(const MailboxBytes &bytes, long offset, long size, long &nex
   if (length < minRecordLength || length > left) return ChainStep::damaged;
   next = offset + long(lengthSize) + length;
   return ChainStep::complete;
+}
+
+// Closes the open record at `offset` of a file of `size` bytes marked as a
+// cut message, so that the reader skips it (message 70) instead of writing
+// it out as if it were whole.
+void closeAsCut(int file, long offset, long size) {
+  dosSeek(file, offset + long(lengthSize));
+  dosWrite(file, &cutMark, 1);
+  writeLength(file, offset, int32_t(size - offset - long(lengthSize)));
+  dosCommit(file);
 }
 
 // Per mailbox, where the last append found the end of its chain (the open
@@ -274,21 +285,26 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
   std::string data = packet.data;
   if (packet.startsMessage || step != ChainStep::open) {
     if (step == ChainStep::open) {
-      // Its last packet never came: the record is closed marked as cut, so
-      // that the reader skips it (message 70) instead of writing it out as
-      // if it were whole.
-      dosSeek(file, offset + long(lengthSize));
-      dosWrite(file, &cutMark, 1);
-      writeLength(file, offset, int32_t(size - offset - long(lengthSize)));
-      dosCommit(file);
+      // Its last packet never came.
+      closeAsCut(file, offset, size);
       offset = size;
     } else if (offset < size) { // the rest of a write cut short: nothing there
       dosSeek(file, offset);
       dosWrite(file, "", 0);
     }
     data = lengthField(0) + headerLine(packet) + data;
+    dosAppend(file, data);
+  } else {
+    try {
+      dosAppend(file, data);
+    } catch (const ProgramError &) {
+      // The write failed (a full disk): this packet is lost to its message,
+      // whose later packets would otherwise fill in around the hole. Closing
+      // the record takes no room on the disk.
+      closeAsCut(file, offset, size);
+      throw;
+    }
   }
-  dosAppend(file, data);
   dosCommit(file);
   if (status == packetLast) {
     writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));
