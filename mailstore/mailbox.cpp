@@ -262,23 +262,49 @@ bool repairMailbox(int &file, const std::string &path, long damage) {
   return !keep;
 }
 
-void appendToMailbox(const ReceivedPacket &packet, int status) {
-  std::string path = mailboxPath(packet.sender);
+namespace {
+
+// Opens the mailbox `path` (creating it) and walks its chain of records to
+// the end, repairing a damaged one: the place of the open record, or of the
+// end of the file; `step` says which.
+long openAtChainEnd(const std::string &path, int &file, long &size, ChainStep &step) {
   lastFileName = path;
-  int file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
-  long size = dosFileSize(file);
+  file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
+  size = dosFileSize(file);
   auto known = chainKnown.find(path);
   long from = known != chainKnown.end() && known->second.stamp == dosFileStamp(file)
                   ? known->second.from
                   : 0;
-  chainKnown.erase(path); // until this append is through
-  ChainStep step;
+  chainKnown.erase(path); // until the change at hand is through
   long offset = walkChain(fileBytes(file), std::min(from, size), size, step);
   if (step == ChainStep::damaged) {
     repairMailbox(file, path, offset);
     size = dosFileSize(file);
     offset = walkChain(fileBytes(file), offset, size, step); // the records before are as they were
   }
+  return offset;
+}
+
+} // namespace
+
+void cutOpenMessage(const std::string &sender) {
+  std::string path = mailboxPath(sender);
+  if (!fileExists(path)) return;
+  int file = 0;
+  long size = 0;
+  ChainStep step;
+  long offset = openAtChainEnd(path, file, size, step);
+  if (step == ChainStep::open) closeAsCut(file, offset, size);
+  chainKnown[path] = {offset, dosFileStamp(file)};
+  dosClose(file);
+}
+
+void appendToMailbox(const ReceivedPacket &packet, int status) {
+  std::string path = mailboxPath(packet.sender);
+  int file = 0;
+  long size = 0;
+  ChainStep step;
+  long offset = openAtChainEnd(path, file, size, step);
   // Every prefix of the file stays a chain of records: a record is closed
   // before the next one starts, the data goes out (with the length 0 of a new
   // record) in one write, and a record's final length only after its data.
