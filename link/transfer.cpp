@@ -226,6 +226,9 @@ void runTransfer() {
       showReportedNotice(closingMessage(runResult));
       hangUp();
       closeWindow();
+      // What came before the loss is written out now, not only once the
+      // carrier is back, which may take hours.
+      processReceivedMail();
       runResult = resultOk;
       continue;
     }
