@@ -74,7 +74,7 @@ int prepareModem() {
 // Waits in 1.2 s steps until DCD is on (once with /C) or the port is gone.
 // False when a key or click ended the wait; the notice stays open otherwise.
 bool waitForCarrier() {
-  showNotice(msg(47));
+  showReportedNotice(msg(47));
   do {
     modemPause();
     pollInput();

@@ -116,7 +116,14 @@ TEST_F(TransferTest, AKeyWhileWaitingForTheCarrierEndsQuietly) {
     headlessPushKey("x");
     pushed = true;
   };
+  // An unattended run says that it waits, so that a run held up by a
+  // missing carrier is no silent one.
+  runFlags.reportLines = true;
+  testing::internal::CaptureStderr();
   runTransfer();
+  std::string lines = testing::internal::GetCapturedStderr();
+  runFlags.reportLines = false;
+  EXPECT_NE(lines.find(" <47>\n"), std::string::npos) << lines;
   EXPECT_EQ(commands(), std::vector<std::string>{"ATS50?"});
   EXPECT_FALSE(port.isOpen);
   EXPECT_EQ(windows.currentLevel, -1);
