@@ -189,6 +189,32 @@ TEST_F(TransferTest, CarrierLostBehindTheLastPacketIsNoSentItem) {
   }
 }
 
+// The modem unplugged, or its device server gone, once the last packet was
+// handed over: nothing says that it arrived, also when /C has the modem
+// lines ignored.
+TEST_F(TransferTest, APortLostBehindTheLastPacketIsNoSentItem) {
+  for (bool ignoreLines : {false, true}) {
+    scriptModem();
+    runFlags.ignoreModemLines = ignoreLines;
+    writeDosFile("C:\\A.TXT", std::string(600, 'a')); // two packets
+    std::string job = peer + ",C:\\A.TXT\r\n";
+    writeDosFile("C:\\TZR.JOB", job);
+    removeIfThere("C:\\TZR.LOG");
+    auto modemSide = port.onWrite;
+    port.onWrite = [modemSide](ScriptedPort &p) {
+      modemSide(p);
+      if (p.written.back() == '\x03') p.present = false;
+    };
+    runTransfer();
+    EXPECT_EQ(port.written.back(), '\x03') << ignoreLines;
+    EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job) << ignoreLines;
+    EXPECT_TRUE(logTexts().empty()) << ignoreLines;
+    EXPECT_EQ(transferOutcome.itemsSent, 0) << ignoreLines;
+    EXPECT_FALSE(port.isOpen) << ignoreLines;
+    port.present = true;
+  }
+}
+
 TEST_F(TransferTest, EscWhileListeningAfterAPacketStopsTheItemUnsent) {
   runFlags.batchMode = false;
   writeDosFile("C:\\A.TXT", std::string(600, 'a')); // two packets
