@@ -276,7 +276,8 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   if (b.lineCount >= readLimit && dosReadLine(handle, line)) whole = false;
   dosClose(handle);
   closeWindow();
-  if (substitutes > 0) showError(msg(120));
+  // The substitutes keep their characters only in a text saved in UTF-8.
+  if (substitutes > 0) showError(msg(keepOriginals ? 120 : 167));
   if (b.lineCount > lengthWarning) dropFileName(msg(whole ? 166 : 142));
   // Saved in the ANSI set, the UTF-8 characters of a mixed file would be lost.
   if (kind.mixed && config.ansiCharset && b.currentFileName == path) dropFileName(path + msg(121));

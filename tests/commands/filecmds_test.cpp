@@ -336,6 +336,27 @@ TEST_F(FileCommandTest, NewTextsAndInsertedFilesKeepTheTextsForm) {
   EXPECT_EQ(readDosFile(dir + "UTF.TXT"), "\xC3\xA4\n\xC3\xBC\n");
 }
 
+// The substitutes of a UTF-8 file keep their characters only where the text
+// is saved in UTF-8: inserted into a text of another set they are not said to
+// be kept (message 167, not 120).
+TEST_F(FileCommandTest, SubstitutesInsertedIntoAnotherSetAreNotSaidToBeKept) {
+  writeDosFile(dir + "EURO.TXT", "12 \xE2\x82\xAC\n");
+  struct Case {
+    std::string text; // the file the text was loaded from
+    const char *error;
+  } cases[] = {{"ab\r\n", "<167>"}, {"\xC3\xA4\n", "<120>"}};
+  for (const Case &c : cases) {
+    writeDosFile(dir + "TEXT.TXT", c.text);
+    loadTextFile(dir + "TEXT.TXT");
+    errorsShown.clear();
+    textBuffer.cursorRow = 1;
+    pushKeys({dir + "EURO.TXT", Enter});
+    insertTextFile();
+    EXPECT_EQ(textBuffer.lines[1], "12 \xB1");
+    EXPECT_EQ(errorsShown, std::vector<std::string>{c.error}) << c.text;
+  }
+}
+
 // A file that mixes UTF-8 with other bytes loads as in the ANSI set, which
 // would lose its UTF-8 characters when it is saved: it is named and loses its
 // name, so that it is never overwritten. In the PC set nothing is lost.
