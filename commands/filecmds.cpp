@@ -297,6 +297,12 @@ int convertFileLine(std::string &line, const TextFileKind &kind, bool pcSet) {
   return 0;
 }
 
+std::string textInFileSet(std::string text, const std::string &fileName) {
+  if (textBuffer.fileForm.utf8) return ibmToUtf8(text);
+  if (config.ansiCharset && !keptInPcSet(fileName)) ibmToAnsi(text);
+  return text;
+}
+
 bool keptInPcSet(const std::string &name) {
   return sameFile(name, paths.numberListFile) || sameFile(name, paths.programsFile);
 }
