@@ -28,8 +28,10 @@ char packedBcd(int value) {
   return char((value / 10) * 16 + value % 10);
 }
 
-// True while the carrier is there or the modem lines are ignored (/C).
+// True while the carrier is there or the modem lines are ignored (/C), and
+// the port has not gone away.
 bool carrierPresent() {
+  if (serialPortLost()) return false;
   return runFlags.ignoreModemLines || (readModemStatus() & dcdBit) != 0;
 }
 

@@ -66,6 +66,10 @@ void closeSerialPort() {
   hostSerialClose();
 }
 
+bool serialPortLost() {
+  return serialDriver.portBase != 0 && hostSerialLost();
+}
+
 int receiveByteNow() {
   SerialDriver &d = serialDriver;
   if (d.ringHead == d.ringTail) {

@@ -27,6 +27,9 @@ inline SerialDriver serialDriver;
 int openSerialPort(int portNumber, long baudRate);
 // Drops the modem lines and closes the port; nothing when none was opened.
 void closeSerialPort();
+// True when the open port's device went away (a modem unplugged, a device
+// server gone): nothing more comes from it until it is opened again.
+bool serialPortLost();
 // The next received byte (0-255), waiting at most timeoutTicks; -1 when none came.
 int receiveByteWithin(int timeoutTicks);
 // The next received byte if one is waiting, else -1 at once.

@@ -71,10 +71,10 @@ int prepareModem() {
   }
 }
 
-// Waits in 1.2 s steps until DCD is on (once with /C). False when a key or
-// click ended the wait; the notice stays open otherwise.
+// Waits in 1.2 s steps until DCD is on (once with /C) or the port is gone.
+// False when a key or click ended the wait; the notice stays open otherwise.
 bool waitForCarrier() {
-  showNotice(msg(47));
+  showReportedNotice(msg(47));
   do {
     modemPause();
     pollInput();
@@ -82,7 +82,7 @@ bool waitForCarrier() {
       closeWindow();
       return false;
     }
-  } while ((readModemStatus() & dcdBit) == 0 && !runFlags.ignoreModemLines);
+  } while ((readModemStatus() & dcdBit) == 0 && !runFlags.ignoreModemLines && !serialPortLost());
   return true;
 }
 
@@ -161,8 +161,10 @@ int endingFor(int status) {
 }
 
 // On line: listens and sends the queue. The result to end with, or quietEnd.
+// A port that went away ends it like a lost connection.
 int connectedLoop() {
   for (;;) {
+    if (serialPortLost()) return resultNoCarrier;
     if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (runFlags.batchMode) processReceivedMail();
     int sent = sendNextJob();
@@ -177,6 +179,10 @@ int connectedLoop() {
 int connection() {
   for (;;) {
     if (!waitForCarrier()) return quietEnd;
+    if (serialPortLost()) {
+      closeWindow();
+      return resultNoCarrier;
+    }
     modemPause();
     int result = modemCommand("O");
     closeWindow();
@@ -193,6 +199,24 @@ int connection() {
 // How long the closing notice of an interactive run stays without a key.
 constexpr int tallyTenths = 30;
 
+// The modem check, and the query of the modem's settings under the same
+// notice, so that the screen always says what the run is doing. resultOk
+// when the modem is ready; a failed check is shown and kept for the report
+// (the port is then closed) and gives quietEnd; else the result to end with.
+int startModem() {
+  showReportedNotice(msg(14));
+  std::string problem = checkModem();
+  if (!problem.empty()) {
+    closeWindow();
+    transferOutcome.modemProblem = problem;
+    showError(problem);
+    return quietEnd;
+  }
+  int result = prepareModem();
+  closeWindow();
+  return result;
+}
+
 } // namespace
 
 void runTransfer() {
@@ -201,15 +225,9 @@ void runTransfer() {
     processReceivedMail();
     return;
   }
-  // The check's notice stays up while the modem's settings are queried too,
-  // so that the screen always says what the run is doing.
-  showReportedNotice(msg(14));
-  std::string problem = checkModem();
-  if (!problem.empty()) {
-    closeWindow();
-    transferOutcome.modemProblem = problem;
+  int runResult = startModem();
+  if (!transferOutcome.modemProblem.empty()) {
     transferOutcome.itemsPending = jobPending();
-    showError(problem);
     processReceivedMail();
     return;
   }
@@ -217,8 +235,6 @@ void runTransfer() {
     lastFileName = paths.traceFile;
     traceHandle = dosOpen(paths.traceFile, DosMode::Append);
   }
-  int runResult = prepareModem();
-  closeWindow();
   for (;;) {
     if (runResult == resultOk) runResult = connection();
     if (runResult == quietEnd) break;
@@ -229,7 +245,14 @@ void runTransfer() {
       // What came before the loss is written out now, not only once the
       // carrier is back, which may take hours.
       processReceivedMail();
+      // A modem unplugged or a device server gone: the port is opened and
+      // the modem checked anew, so that a run that stays on line goes on
+      // once the modem is back, and ends when it is not.
       runResult = resultOk;
+      if (serialPortLost()) {
+        closeSerialPort();
+        runResult = startModem();
+      }
       continue;
     }
     transferOutcome.closingResult = runResult;

@@ -193,6 +193,7 @@ public:
   }
 
   int descriptor() const override { return fd; }
+  bool connected() const override { return fd >= 0; }
 
 private:
   bool settingsAnswered() const {

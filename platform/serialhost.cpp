@@ -84,6 +84,10 @@ bool hostSerialIsOpen() {
   return port != nullptr;
 }
 
+bool hostSerialLost() {
+  return port && !port->connected();
+}
+
 size_t hostSerialRead(uint8_t *buffer, size_t capacity) {
   if (!port || capacity == 0) return 0;
   size_t n = port->read(buffer, capacity);

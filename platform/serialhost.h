@@ -19,6 +19,9 @@ bool hostSerialOpen(int port, long baud);
 // Drops DTR and RTS, releases the lock and closes. Idempotent.
 void hostSerialClose();
 bool hostSerialIsOpen();
+// True when the open port's device went away (a modem unplugged, the device
+// server's connection closed): it stays unusable until opened again.
+bool hostSerialLost();
 // Reads what is waiting, without blocking; returns the count (0: nothing,
 // also after the peer closed).
 size_t hostSerialRead(uint8_t *buffer, size_t capacity);
@@ -41,7 +44,8 @@ uint8_t hostSerialControl();
 // A scripted port for tests. While one is installed, every COM port opens it
 // instead of a device; waits then advance the virtual clock.
 struct ScriptedPort {
-  bool present = true;           // false: opening fails (missing or busy device)
+  bool present = true;           // false: opening fails (missing or busy device); set
+                                 // while open, the device goes away for that opening
   uint8_t status = 0x90;         // modem status: CTS and DCD on
   bool writable = true;          // false: no byte is taken (a stuck device)
   std::string incoming;          // bytes the port delivers, oldest first
@@ -57,6 +61,8 @@ struct ScriptedPort {
   std::function<void(ScriptedPort &)> onWrite;
   // Called before the modem status is read, to change the lines as time passes.
   std::function<void(ScriptedPort &)> onStatus;
+  // Called before each read, to change the port as time passes.
+  std::function<void(ScriptedPort &)> onRead;
 };
 // Installs the scripted port (nullptr: real devices again).
 void hostSerialUseScripted(ScriptedPort *script);

@@ -26,6 +26,8 @@ public:
   virtual void setControl(uint8_t mcr) = 0;
   // Descriptor that becomes readable with data, or -1 (none, or gone).
   virtual int descriptor() const = 0;
+  // False once the device went away (unplugged, its connection closed).
+  virtual bool connected() const = 0;
 };
 
 // Each returns nullptr when the port cannot be opened and set up.

@@ -29,6 +29,8 @@ public:
   }
   size_t read(uint8_t *buffer, size_t capacity) override {
     script.reads++;
+    if (script.onRead) script.onRead(script);
+    if (gone()) return 0;
     size_t n = std::min(capacity, script.incoming.size());
     if (script.bytesPerSecond > 0 && n > 0) {
       n = 1;
@@ -42,7 +44,7 @@ public:
   // like a UART under flow control it stops when CTS drops during the write
   // (the caller looks at CTS before it writes, unless told not to).
   size_t write(const uint8_t *bytes, size_t count) override {
-    if (!script.writable) return 0;
+    if (gone() || !script.writable) return 0;
     if (!script.onWrite) { // nothing can change
       script.written.append(reinterpret_cast<const char *>(bytes), count);
       return count;
@@ -67,13 +69,22 @@ public:
   }
   uint8_t modemStatus() override {
     if (script.onStatus) script.onStatus(script);
-    return script.status;
+    return gone() ? 0 : script.status;
   }
   void setControl(uint8_t mcr) override { script.controls.push_back(mcr); }
   int descriptor() const override { return -1; }
+  bool connected() const override { return !lost && script.present; }
 
 private:
+  // A device that went away while open stays gone for this opening, as a
+  // tty or a connection does, even when it is back before the next one.
+  bool gone() {
+    lost = lost || !script.present;
+    return lost;
+  }
+
   ScriptedPort &script;
+  bool lost = false;
 };
 
 } // namespace

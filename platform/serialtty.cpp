@@ -148,6 +148,7 @@ public:
   }
 
   int descriptor() const override { return fd; }
+  bool connected() const override { return fd >= 0; }
 
 private:
   // The device went away (a pseudo-terminal whose other side closed): stop

@@ -73,4 +73,19 @@ mkdir -p "$E2E_TMP/empty"
 batch "$home" CORVANEL_RESOURCES="$E2E_TMP/empty"
 ((status == 3)) || e2e_fail "no message file ended with $status"
 has_line "$E2E_TMP/err-b" " Message file missing (TZR-?.MSG)"
+
+# /O whose device server goes away once the item is out: the port is opened
+# and the modem checked again, which fails, and the run ends with 1 so that
+# a service starts it again; it does not listen to the dead line for good.
+netsim_start --modem "$A,port=0" --echo "$E"
+printf '%s,C:\\OUT\\O.TXT\r\n' "$E" >"$home/TZR.JOB"
+CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD" LANG=C setsid "$CORVANEL_BIN" /O \
+  </dev/null >/dev/null 2>"$E2E_TMP/err-gone" &
+pid=$!
+wait_line "$E2E_TMP/err-gone" " $(e2e_msg 135)$E" 40
+kill "${NETSIM_PIDS[-1]}"
+wait_line "$E2E_TMP/err-gone" " $(e2e_msg 95)" 30
+status=0
+wait "$pid" || status=$?
+((status == 1)) || e2e_fail "/O without its device server ended with $status"
 echo "unattended_ends: ok"

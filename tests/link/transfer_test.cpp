@@ -116,7 +116,14 @@ TEST_F(TransferTest, AKeyWhileWaitingForTheCarrierEndsQuietly) {
     headlessPushKey("x");
     pushed = true;
   };
+  // An unattended run says that it waits, so that a run held up by a
+  // missing carrier is no silent one.
+  runFlags.reportLines = true;
+  testing::internal::CaptureStderr();
   runTransfer();
+  std::string lines = testing::internal::GetCapturedStderr();
+  runFlags.reportLines = false;
+  EXPECT_NE(lines.find(" <47>\n"), std::string::npos) << lines;
   EXPECT_EQ(commands(), std::vector<std::string>{"ATS50?"});
   EXPECT_FALSE(port.isOpen);
   EXPECT_EQ(windows.currentLevel, -1);
@@ -179,6 +186,32 @@ TEST_F(TransferTest, CarrierLostBehindTheLastPacketIsNoSentItem) {
     EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job) << c.what;
     EXPECT_TRUE(logTexts().empty()) << c.what;
     EXPECT_FALSE(port.isOpen) << c.what;
+  }
+}
+
+// The modem unplugged, or its device server gone, once the last packet was
+// handed over: nothing says that it arrived, also when /C has the modem
+// lines ignored.
+TEST_F(TransferTest, APortLostBehindTheLastPacketIsNoSentItem) {
+  for (bool ignoreLines : {false, true}) {
+    scriptModem();
+    runFlags.ignoreModemLines = ignoreLines;
+    writeDosFile("C:\\A.TXT", std::string(600, 'a')); // two packets
+    std::string job = peer + ",C:\\A.TXT\r\n";
+    writeDosFile("C:\\TZR.JOB", job);
+    removeIfThere("C:\\TZR.LOG");
+    auto modemSide = port.onWrite;
+    port.onWrite = [modemSide](ScriptedPort &p) {
+      modemSide(p);
+      if (p.written.back() == '\x03') p.present = false;
+    };
+    runTransfer();
+    EXPECT_EQ(port.written.back(), '\x03') << ignoreLines;
+    EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job) << ignoreLines;
+    EXPECT_TRUE(logTexts().empty()) << ignoreLines;
+    EXPECT_EQ(transferOutcome.itemsSent, 0) << ignoreLines;
+    EXPECT_FALSE(port.isOpen) << ignoreLines;
+    port.present = true;
   }
 }
 
@@ -338,4 +371,55 @@ TEST_F(TransferTest, WhatArrivesIsTracedFiledAndWrittenOut) {
   EXPECT_EQ(readDosFile("C:\\TZR.RXD"), "\n" + incoming);
   EXPECT_EQ(readDosFile("C:\\X.TXT"), "HELLO");
   EXPECT_EQ(logTexts(), std::vector<std::string>{peer + "," + own + ",R"});
+}
+
+// A stay-online run whose modem goes away (unplugged, its device server
+// gone) checks the modem again rather than listening to nothing for good: it
+// ends with the check's message while the port is missing, and goes on line
+// again once it is back.
+TEST_F(TransferTest, StayingOnLineChecksTheModemAgainWhenItsPortWentAway) {
+  struct Case {
+    const char *what;
+    bool back; // the device is there again before the next opening
+    std::vector<std::string> commands;
+    std::string problem;
+  } cases[] = {
+      {"gone for good", false, {"ATS50?", "ATO"}, "<95>"},
+      {"plugged in again", true, {"ATS50?", "ATO", "ATS50?", "ATO"}, ""},
+  };
+  for (const Case &c : cases) {
+    scriptModem();
+    runFlags.stayOnline = true;
+    writeDosFile("C:\\A.TXT", "first");
+    writeDosFile("C:\\TZR.JOB", peer + ",C:\\A.TXT\r\n");
+    double unplugAt = -1;
+    long readsSinceUnplug = 0;
+    int connects = 0;
+    auto modemSide = port.onWrite;
+    port.onWrite = [&, modemSide](ScriptedPort &p) {
+      modemSide(p);
+      // Unplugged while the run listens, once the item is done.
+      if (p.written.back() == '\x03') unplugAt = secondsOfDay() + 4;
+    };
+    modemScript.onCommand = [&](const std::string &command) {
+      if (command.rfind("AT", 0) == 0 && command != "ATI7") sent.push_back({command, 0});
+      if (command == "ATO") connects++;
+    };
+    port.onRead = [&](ScriptedPort &p) {
+      if (connects == 2 && p.incoming.empty()) headlessPushKey("\x1B"); // on line again: enough
+      if (unplugAt < 0 || secondsOfDay() < unplugAt) return;
+      p.present = readsSinceUnplug++ > 0 && c.back; // this opening stays lost
+      // A run that never notices would listen for ever.
+      if (readsSinceUnplug == 500) headlessPushKey("\x1B");
+    };
+    runTransfer();
+    EXPECT_EQ(commands(), c.commands) << c.what;
+    EXPECT_EQ(transferOutcome.itemsSent, 1) << c.what;
+    EXPECT_FALSE(exists("C:\\TZR.JOB")) << c.what;
+    EXPECT_EQ(transferOutcome.modemProblem, c.problem) << c.what;
+    EXPECT_LT(readsSinceUnplug, 500) << c.what;
+    EXPECT_FALSE(port.isOpen) << c.what;
+    EXPECT_EQ(windows.currentLevel, -1) << c.what;
+    port.onRead = nullptr;
+  }
 }

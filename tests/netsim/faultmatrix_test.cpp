@@ -19,6 +19,7 @@
 #include "tests/netsim/echonet.h"
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
+#include "ui/dirsvc.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ protected:
     for (bool more = dosFindFirst("C:\\*.*", 0, search, entry); more;
          more = dosFindNext(search, entry))
       if (!entry.name.starts_with("TZR-")) dosDelete("C:\\" + entry.name);
-    if (!exists("C:\\OUT")) dosMakeDir("C:\\OUT");
+    if (!directoryExists("C:\\OUT")) dosMakeDir("C:\\OUT");
     std::string jobs;
     for (const Item &item : items()) {
       writeDosFile("C:\\OUT\\" + item.name, item.content);
