@@ -366,7 +366,7 @@ RecordResult readMailboxRecord(int file, int32_t &position) {
   std::array<std::string, 5> fields = splitHeader(head.substr(0, c > 0 ? size_t(c - 1) : 0));
   if (c < minHeaderEnd || head[0] < '0' || head[0] > 'F' || !validFileField(fields[4])) {
     position = next;
-    showError(msg(70));
+    showError(msg(head[0] == cutMark ? 162 : 70));
     return recordSkipped;
   }
   messageInfo.sender = fields[0];

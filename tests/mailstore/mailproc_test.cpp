@@ -334,6 +334,18 @@ TEST_F(MailDialogTest, ADamagedMailboxIsRepairedAndSaysSo) {
   EXPECT_EQ(screenDump(), before);
 }
 
+TEST_F(MailDialogTest, AMessageThatLostAPieceIsSkippedAsIncomplete) {
+  // Closed as cut (its first byte), then a whole one.
+  std::string cut = message(listed, "\\ONE.TXT", "no end");
+  mailbox(listed, record("-" + cut.substr(1)) + record(message(listed, "\\TWO.TXT", "second")));
+  answers = "\r\r\x1B";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 3u);
+  EXPECT_NE(shownAtWait[0].find("<162>"), std::string::npos) << shownAtWait[0];
+  EXPECT_FALSE(exists("ONE.TXT"));
+  EXPECT_EQ(file("TWO.TXT"), "second");
+}
+
 TEST_F(MailDialogTest, EscInTheOverwriteQuestionStopsEverything) {
   writeDosFile(dir + "ONE.TXT", "old");
   std::string data = message(listed, "\\ONE.TXT", "new");
