@@ -92,7 +92,7 @@ ChainStep chainStep(const MailboxBytes &bytes, long offset, long size, long &nex
 }
 
 // Closes the open record at `offset` of a file of `size` bytes marked as a
-// cut message, so that the reader skips it (message 70) instead of writing
+// cut message, so that the reader skips it (message 162) instead of writing
 // it out as if it were whole.
 void closeAsCut(int file, long offset, long size) {
   dosSeek(file, offset + long(lengthSize));
@@ -243,7 +243,7 @@ std::string mailboxPath(const std::string &sender) {
 // where a sound chain starts that runs to its end. A kept record whose length
 // runs past the end of the file, with nothing sound behind it, lost its end
 // (a file cut short): it is kept marked as cut, so that the reader skips it
-// (message 70) instead of writing out what is left as if it were whole.
+// (message 162) instead of writing out what is left as if it were whole.
 bool repairMailbox(int &file, const std::string &path, long damage) {
   lastFileName = path;
   long size = dosFileSize(file);
