@@ -798,10 +798,16 @@ namespace {
 // The temporary file of a save: the folder's, named by the saving process.
 const std::string savePrefix = ".corvanel-save-";
 
+// Folders whose dead saves this run has removed.
+std::set<std::string> foldersSwept;
+
 // Removes the temporary files that saves left behind in a folder when a
 // kill or a power cut stopped them: those of processes that are gone. A save
-// still running in another process keeps its file.
+// still running in another process keeps its file. Once per folder and run:
+// listing the folder at every save would slow saving down the more files the
+// folder holds.
 void removeDeadSaves(const std::string &folder) {
+  if (!foldersSwept.insert(folder).second) return;
   DIR *d = opendir(folder.c_str());
   if (!d) return;
   while (dirent *e = readdir(d)) {

@@ -863,15 +863,19 @@ TEST_F(DosTree, ASaveRemovesTheTemporaryFilesOfDeadSaves) {
   waitpid(dead, nullptr, 0);
   std::string stale = ".corvanel-save-" + std::to_string(dead) + "-a1b2c3";
   std::string running = ".corvanel-save-" + std::to_string(getppid()) + "-d4e5f6";
-  hostWrite(root / stale, std::string(1000, 'x'));
-  hostWrite(root / running, "being written");
-  hostWrite(root / "Mail" / stale, "another folder");
-  dosSaveFile("C:\\FIX\\CONFIG.CFG", "new");
-  EXPECT_FALSE(fs::exists(root / stale));
-  EXPECT_TRUE(fs::exists(root / running));
-  EXPECT_TRUE(fs::exists(root / "Mail" / stale)) << "only the folder of the save";
-  EXPECT_EQ(hostRead(root / "CONFIG.CFG"), "new");
-  fs::remove(root / running);
+  // Drive E: is a new folder for each test: a folder is swept once per run.
+  fs::path e = eRoot;
+  hostWrite(e / stale, std::string(1000, 'x'));
+  hostWrite(e / running, "being written");
+  hostWrite(e / "MAIL" / stale, "another folder");
+  dosSaveFile("E:\\CONFIG.CFG", "new");
+  EXPECT_FALSE(fs::exists(e / stale));
+  EXPECT_TRUE(fs::exists(e / running));
+  EXPECT_TRUE(fs::exists(e / "MAIL" / stale)) << "only the folder of the save";
+  EXPECT_EQ(hostRead(e / "CONFIG.CFG"), "new");
+  hostWrite(e / stale, "left by a later kill");
+  dosSaveFile("E:\\CONFIG.CFG", "newer");
+  EXPECT_TRUE(fs::exists(e / stale)) << "swept once per run";
 }
 
 TEST_F(DosTree, SaveCopyTakesARangeOfAnOpenFile) {
