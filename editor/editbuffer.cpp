@@ -156,6 +156,7 @@ void wrapLine(int k) {
 }
 
 bool wrapFits(const std::string &line, int count) {
+  if (line.size() < 80) return true; // spares the copy for the lines that need no break
   for (std::string rest = line; rest.size() >= 80; count++) {
     if (count >= 997) return false;
     rest.erase(0, breakPosition(rest).second);
