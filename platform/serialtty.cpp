@@ -181,16 +181,20 @@ bool setLine(int fd, speed_t speed) {
 
 } // namespace
 
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud) {
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy) {
   speed_t speed = speedOf(baud);
   if (speed == B0) return nullptr;
   std::string lock = lockPathFor(device);
-  if (!takeLock(lock)) return nullptr;
+  if (!takeLock(lock)) {
+    busy = true;
+    return nullptr;
+  }
   auto release = [&] {
     if (!lock.empty()) unlink(lock.c_str());
   };
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
+    busy = errno == EBUSY; // in exclusive use by a program without our lock
     release();
     return nullptr;
   }

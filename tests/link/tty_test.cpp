@@ -16,6 +16,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "link/modem.h"
 #include "link/serial.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
@@ -141,10 +144,22 @@ TEST_F(TtyTest, CloseReleasesTheExclusiveMode) {
   close(fd);
 }
 
+// The modem check then says that another program holds the port, rather
+// than sending the user to the settings.
 TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
   writeLock("         1\n"); // init never ends
   EXPECT_FALSE(hostSerialOpen(3, 4800));
+  EXPECT_TRUE(hostSerialBusy());
   EXPECT_EQ(fileText(lockFile), "         1\n");
+  config.comPort = 3;
+  messages.texts[95] = "<95>";
+  messages.texts[170] = "<170>";
+  EXPECT_EQ(checkModem(), "<170>3");
+  std::remove(lockFile.c_str());
+  setenv("CORVANEL_COM3", (lockDir + "/missing").c_str(), 1);
+  EXPECT_FALSE(hostSerialOpen(3, 4800));
+  EXPECT_FALSE(hostSerialBusy());
+  EXPECT_EQ(checkModem(), "<95>");
 }
 
 TEST_F(TtyTest, StaleOrDamagedLocksAreRemoved) {
@@ -182,6 +197,7 @@ TEST_F(TtyTest, OtherSideClosingLeavesADeadLineThatDoesNotSpin) {
   master = -1;
   uint8_t b;
   EXPECT_EQ(hostSerialRead(&b, 1), 0u);
+  EXPECT_TRUE(hostSerialLost());
   EXPECT_EQ(hostSerialModemStatus(), 0);
   auto start = Clock::now();
   std::clock_t cpu = std::clock();
