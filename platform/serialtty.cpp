@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -132,6 +133,13 @@ public:
 
   uint8_t modemStatus() override {
     if (fd < 0) return 0;
+    // A device that went away (a USB modem unplugged, the other side of a
+    // pseudo-terminal closed) shows a hang-up; its lines mean nothing then.
+    pollfd p{fd, 0, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) {
+      lose();
+      return 0;
+    }
     if (!hasLines) return 0x90;
     int bits = 0;
     if (ioctl(fd, TIOCMGET, &bits) != 0) return 0;

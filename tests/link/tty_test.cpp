@@ -206,6 +206,18 @@ TEST_F(TtyTest, OtherSideClosingLeavesADeadLineThatDoesNotSpin) {
   EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.1);
 }
 
+// A device that goes away while nothing is read (a run waiting for the
+// carrier, which only looks at the modem lines) is noticed by that look.
+TEST_F(TtyTest, AHangUpIsSeenByTheLookAtTheModemLines) {
+  ASSERT_TRUE(hostSerialOpen(3, 4800));
+  EXPECT_EQ(hostSerialModemStatus(), 0x90);
+  EXPECT_FALSE(hostSerialLost());
+  close(master);
+  master = -1;
+  EXPECT_EQ(hostSerialModemStatus(), 0);
+  EXPECT_TRUE(hostSerialLost());
+}
+
 TEST_F(TtyTest, DriverWaitsBlockOnTheDescriptor) {
   ASSERT_EQ(openSerialPort(3, 4800), 0x3E8);
   ASSERT_EQ(write(master, "Z", 1), 1);
