@@ -253,12 +253,13 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   bool keepOriginals = kind.utf8 && b.fileForm.utf8;
   int substitutes = 0;
   int k = firstLine;
+  bool whole = true; // nothing of the file was left out
   std::string line, raw;
   while (b.lineCount < readLimit && dosReadLine(handle, line)) {
     // Wrapping keeps at most about 80 characters per free line; cutting a huge
     // line to that first spares wrapping it piece by piece.
     size_t keep = size_t(1001 - b.lineCount) * 80;
-    if (line.size() > keep) line.resize(keep);
+    if (line.size() > keep) line.resize(keep), whole = false;
     if (keepOriginals) raw = line;
     substitutes += convertFileLine(line, kind);
     std::string text = expandTabs(line);
@@ -266,14 +267,16 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
     if (keepOriginals && text.size() < 80 && fileLine(text, true) != raw)
       b.fileForm.original.emplace(text, raw);
     insertLineAt(k, std::move(text));
+    whole = whole && wrapFits(b.lines[size_t(k)], b.lineCount);
     int before = b.lineCount;
     wrapLine(k);
     k += 1 + b.lineCount - before;
   }
+  if (b.lineCount >= readLimit && dosReadLine(handle, line)) whole = false;
   dosClose(handle);
   closeWindow();
   if (substitutes > 0) showError(msg(120));
-  if (b.lineCount > lengthWarning) dropFileName(msg(142));
+  if (b.lineCount > lengthWarning) dropFileName(msg(whole ? 166 : 142));
   // Saved in the ANSI set, the UTF-8 characters of a mixed file would be lost.
   if (kind.mixed && config.ansiCharset && b.currentFileName == path) dropFileName(path + msg(121));
 }

@@ -2,6 +2,8 @@
 #include "frame/startup.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
@@ -42,6 +44,12 @@ std::string cleanTail(const std::string &tail) {
   return upper(tail.substr(std::min(tail.size(), tail.find_first_not_of(' '))));
 }
 
+// The name of the message and help files in the locale's language, without
+// the extension.
+std::string languageStem() {
+  return hostCountryCode() == 49 ? "TZR-D" : "TZR-E";
+}
+
 // Steps 1 to 8: defaults, program directory, display, language, messages, year.
 void startBasics() {
   config = ConfigRecord();
@@ -57,7 +65,7 @@ void startBasics() {
   paths.logFile = paths.programDir + "TZR.LOG";
   paths.jobFile = paths.programDir + "TZR.JOB";
   paths.idsFile = paths.programDir + "TZR.IDS";
-  std::string stem = hostCountryCode() == 49 ? "TZR-D" : "TZR-E";
+  std::string stem = languageStem();
   paths.messageFile = paths.programDir + stem + ".MSG";
   paths.helpFile = paths.programDir + stem + ".HLP";
   if (!loadResourceFile()) {
@@ -296,4 +304,24 @@ void mainLoopEntry() {
   drawFrame();
   while (windows.currentLevel >= 0) closeWindow();
   runKeyLoop();
+}
+
+int printUsage() {
+  // Read from the resource folder itself: asking for help creates no home.
+  std::string path = hostResourceDir() + "/" + languageStem() + ".HLP";
+  std::ifstream file(path, std::ios::binary);
+  std::string line, text;
+  bool found = false;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (found && !line.empty() && line[0] == '#') break;
+    if (found) text += videoTextUtf8(line) + "\n";
+    found = found || line == "#USAGE";
+  }
+  if (text.empty()) {
+    std::fprintf(stderr, "corvanel: no usage text in %s\n", path.c_str());
+    return 3;
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// --help: prints the usage, the section #USAGE of the help file in the
+// locale's language, as UTF-8. Returns the exit status: 0, or 3 (a file
+// error) when the help file or its section is missing.
+int printUsage();
 // Runs every start-up step for the program's arguments.
 void startProgram(const std::vector<std::string> &args);
 // The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.

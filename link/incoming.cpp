@@ -162,9 +162,11 @@ int firstPacketByte(uint16_t periodEnd) {
 
 // Reads the rest of a packet after its first byte: 1 or 3 by its
 // terminator, 0 for a gap, a bad time field or a field too long, -1 for a
-// gap behind a NO CARRIER line, stoppedByUser for Esc.
-int readPacketBody() {
+// gap behind a NO CARRIER line, stoppedByUser for Esc. senderWhole tells
+// whether the sender was read up to its "/".
+int readPacketBody(bool &senderWhole) {
   ReceivedPacket &p = receivedPacket;
+  senderWhole = false;
   std::string timeField;
   int state = 0, count = 0;
   for (;;) {
@@ -173,10 +175,12 @@ int readPacketBody() {
     char c = char(b);
     switch (state) {
     case 0:
-      if (c == '/')
+      if (c == '/') {
         state = 1;
-      else if (!addToField(p.sender, c))
+        senderWhole = true;
+      } else if (!addToField(p.sender, c)) {
         return nothingReceived;
+      }
       break;
     case 1:
       if (c == CR)
@@ -242,10 +246,14 @@ int receivePacket() {
     showLinkActivity(27);
     showNotice(msg(103));
     showMousePointer();
-    int status = readPacketBody();
+    bool senderWhole = false;
+    int status = readPacketBody(senderWhole);
     hideMousePointer();
     showLinkActivity(' ');
     closeWindow();
+    // A packet lost from a message that is arriving leaves a hole in it.
+    if (status < packetMore && senderWhole && senderFileable(receivedPacket.sender))
+      cutOpenMessage(receivedPacket.sender);
     // A broken packet is dropped; the listening goes on.
     if (status != nothingReceived) return status;
   }

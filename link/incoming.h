@@ -16,7 +16,9 @@ inline int traceHandle = 0;
 // NO CARRIER line inside a packet that the silence behind it cuts), -2 when
 // the user pressed Esc (the keyboard is looked at every half second). Stray
 // bytes and broken packets (a gap, a bad time field, a field longer than two
-// packets) are dropped without ending the wait, nor making it longer.
+// packets) are dropped without ending the wait, nor making it longer; a
+// broken packet (or one cut by NO CARRIER or Esc) whose sender was read
+// closes that sender's message as cut, since it now misses a piece.
 int receivePacket();
 // Reads and files packets until receivePacket gives 0, -1 or -2; returns that.
 // Behind a packet of an item being sent (`itemGoingOut`), a stop request (a

@@ -242,6 +242,9 @@ void runTransfer() {
       showReportedNotice(closingMessage(runResult));
       hangUp();
       closeWindow();
+      // What came before the loss is written out now, not only once the
+      // carrier is back, which may take hours.
+      processReceivedMail();
       // A modem unplugged or a device server gone: the port is opened and
       // the modem checked anew, so that a run that stays on line goes on
       // once the modem is back, and ends when it is not.

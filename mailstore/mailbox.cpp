@@ -13,6 +13,7 @@
 #include "mailstore/jobqueue.h"
 #include "platform/dosfs.h"
 #include "platform/dosname.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 
@@ -88,6 +89,16 @@ ChainStep chainStep(const MailboxBytes &bytes, long offset, long size, long &nex
   if (length < minRecordLength || length > left) return ChainStep::damaged;
   next = offset + long(lengthSize) + length;
   return ChainStep::complete;
+}
+
+// Closes the open record at `offset` of a file of `size` bytes marked as a
+// cut message, so that the reader skips it (message 70) instead of writing
+// it out as if it were whole.
+void closeAsCut(int file, long offset, long size) {
+  dosSeek(file, offset + long(lengthSize));
+  dosWrite(file, &cutMark, 1);
+  writeLength(file, offset, int32_t(size - offset - long(lengthSize)));
+  dosCommit(file);
 }
 
 // Per mailbox, where the last append found the end of its chain (the open
@@ -251,44 +262,75 @@ bool repairMailbox(int &file, const std::string &path, long damage) {
   return !keep;
 }
 
-void appendToMailbox(const ReceivedPacket &packet, int status) {
-  std::string path = mailboxPath(packet.sender);
+namespace {
+
+// Opens the mailbox `path` (creating it) and walks its chain of records to
+// the end, repairing a damaged one: the place of the open record, or of the
+// end of the file; `step` says which.
+long openAtChainEnd(const std::string &path, int &file, long &size, ChainStep &step) {
   lastFileName = path;
-  int file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
-  long size = dosFileSize(file);
+  file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
+  size = dosFileSize(file);
   auto known = chainKnown.find(path);
   long from = known != chainKnown.end() && known->second.stamp == dosFileStamp(file)
                   ? known->second.from
                   : 0;
-  chainKnown.erase(path); // until this append is through
-  ChainStep step;
+  chainKnown.erase(path); // until the change at hand is through
   long offset = walkChain(fileBytes(file), std::min(from, size), size, step);
   if (step == ChainStep::damaged) {
     repairMailbox(file, path, offset);
     size = dosFileSize(file);
     offset = walkChain(fileBytes(file), offset, size, step); // the records before are as they were
   }
+  return offset;
+}
+
+} // namespace
+
+void cutOpenMessage(const std::string &sender) {
+  std::string path = mailboxPath(sender);
+  if (!fileExists(path)) return;
+  int file = 0;
+  long size = 0;
+  ChainStep step;
+  long offset = openAtChainEnd(path, file, size, step);
+  if (step == ChainStep::open) closeAsCut(file, offset, size);
+  chainKnown[path] = {offset, dosFileStamp(file)};
+  dosClose(file);
+}
+
+void appendToMailbox(const ReceivedPacket &packet, int status) {
+  std::string path = mailboxPath(packet.sender);
+  int file = 0;
+  long size = 0;
+  ChainStep step;
+  long offset = openAtChainEnd(path, file, size, step);
   // Every prefix of the file stays a chain of records: a record is closed
   // before the next one starts, the data goes out (with the length 0 of a new
   // record) in one write, and a record's final length only after its data.
   std::string data = packet.data;
   if (packet.startsMessage || step != ChainStep::open) {
     if (step == ChainStep::open) {
-      // Its last packet never came: the record is closed marked as cut, so
-      // that the reader skips it (message 70) instead of writing it out as
-      // if it were whole.
-      dosSeek(file, offset + long(lengthSize));
-      dosWrite(file, &cutMark, 1);
-      writeLength(file, offset, int32_t(size - offset - long(lengthSize)));
-      dosCommit(file);
+      // Its last packet never came.
+      closeAsCut(file, offset, size);
       offset = size;
     } else if (offset < size) { // the rest of a write cut short: nothing there
       dosSeek(file, offset);
       dosWrite(file, "", 0);
     }
     data = lengthField(0) + headerLine(packet) + data;
+    dosAppend(file, data);
+  } else {
+    try {
+      dosAppend(file, data);
+    } catch (const ProgramError &) {
+      // The write failed (a full disk): this packet is lost to its message,
+      // whose later packets would otherwise fill in around the hole. Closing
+      // the record takes no room on the disk.
+      closeAsCut(file, offset, size);
+      throw;
+    }
   }
-  dosAppend(file, data);
   dosCommit(file);
   if (status == packetLast) {
     writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));

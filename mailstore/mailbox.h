@@ -30,6 +30,9 @@ void appendToMailbox(const ReceivedPacket &packet, int status);
 // messageInfo; skipped moves `position` to the next record (to the end of the
 // file when what is left is nothing but the rest of a write cut short).
 RecordResult readMailboxRecord(int file, int32_t &position);
+// Closes the sender's open message, when its mailbox has one, marked as cut:
+// a packet of it was lost, so it is skipped instead of written out.
+void cutOpenMessage(const std::string &sender);
 // Rewrites the mailbox file `path`, open as `file`, whose chain of records is
 // damaged at `damage` (readMailboxRecord gave recordDamaged there), keeping
 // every record before and every complete record behind the damage; `file` is

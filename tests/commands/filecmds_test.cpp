@@ -460,6 +460,31 @@ TEST_F(FileCommandTest, ALongFileIsCutAt998LinesAndLosesItsName) {
   EXPECT_EQ(textBuffer.currentFileName, "");
 }
 
+// A file read whole that still makes a text of more than 996 lines loses its
+// name too, but is not said to be read in part; one whose last line the line
+// limit cuts is.
+TEST_F(FileCommandTest, ATooLongFileReadWholeIsNotSaidToBeCut) {
+  struct Case {
+    int lines;
+    std::string last;
+    const char *error;
+  } cases[] = {
+      {997, "the end", "<166>"},
+      {998, "the end", "<166>"},
+      {996, std::string(100, 'y'), "<166>"}, // wrapped into lines 997 and 998
+      {997, std::string(100, 'y'), "<142>"}, // wrapping it would need line 999
+  };
+  for (const Case &c : cases) {
+    std::string bytes;
+    for (int i = 1; i < c.lines; i++) bytes += "line " + std::to_string(i) + "\r\n";
+    writeDosFile(dir + "FULL.TXT", bytes + c.last + "\r\n");
+    errorsShown.clear();
+    loadTextFile(dir + "FULL.TXT");
+    EXPECT_EQ(errorsShown, std::vector<std::string>{c.error}) << c.lines << " lines";
+    EXPECT_EQ(textBuffer.currentFileName, "");
+  }
+}
+
 TEST_F(FileCommandTest, AHugeSingleLineFillsTheTextWithoutOverflowing) {
   std::string words;
   for (int i = 0; i < 40000; i++) words += "word ";

@@ -22,6 +22,11 @@ for f in bin/corvanel bin/corvanel-netsim share/corvanel/TZR-E.MSG share/corvane
 done
 [[ $("$top/bin/corvanel" --version) == "Corvanel 1.10" ]] || e2e_fail "--version: $("$top/bin/corvanel" --version)"
 "$top/bin/corvanel-netsim" --help | grep -q -- '--gateway' || e2e_fail "corvanel-netsim --help"
+# The usage comes from the installed help file, in the locale's language.
+LANG=C CORVANEL_RESOURCES= "$top/bin/corvanel" --help | grep -q '^Usage: corvanel' ||
+  e2e_fail "corvanel --help in English"
+LANG=de_DE.UTF-8 CORVANEL_RESOURCES= "$top/bin/corvanel" --help | grep -q '^Aufruf: corvanel' ||
+  e2e_fail "corvanel --help in German"
 
 # Both man pages, formatted as man shows them, without a single warning.
 for page in corvanel corvanel-netsim; do

@@ -101,4 +101,13 @@ start=$(e2e_now)
 [[ $(e2e_wait_exit batch 6) == 3 ]] || e2e_fail "batch: exit status"
 elapsed=$((($(e2e_now) - start) / 100000))
 ((elapsed >= 15)) || e2e_fail "batch error box closed after only ${elapsed}/10 s"
+
+# Started without a terminal and without /B or /O (a cron line that forgot
+# the option): it says why and ends with the status of a refused start-up,
+# not with 1, which means a failed modem check.
+status=0
+CORVANEL_HOME="$home2" LANG=C setsid -w "$CORVANEL_BIN" </dev/null >"$E2E_TMP/noterm.out" \
+  2>"$E2E_TMP/noterm.err" || status=$?
+((status == 4)) || e2e_fail "a start without a terminal ended with $status"
+grep -q "needs a terminal" "$E2E_TMP/noterm.err" || e2e_fail "no reason given: $(cat "$E2E_TMP/noterm.err")"
 echo "startup: ok"

@@ -402,8 +402,8 @@ protected:
     ASSERT_FALSE(bytes.empty()) << GetParam() << ".HLP is missing or empty";
     help = parseHelpFile(bytes);
     ASSERT_EQ(help.fault, "");
-    topics = {"#MAIN", "#BOX",  "#INPUT",   "#FLIST", "#NUMLIST",
-              "#COM",  "#PROG", "#CREATED", "#PROT",  "#CHAR"};
+    topics = {"#MAIN", "#BOX",     "#INPUT", "#FLIST", "#NUMLIST", "#COM",
+              "#PROG", "#CREATED", "#PROT",  "#CHAR",  "#USAGE"};
     MessageFile menus = parseMessageFile(readBytes(GetParam() + ".MSG"));
     for (const auto &list : menus.lists) topics.insert(list[0]);
   }

@@ -152,6 +152,39 @@ TEST_F(IncomingTest, APacketWithoutEndIsDroppedAndMemoryBounded) {
             std::string(1, char(record.size())) + std::string(3, '\0') + record);
 }
 
+// A packet of a message that is dropped broken leaves a hole in it: the
+// packets behind it must not make the message look whole.
+TEST_F(IncomingTest, ABrokenPacketCutsTheMessageOfItsSender) {
+  runFlags.batchMode = true;
+  std::string first = headerAt(sender, recipient) + "\x02\\X.TXT\rone \x01";
+  std::string last = headerAt(sender, recipient) + "three\x03";
+  std::string other = headerAt("0A0B0C99999999", recipient) + "\x02\\Z.TXT\rintact \x01";
+  std::string otherLast = headerAt("0A0B0C99999999", recipient) + "whole\x03";
+  struct Case {
+    const char *what;
+    std::string broken;
+    int status;
+  } cases[] = {
+      {"a gap", headerAt(sender, recipient) + "tw", 0},
+      {"no CR after the time field", headerAt(sender, recipient).substr(0, 37) + "Xtwo \x01", 0},
+      {"NO CARRIER inside it", headerAt(sender, recipient) + "tw\r\nNO CARRIER\r\n", -1},
+  };
+  for (const Case &c : cases) {
+    port = ScriptedPort{};
+    for (const char *name : {"C:\\12AB34CD.MMR", "C:\\99999999.MMR", "C:\\X.TXT", "C:\\Z.TXT"})
+      removeIfThere(name);
+    ASSERT_NE(openSerialPort(1, 4800), 0);
+    port.incoming = first + other + c.broken;
+    EXPECT_EQ(receiveIncoming(), c.status) << c.what;
+    port.incoming = last + otherLast;
+    EXPECT_EQ(receiveIncoming(), 0) << c.what;
+    processReceivedMail();
+    EXPECT_FALSE(exists("C:\\X.TXT")) << c.what << ": " << readDosFile("C:\\X.TXT");
+    EXPECT_EQ(readDosFile("C:\\Z.TXT"), "intact whole") << c.what;
+    closeSerialPort();
+  }
+}
+
 TEST_F(IncomingTest, EscIsSeenWithinASecondWhileAPacketIsRead) {
   port.bytesPerSecond = 480; // 4800 baud
   port.incoming = headerAt(sender, recipient) + "\x02" + std::string(20000, 'x');

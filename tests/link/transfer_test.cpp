@@ -373,6 +373,27 @@ TEST_F(TransferTest, StayingOnLineWaitsForTheCarrierAgainAfterALoss) {
   EXPECT_EQ(windows.currentLevel, -1);
 }
 
+// Staying on line, a carrier that stays away for hours must not hold back
+// the mail that came before it went.
+TEST_F(TransferTest, StayingOnLineWritesOutWhatCameBeforeALossAtOnce) {
+  runFlags.stayOnline = true;
+  std::string incoming = headerAt(peer, own) + "\x02\\X.TXT\rHELLO\x03";
+  modemScript.answers["ATO"] = {"CONNECT\r\n" + incoming + "\r\nNO CARRIER\r\n"};
+  bool waited = false, writtenDuringWait = false;
+  port.onStatus = [&](ScriptedPort &p) {
+    bool hungUp = std::find(p.controls.begin(), p.controls.end(), 0x0A) != p.controls.end();
+    if (!hungUp || waited) return;
+    p.status = ctsBit; // the carrier stays away
+    waited = true;
+    writtenDuringWait = exists("C:\\X.TXT");
+    headlessPushKey("x");
+  };
+  runTransfer();
+  ASSERT_TRUE(waited);
+  EXPECT_TRUE(writtenDuringWait);
+  EXPECT_EQ(readDosFile("C:\\X.TXT"), "HELLO");
+}
+
 TEST_F(TransferTest, WhatArrivesIsTracedFiledAndWrittenOut) {
   runFlags.traceReceived = true;
   std::string incoming = headerAt(peer, own) + "\x02\\X.TXT\rHELLO\x03";

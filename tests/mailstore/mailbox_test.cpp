@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "platform/error.h"
 #include "tests/mailstore/mailfix.h"
 
 class MailboxTest : public MailTest {
@@ -60,6 +61,29 @@ TEST_F(MailboxTest, NewMessageClosesTheOpenRecordFirst) {
   EXPECT_FALSE(exists("B.TXT"));
   EXPECT_EQ(file("C.TXT"), "third");
   EXPECT_FALSE(exists("12AB34CD.MMR"));
+}
+
+// A packet that a full disk kept out of its message leaves a hole: the
+// packets behind it, which come in a later transfer, must not make the
+// message look whole.
+TEST_F(MailboxTest, APacketLostToAFullDiskCutsItsMessage) {
+  for (bool last : {false, true}) {
+    std::string done = record(header + "\\A.TXT\rfirst");
+    writeDosFile(dir + "12AB34CD.MMR", done);
+    appendToMailbox(packet("\\B.TXT\rone ", true), packetMore);
+    dosInjectFault(1, DosFault::NoSpace);
+    EXPECT_THROW(appendToMailbox(packet("two ", false), last ? packetLast : packetMore),
+                 ProgramError);
+    dosInjectFault(0, DosFault::NoSpace);
+    if (!last) appendToMailbox(packet("three", false), packetLast);
+    runFlags.batchMode = true;
+    processReceivedMail();
+    EXPECT_EQ(file("A.TXT"), "first") << last;
+    EXPECT_FALSE(exists("B.TXT")) << "written with a hole, last packet lost: " << last;
+    EXPECT_FALSE(exists("12AB34CD.MMR")) << last;
+    for (const char *name : {"A.TXT", "B.TXT", "12AB34CD.MMR"})
+      if (exists(name)) dosDelete(dir + name);
+  }
 }
 
 TEST_F(MailboxTest, ContinuationWithoutOpenRecordStartsItsOwn) {
