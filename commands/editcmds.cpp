@@ -8,6 +8,7 @@
 #include <climits>
 #include <vector>
 
+#include "commands/filecmds.h"
 #include "editor/editbuffer.h"
 #include "editor/editkeys.h"
 #include "editor/keyloop.h"
@@ -434,10 +435,11 @@ bool writeBlock() {
   if (name != proposed && fileExists(name) && !askYesNo(name + msg(38), false)) return true;
   std::vector<std::string> pieces = blockPieces();
   int h = dosOpen(name, DosMode::Write);
+  // In the text's character set, so that inserting the file gives the block back.
   if (pieces.size() == 1)
-    dosWrite(h, pieces.front());
+    dosWrite(h, textInFileSet(pieces.front(), name));
   else
-    for (const std::string &piece : pieces) dosWrite(h, piece + "\r\n");
+    for (const std::string &piece : pieces) dosWrite(h, textInFileSet(piece, name) + "\r\n");
   dosClose(h);
   return false;
 }

@@ -59,17 +59,17 @@ void insertLineAt(int k, std::string line) {
 }
 
 // A line of the text as a file holds it: trailing blanks dropped, then in
-// UTF-8 or the character set of the settings, with tab compression when it is on.
-std::string fileLine(const std::string &text, bool utf8) {
+// UTF-8, the ANSI set or the PC set, with tab compression when it is on.
+std::string fileLine(const std::string &text, bool utf8, bool ansi) {
   std::string line = trimRight(text);
-  if (!utf8 && config.ansiCharset) ibmToAnsi(line);
+  if (!utf8 && ansi) ibmToAnsi(line);
   if (config.tabsOnSave) line = compressTabs(line);
   return utf8 ? ibmToUtf8(line) : line;
 }
 
-// The text in the form of the file it came from; a line still as it was
-// loaded gets its original bytes back.
-std::string textFileBytes() {
+// The text in the form of the file it came from (the ANSI set when `ansi`);
+// a line still as it was loaded gets its original bytes back.
+std::string textFileBytes(bool ansi) {
   const TextBuffer &b = textBuffer;
   auto original = b.fileForm.original; // each original serves one line
   const char *end = b.fileForm.lfEnds ? "\n" : "\r\n";
@@ -78,7 +78,7 @@ std::string textFileBytes() {
     const std::string &line = b.lines[size_t(i)];
     auto it = original.find(line);
     if (it == original.end()) {
-      bytes += fileLine(line, b.fileForm.utf8);
+      bytes += fileLine(line, b.fileForm.utf8, ansi);
     } else {
       bytes += it->second;
       original.erase(it);
@@ -91,7 +91,7 @@ std::string textFileBytes() {
 // Writes the text to the file name in its file form; the old file is
 // replaced only once the new one is complete (dosSaveFile).
 void writeTextFile(const std::string &name) {
-  std::string bytes = textFileBytes();
+  std::string bytes = textFileBytes(config.ansiCharset && !keptInPcSet(name));
   lastFileName = name;
   dosSaveFile(name, bytes);
 }
@@ -251,6 +251,7 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
     b.fileForm.lfEnds = kind.lfEnds;
   }
   bool keepOriginals = kind.utf8 && b.fileForm.utf8;
+  bool pcSet = keptInPcSet(path);
   int substitutes = 0;
   int k = firstLine;
   bool whole = true; // nothing of the file was left out
@@ -261,10 +262,10 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
     size_t keep = size_t(1001 - b.lineCount) * 80;
     if (line.size() > keep) line.resize(keep), whole = false;
     if (keepOriginals) raw = line;
-    substitutes += convertFileLine(line, kind);
+    substitutes += convertFileLine(line, kind, pcSet);
     std::string text = expandTabs(line);
     // A line that saving would not give back as it was keeps its bytes.
-    if (keepOriginals && text.size() < 80 && fileLine(text, true) != raw)
+    if (keepOriginals && text.size() < 80 && fileLine(text, true, false) != raw)
       b.fileForm.original.emplace(text, raw);
     insertLineAt(k, std::move(text));
     whole = whole && wrapFits(b.lines[size_t(k)], b.lineCount);
@@ -275,7 +276,8 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
   if (b.lineCount >= readLimit && dosReadLine(handle, line)) whole = false;
   dosClose(handle);
   closeWindow();
-  if (substitutes > 0) showError(msg(120));
+  // The substitutes keep their characters only in a text saved in UTF-8.
+  if (substitutes > 0) showError(msg(keepOriginals ? 120 : 167));
   if (b.lineCount > lengthWarning) dropFileName(msg(whole ? 166 : 142));
   // Saved in the ANSI set, the UTF-8 characters of a mixed file would be lost.
   if (kind.mixed && config.ansiCharset && b.currentFileName == path) dropFileName(path + msg(121));
@@ -289,10 +291,20 @@ TextFileKind kindOfFile(int handle) {
   return kind;
 }
 
-int convertFileLine(std::string &line, const TextFileKind &kind) {
+int convertFileLine(std::string &line, const TextFileKind &kind, bool pcSet) {
   if (kind.utf8) return utf8ToIbm(line);
-  if (config.ansiCharset) ansiToIbm(line);
+  if (config.ansiCharset && !pcSet) ansiToIbm(line);
   return 0;
+}
+
+std::string textInFileSet(std::string text, const std::string &fileName) {
+  if (textBuffer.fileForm.utf8) return ibmToUtf8(text);
+  if (config.ansiCharset && !keptInPcSet(fileName)) ibmToAnsi(text);
+  return text;
+}
+
+bool keptInPcSet(const std::string &name) {
+  return sameFile(name, paths.numberListFile) || sameFile(name, paths.programsFile);
 }
 
 void loadTextFile(const std::string &path) {

@@ -92,7 +92,7 @@ ChainStep chainStep(const MailboxBytes &bytes, long offset, long size, long &nex
 }
 
 // Closes the open record at `offset` of a file of `size` bytes marked as a
-// cut message, so that the reader skips it (message 70) instead of writing
+// cut message, so that the reader skips it (message 162) instead of writing
 // it out as if it were whole.
 void closeAsCut(int file, long offset, long size) {
   dosSeek(file, offset + long(lengthSize));
@@ -240,7 +240,10 @@ std::string mailboxPath(const std::string &sender) {
 
 // The damaged bytes are kept as one complete record when they begin like a
 // message; the rest of the file resumes at the first place behind the damage
-// where a sound chain starts that runs to its end.
+// where a sound chain starts that runs to its end. A kept record whose length
+// runs past the end of the file, with nothing sound behind it, lost its end
+// (a file cut short): it is kept marked as cut, so that the reader skips it
+// (message 162) instead of writing out what is left as if it were whole.
 bool repairMailbox(int &file, const std::string &path, long damage) {
   lastFileName = path;
   long size = dosFileSize(file);
@@ -254,8 +257,11 @@ bool repairMailbox(int &file, const std::string &path, long damage) {
   bool keep = damaged.size() >= lengthSize + minRecordLength &&
               headerStarts(damaged.substr(lengthSize, senderStart));
   std::string repaired = all.substr(0, size_t(damage));
-  if (keep)
-    repaired += lengthField(int32_t(damaged.size() - lengthSize)) + damaged.substr(lengthSize);
+  if (keep) {
+    int32_t length = int32_t(damaged.size() - lengthSize);
+    if (resume == size && lengthAt(damaged) > length) damaged[lengthSize] = cutMark;
+    repaired += lengthField(length) + damaged.substr(lengthSize);
+  }
   repaired += all.substr(size_t(resume));
   dosSaveFile(path, repaired);
   file = dosOpen(path, DosMode::ReadWrite);
@@ -360,7 +366,7 @@ RecordResult readMailboxRecord(int file, int32_t &position) {
   std::array<std::string, 5> fields = splitHeader(head.substr(0, c > 0 ? size_t(c - 1) : 0));
   if (c < minHeaderEnd || head[0] < '0' || head[0] > 'F' || !validFileField(fields[4])) {
     position = next;
-    showError(msg(70));
+    showError(msg(head[0] == cutMark ? 162 : 70));
     return recordSkipped;
   }
   messageInfo.sender = fields[0];

@@ -108,10 +108,10 @@ void markDone(int file, const MessageInfo &info) {
 }
 
 // Reads the records of one mailbox file; true when the file is finished
-// (every record done or skipped), false when it stays for a later pass. A
-// damaged chain is repaired once (message 70 when bytes had to go) and the
-// reading goes on where the damage was.
-bool processMailbox(const std::string &path) {
+// (every record done or skipped), with its stamp as it was left, false when
+// it stays for a later pass. A damaged chain is repaired once (message 70
+// when bytes had to go) and the reading goes on where the damage was.
+bool processMailbox(const std::string &path, std::string &stamp) {
   lastFileName = path;
   int file = dosOpen(path, DosMode::ReadWrite);
   long size = dosFileSize(file);
@@ -146,10 +146,24 @@ bool processMailbox(const std::string &path) {
     }
   }
   // A file shorter than a record can be is left alone, unless it is empty.
-  bool done = finished && (size >= minMailboxSize || size == 0) && position >= size;
+  // What another run on the same home filed while the user read the boxes
+  // is still to be read.
+  bool done = finished && (size >= minMailboxSize || size == 0) && position >= dosFileSize(file);
   if (marked && !done) dosCommit(file); // a finished file is deleted instead
+  stamp = dosFileStamp(file);
   dosClose(file);
   return done;
+}
+
+// True when the mailbox file is still as its processing left it: another
+// run on the same home may have filed packets in it since (or deleted it
+// and filed them in a new one).
+bool leftAsItWas(const FinishedMailbox &mailbox) {
+  if (!fileExists(mailbox.path)) return false;
+  int file = dosOpen(mailbox.path, DosMode::Read);
+  bool same = dosFileStamp(file) == mailbox.stamp;
+  dosClose(file);
+  return same;
 }
 
 } // namespace
@@ -165,15 +179,16 @@ bool processReceivedMail() {
     std::string path = paths.programDir + cutAtNul(SearchRecord.name);
     SavedSearch saved = saveSearch();
     mp.createdFiles.clear();
-    if (processMailbox(path)) mp.mailboxDeleteList.push_back(path);
+    std::string stamp;
+    if (processMailbox(path, stamp)) mp.mailboxDeleteList.push_back({path, stamp});
     restoreSearch(saved);
     if (mp.processingCancelled) break;
     if (!mp.createdFiles.empty() && !runFlags.batchMode && showCreatedFiles()) break;
     found = !findNext();
   }
-  for (const std::string &path : mp.mailboxDeleteList) {
-    lastFileName = path;
-    dosDelete(path);
+  for (const FinishedMailbox &mailbox : mp.mailboxDeleteList) {
+    lastFileName = mailbox.path;
+    if (leftAsItWas(mailbox)) dosDelete(mailbox.path);
   }
   // The deletions on the disk, so that a power loss cannot bring back a
   // mailbox whose marks it lost.

@@ -10,10 +10,15 @@
 constexpr int createdFilesLimit = 100;
 constexpr int mailboxDeleteLimit = 50;
 
+// A mailbox file whose processing is finished, and its stamp as it was left.
+struct FinishedMailbox {
+  std::string path, stamp;
+};
+
 struct MailProcessing {
-  std::vector<std::string> createdFiles;      // written from the current mailbox
-  std::vector<std::string> mailboxDeleteList; // mailbox files to delete at the end
-  bool processingCancelled = false;           // Esc in the overwrite question
+  std::vector<std::string> createdFiles;          // written from the current mailbox
+  std::vector<FinishedMailbox> mailboxDeleteList; // mailbox files to delete at the end
+  bool processingCancelled = false;               // Esc in the overwrite question
   bool mailboxFound = false; // the last processing found a mailbox file (collect asks)
 };
 inline MailProcessing mailProcessing;

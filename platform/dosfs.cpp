@@ -795,6 +795,32 @@ void dosMakeDir(const std::string &name) {
 
 namespace {
 
+// The temporary file of a save: the folder's, named by the saving process.
+const std::string savePrefix = ".corvanel-save-";
+
+// Folders whose dead saves this run has removed.
+std::set<std::string> foldersSwept;
+
+// Removes the temporary files that saves left behind in a folder when a
+// kill or a power cut stopped them: those of processes that are gone. A save
+// still running in another process keeps its file. Once per folder and run:
+// listing the folder at every save would slow saving down the more files the
+// folder holds.
+void removeDeadSaves(const std::string &folder) {
+  if (!foldersSwept.insert(folder).second) return;
+  DIR *d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (!name.starts_with(savePrefix)) continue;
+    char *end = nullptr;
+    long pid = std::strtol(name.c_str() + savePrefix.size(), &end, 10);
+    if (pid <= 0 || *end != '-' || pid == getpid()) continue;
+    if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+  }
+  closedir(d);
+}
+
 // The save of dosSaveFile and dosSaveCopy: `write` puts the first `count`
 // bytes of the new content into the temporary file; 0, or an errno.
 void saveWith(const std::string &name, size_t count,
@@ -813,7 +839,9 @@ void saveWith(const std::string &name, size_t count,
     if (S_ISDIR(old.st_mode)) raiseError(75);
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
   }
-  std::string temp = target.substr(0, target.rfind('/') + 1) + ".corvanel-save-XXXXXX";
+  std::string folder = target.substr(0, target.rfind('/') + 1);
+  removeDeadSaves(folder);
+  std::string temp = folder + savePrefix + std::to_string(getpid()) + "-XXXXXX";
   ignoreFileSizeSignal();
   if (faultAtChange()) raiseErrno();
   int fd = mkstemp(temp.data());

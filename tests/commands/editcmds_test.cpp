@@ -798,6 +798,39 @@ TEST_F(BlockTest, WriteBlockToAFile) {
   EXPECT_EQ(readDosFile("C:\\TEMP.TXT"), "again");
 }
 
+// The block's file is in the character set the text is saved in, so that
+// inserting it again (or opening it with another program) gives back its
+// umlauts; tabs are not made and blanks stay.
+TEST_F(BlockTest, WriteBlockInTheTextsCharacterSet) {
+  struct Case {
+    const char *what;
+    bool ansi, utf8;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"ANSI set", true, false,
+       "Gr\xFC\xDF"
+       "e  \r\n        K\xF6ln\r\n"},
+      {"PC set", false, false,
+       "Gr\x81\xE1"
+       "e  \r\n        K\x94ln\r\n"},
+      {"a UTF-8 text", true, true,
+       "Gr\xC3\xBC\xC3\x9F"
+       "e  \r\n        K\xC3\xB6ln\r\n"},
+  };
+  for (const Case &c : cases) {
+    config.ansiCharset = c.ansi;
+    setText({"Gr\x81\xE1"
+             "e  ",
+             "        K\x94ln"});
+    textBuffer.fileForm.utf8 = c.utf8;
+    setBlock(0, 0, 1, 12);
+    queue(key::enter); // TEMP.TXT as proposed
+    blockCommand(5);
+    EXPECT_EQ(readDosFile("C:\\TEMP.TXT"), c.bytes) << c.what;
+  }
+}
+
 TEST_F(BlockTest, WriteBlockAsksBeforeOverwritingAnotherFile) {
   writeDosFile("C:\\OTHER.TXT", "precious");
   setText({"new text"});

@@ -166,6 +166,35 @@ TEST_F(FileCommandTest, SavedLinesTakeTheirFileForm) {
   }
 }
 
+// The address book and the programs list are read by the program in the PC
+// set: edited with the ANSI set on, as the help suggests, their umlauts stay
+// the bytes the program reads, also in a file typed anew under that name.
+TEST_F(FileCommandTest, TheProgramsOwnListsKeepThePcSet) {
+  config.ansiCharset = true;
+  paths.programsFile = dir + "TZR.RUN";
+  writeDosFile(paths.numberListFile, "M\x81ller,0D0E0F56CD78EF\r\n");
+  loadTextFile(paths.numberListFile);
+  EXPECT_EQ(textLines(), std::vector<std::string>{"M\x81ller,0D0E0F56CD78EF"});
+  textBuffer.lines[1] = "J\x94rg,0A0B0C12AB34CD";
+  textBuffer.lineCount = 2;
+  pushKeys({Enter}); // under its own name
+  saveText();
+  EXPECT_EQ(readDosFile(paths.numberListFile),
+            "M\x81ller,0D0E0F56CD78EF\r\nJ\x94rg,0A0B0C12AB34CD\r\n");
+
+  setText({",,Shell (zur\x81"
+           "ck mit exit)"});
+  pushKeys({paths.programsFile, Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(paths.programsFile), ",,Shell (zur\x81"
+                                             "ck mit exit)\r\n");
+  // Any other file keeps the set in force.
+  pushKeys({dir + "OTHER.TXT", Enter});
+  ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(dir + "OTHER.TXT"), ",,Shell (zur\xFC"
+                                            "ck mit exit)\r\n");
+}
+
 TEST_F(FileCommandTest, ReadLinesTakeTheirMemoryForm) {
   struct Case {
     const char *what;
@@ -305,6 +334,27 @@ TEST_F(FileCommandTest, NewTextsAndInsertedFilesKeepTheTextsForm) {
   pushKeys({Enter});
   ASSERT_EQ(saveTextAs("Save: "), SaveResult::Saved);
   EXPECT_EQ(readDosFile(dir + "UTF.TXT"), "\xC3\xA4\n\xC3\xBC\n");
+}
+
+// The substitutes of a UTF-8 file keep their characters only where the text
+// is saved in UTF-8: inserted into a text of another set they are not said to
+// be kept (message 167, not 120).
+TEST_F(FileCommandTest, SubstitutesInsertedIntoAnotherSetAreNotSaidToBeKept) {
+  writeDosFile(dir + "EURO.TXT", "12 \xE2\x82\xAC\n");
+  struct Case {
+    std::string text; // the file the text was loaded from
+    const char *error;
+  } cases[] = {{"ab\r\n", "<167>"}, {"\xC3\xA4\n", "<120>"}};
+  for (const Case &c : cases) {
+    writeDosFile(dir + "TEXT.TXT", c.text);
+    loadTextFile(dir + "TEXT.TXT");
+    errorsShown.clear();
+    textBuffer.cursorRow = 1;
+    pushKeys({dir + "EURO.TXT", Enter});
+    insertTextFile();
+    EXPECT_EQ(textBuffer.lines[1], "12 \xB1");
+    EXPECT_EQ(errorsShown, std::vector<std::string>{c.error}) << c.text;
+  }
 }
 
 // A file that mixes UTF-8 with other bytes loads as in the ANSI set, which

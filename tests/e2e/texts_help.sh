@@ -33,9 +33,10 @@ check_language() {
   e2e_wait_for "form$n" "$form_hint"
   e2e_stop "form$n"
 
-  # The damaged mailbox: its chain is repaired, the record that is no message
-  # is skipped with a notice that leaves no window on the screen, and the
-  # file, holding nothing else, is gone.
+  # The damaged mailbox: its chain is repaired, the record whose length runs
+  # past the end of the file is skipped as incomplete with a notice that
+  # leaves no window on the screen, and the file, holding nothing else, is
+  # gone.
   home="$E2E_TMP/damaged-$n"
   damaged_home "$home"
   e2e_start "dmg$n" 80 25 LANG="$lang" CORVANEL_HOME="$home" CORVANEL_COM1=/nonexistent/tty
@@ -69,7 +70,7 @@ form_name="Your name (3 to 20 characters):"
 form_address="Your network address (14 hex digits):"
 form_hint="Needed: a name of 3 to 20 characters"
 port_error="Modem port not available"
-skipped="Invalid message in a mailbox file - skipped"
+skipped="Incomplete message in a mailbox file (a piece was lost) - skipped"
 mail="Collect mail"
 mail_key=M-m
 book="The address book is the file C:\\TZR.LST"
@@ -80,7 +81,7 @@ form_name="Ihr Name (3 bis 20 Zeichen):"
 form_address="Ihre Netzadresse (14 Hex-Ziffern):"
 form_hint="Nötig sind ein Name mit 3 bis 20 Zeichen"
 port_error="Modem-Anschluss nicht verfügbar"
-skipped="Ungültige Nachricht in einer Postfachdatei - übersprungen"
+skipped="Unvollständige Nachricht (ein Stück fehlt) - übersprungen"
 mail="Post abholen"
 mail_key=M-f
 book="Das Adressbuch ist die Datei C:\\TZR.LST"

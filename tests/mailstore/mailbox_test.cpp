@@ -93,16 +93,19 @@ TEST_F(MailboxTest, ContinuationWithoutOpenRecordStartsItsOwn) {
   EXPECT_EQ(box(), done + lengthField(0) + header + "rest of a lost message");
 }
 
+// A length beyond the end says the file was cut inside the record: the
+// record is kept marked as cut (its first byte), not as a whole message.
 TEST_F(MailboxTest, BrokenLengthIsCutBackToTheEndOfTheFile) {
   struct Case {
     const char *what;
     int32_t length;
+    char first;
   };
-  for (Case c : {Case{"beyond the end", 5000}, Case{"negative", -7}}) {
+  for (Case c : {Case{"beyond the end", 5000, '-'}, Case{"negative", -7, '0'}}) {
     std::string tail = header + "\\A.TXT\rsome bytes";
     writeDosFile(dir + "12AB34CD.MMR", lengthField(c.length) + tail);
     appendToMailbox(packet("\\B.TXT\rnew", true), packetLast);
-    EXPECT_EQ(box(), record(tail) + record(header + "\\B.TXT\rnew")) << c.what;
+    EXPECT_EQ(box(), record(c.first + tail.substr(1)) + record(header + "\\B.TXT\rnew")) << c.what;
   }
 }
 
@@ -123,7 +126,8 @@ TEST_F(MailboxTest, AnEmptyOpenRecordIsNotClosedOverTheRecordsBehindIt) {
 
 TEST_F(MailboxTest, ACutFileLosesNoCompleteRecord) {
   // Three records cut at every byte, then a new message: each record that is
-  // whole in what is left is written out as it was.
+  // whole in what is left is written out as it was, and the one that was cut
+  // is not written out as if it were whole.
   runFlags.batchMode = true;
   std::vector<std::string> names = {"ONE.TXT", "TWO.TXT", "SIX.TXT"};
   std::vector<std::string> bodies = {"first body", "the second, a bit longer", "third"};
@@ -143,8 +147,8 @@ TEST_F(MailboxTest, ACutFileLosesNoCompleteRecord) {
     for (size_t i = 0; i < names.size(); i++) {
       if (ends[i] <= cut) {
         EXPECT_TRUE(exists(names[i]) && file(names[i]) == bodies[i]) << cut << " " << names[i];
-      } else if (exists(names[i])) { // the record that was cut: what was left of it
-        EXPECT_EQ(bodies[i].substr(0, file(names[i]).size()), file(names[i])) << cut;
+      } else {
+        EXPECT_FALSE(exists(names[i])) << cut << " " << names[i] << ": " << file(names[i]);
       }
     }
     EXPECT_FALSE(exists("12AB34CD.MMR")) << cut;

@@ -1,6 +1,8 @@
 // Processing received mail: mailbox records written out as files.
 #include "mailstore/mailproc.h"
 
+#include <functional>
+
 #include "tests/mailstore/mailfix.h"
 #include "ui/strutil.h"
 
@@ -265,10 +267,13 @@ TEST_F(MailProcTest, MessageNamedLikeItsMailboxDoesNotDestroyIt) {
 // the next of `answers`.
 std::vector<std::string> shownAtWait;
 std::string answers;
+// Runs at each wait (numbered from 1) before it is answered.
+std::function<void(size_t wait)> meanwhile;
 bool answerWait() {
   std::string screen;
   for (int line = 1; line <= 25; line++) screen += trimRight(screenText(line)) + "\n";
   shownAtWait.push_back(screen);
+  if (meanwhile) meanwhile(shownAtWait.size());
   if (answers.empty()) return false;
   headlessPushKey(answers.substr(0, 1));
   answers.erase(0, 1);
@@ -280,10 +285,12 @@ protected:
   void SetUp() override {
     MailProcTest::SetUp();
     shownAtWait.clear();
+    meanwhile = nullptr;
     headlessSetReadyProbe(answerWait);
   }
   void TearDown() override {
     headlessSetReadyProbe(nullptr);
+    meanwhile = nullptr;
     MailProcTest::TearDown();
   }
 };
@@ -332,6 +339,43 @@ TEST_F(MailDialogTest, ADamagedMailboxIsRepairedAndSaysSo) {
   EXPECT_FALSE(exists("12AB34CD.MMR"));
   EXPECT_EQ(windows.currentLevel, -1);
   EXPECT_EQ(screenDump(), before);
+}
+
+TEST_F(MailDialogTest, AMessageThatLostAPieceIsSkippedAsIncomplete) {
+  // Closed as cut (its first byte), then a whole one.
+  std::string cut = message(listed, "\\ONE.TXT", "no end");
+  mailbox(listed, record("-" + cut.substr(1)) + record(message(listed, "\\TWO.TXT", "second")));
+  answers = "\r\r\x1B";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 3u);
+  EXPECT_NE(shownAtWait[0].find("<162>"), std::string::npos) << shownAtWait[0];
+  EXPECT_FALSE(exists("ONE.TXT"));
+  EXPECT_EQ(file("TWO.TXT"), "second");
+}
+
+// A second run on the same home (one that stays on line, say) may file
+// packets while this one waits for the user: a mailbox that got more
+// meanwhile is not deleted with it.
+TEST_F(MailDialogTest, AMailboxThatGetsMoreMeanwhileIsKept) {
+  for (size_t wait : {1u, 2u}) { // the information box, the list of files
+    SetUp();
+    mailbox(listed, record(message(listed, "\\ONE.TXT", "first")));
+    meanwhile = [&](size_t n) {
+      if (n != wait) return;
+      int h = dosOpen(mailboxPath(listed), DosMode::ReadWrite);
+      dosAppend(h, record(message(listed, "\\TWO.TXT", "second")));
+      dosClose(h);
+    };
+    answers = "\r\x1B";
+    processReceivedMail();
+    EXPECT_EQ(file("ONE.TXT"), "first") << wait;
+    ASSERT_TRUE(exists("12AB34CD.MMR")) << wait;
+    meanwhile = nullptr;
+    answers = "\r\x1B";
+    processReceivedMail();
+    EXPECT_EQ(file("TWO.TXT"), "second") << wait;
+    EXPECT_FALSE(exists("12AB34CD.MMR")) << wait;
+  }
 }
 
 TEST_F(MailDialogTest, EscInTheOverwriteQuestionStopsEverything) {

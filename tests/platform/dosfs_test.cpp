@@ -854,6 +854,30 @@ TEST_F(DosTree, SaveReplacesTheFileWhole) {
   EXPECT_EQ(modeOf(root / "FRESH.CFG"), fs::perms(0644));
 }
 
+// A save cut off by a kill or a power cut leaves its hidden temporary file;
+// the next save in that folder removes it, but not one of a save still
+// running in another process.
+TEST_F(DosTree, ASaveRemovesTheTemporaryFilesOfDeadSaves) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  std::string stale = ".corvanel-save-" + std::to_string(dead) + "-a1b2c3";
+  std::string running = ".corvanel-save-" + std::to_string(getppid()) + "-d4e5f6";
+  // Drive E: is a new folder for each test: a folder is swept once per run.
+  fs::path e = eRoot;
+  hostWrite(e / stale, std::string(1000, 'x'));
+  hostWrite(e / running, "being written");
+  hostWrite(e / "MAIL" / stale, "another folder");
+  dosSaveFile("E:\\CONFIG.CFG", "new");
+  EXPECT_FALSE(fs::exists(e / stale));
+  EXPECT_TRUE(fs::exists(e / running));
+  EXPECT_TRUE(fs::exists(e / "MAIL" / stale)) << "only the folder of the save";
+  EXPECT_EQ(hostRead(e / "CONFIG.CFG"), "new");
+  hostWrite(e / stale, "left by a later kill");
+  dosSaveFile("E:\\CONFIG.CFG", "newer");
+  EXPECT_TRUE(fs::exists(e / stale)) << "swept once per run";
+}
+
 TEST_F(DosTree, SaveCopyTakesARangeOfAnOpenFile) {
   std::string source;
   for (int i = 0; i < 200000; i++) source += char(i * 7 + i / 251);
