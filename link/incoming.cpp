@@ -33,6 +33,7 @@ constexpr int noByte = -3;      // readTraced: nothing came in time
 constexpr size_t longestField = 2 * maxPacketLength;
 
 uint16_t lastKeyPoll = 0;             // when the keyboard was last looked at
+bool listeningWithinItem = false;     // receiveIncoming behind a packet being sent
 int takenWithoutClock = 0;            // bytes taken since the clock was last read
 constexpr int bytesWithoutClock = 64; // fewer than 9 ticks' worth at 4800 baud
 // The last bytes read, for a NO CARRIER line before a silence: a ring of
@@ -56,9 +57,10 @@ bool noCarrierLast() {
 }
 
 // True when Esc or a right click came since the last look; the key is taken.
+// A stop request lets an item being sent finish.
 bool userStops() {
   lastKeyPoll = tickCount();
-  if (!stopKeyPolled()) return false;
+  if (!stopKeyPolled() || (listeningWithinItem && endRequested())) return false;
   input.KeyBuffer.clear();
   return true;
 }
@@ -270,10 +272,10 @@ std::string decodeEscapes(const std::string &data) {
   return out.append(data, run, std::string::npos);
 }
 
-int receiveIncoming() {
-  for (;;) {
-    int status = receivePacket();
-    if (status <= nothingReceived) return status;
+int receiveIncoming(bool itemGoingOut) {
+  listeningWithinItem = itemGoingOut;
+  int status;
+  while ((status = receivePacket()) > nothingReceived) {
     receivedPacket.data = decodeEscapes(receivedPacket.data);
     if (!senderFileable(receivedPacket.sender)) continue;
     appendToMailbox(receivedPacket, status);
@@ -282,4 +284,6 @@ int receiveIncoming() {
       noteMessageReceived();
     }
   }
+  listeningWithinItem = false;
+  return status;
 }

@@ -21,7 +21,10 @@ inline int traceHandle = 0;
 // closes that sender's message as cut, since it now misses a piece.
 int receivePacket();
 // Reads and files packets until receivePacket gives 0, -1 or -2; returns that.
-int receiveIncoming();
+// Behind a packet of an item being sent (`itemGoingOut`), a stop request (a
+// signal, the terminal gone) does not end the listening, so that the item
+// finishes; Esc typed at the keyboard still does.
+int receiveIncoming(bool itemGoingOut = false);
 // Replaces each DLE and the byte after it by (that byte - 20h); a DLE in the
 // last place stays.
 std::string decodeEscapes(const std::string &data);

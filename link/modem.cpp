@@ -109,6 +109,11 @@ std::string noAnswerText() {
   return msg(111) + std::to_string(config.comPort);
 }
 
+// The check's message when another program holds the port.
+std::string portBusyText() {
+  return msg(170) + std::to_string(config.comPort);
+}
+
 } // namespace
 
 ModemResult modemCommand(const std::string &command) {
@@ -136,7 +141,7 @@ ModemResult modemCommand(const std::string &command) {
 }
 
 std::string checkModem() {
-  if (openSerialPort(config.comPort, 4800) == 0) return msg(95);
+  if (openSerialPort(config.comPort, 4800) == 0) return serialPortBusy() ? portBusyText() : msg(95);
   if (!(readModemStatus() & ctsBit) && !runFlags.ignoreModemLines) {
     closeSerialPort();
     return msg(2);
@@ -198,7 +203,7 @@ void showModemInfo() {
   }
   // The fifth line is as wide as the longest message the check can give, so
   // that a failure is shown whole inside the box.
-  size_t width = std::max(9 + size_t(barWidth), noAnswerText().size());
+  size_t width = std::max({9 + size_t(barWidth), noAnswerText().size(), portBusyText().size()});
   for (int k : {2, 3, 59, 95}) width = std::max(width, msg(k).size());
   ItemList[4] = "Signal:  " + std::string(std::min<size_t>(width, 74) - 9, ' ');
   ItemList[5].clear();

@@ -42,7 +42,7 @@ int sendPacket(const std::string &packet) {
   int sent = sendBytes(packet, ticksPerByte);
   showLinkActivity(' ');
   if (sent < 0) return linkLost;
-  return std::min(receiveIncoming(), 0);
+  return std::min(receiveIncoming(true), 0);
 }
 
 // Sends every full packet that pending holds (each ends with SOH and never

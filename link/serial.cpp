@@ -66,6 +66,10 @@ void closeSerialPort() {
   hostSerialClose();
 }
 
+bool serialPortBusy() {
+  return hostSerialBusy();
+}
+
 bool serialPortLost() {
   return serialDriver.portBase != 0 && hostSerialLost();
 }

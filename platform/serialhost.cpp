@@ -16,6 +16,7 @@ std::unique_ptr<SerialBackend> port;
 ScriptedPort *scripted = nullptr;
 uint8_t control = 0;
 int watched = -1;
+bool busy = false; // the last open failed as the device is held elsewhere
 
 // Registers the backend's current descriptor (a lost connection has none, so
 // hostWait never spins on a dead socket).
@@ -53,6 +54,7 @@ bool waitWritable(int fd, int timeoutMs) {
 
 bool hostSerialOpen(int n, long baud) {
   hostSerialClose();
+  busy = false;
   if (n < 1 || n > 4 || baud <= 0) return false;
   static bool cleanupRegistered = false;
   if (!cleanupRegistered) {
@@ -67,11 +69,15 @@ bool hostSerialOpen(int n, long baud) {
     if (device.compare(0, scheme.size(), scheme) == 0)
       port = openRfc2217Port(device.substr(scheme.size()), baud);
     else
-      port = openTtyPort(device, baud);
+      port = openTtyPort(device, baud, busy);
   }
   control = port ? 0x03 : 0;
   watchPort();
   return port != nullptr;
+}
+
+bool hostSerialBusy() {
+  return busy;
 }
 
 void hostSerialClose() {

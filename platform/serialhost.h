@@ -16,6 +16,9 @@
 // first). False when the port number is not 1-4, the device is missing, busy
 // (locked), not a tty, refuses the settings, or nothing answers at the address.
 bool hostSerialOpen(int port, long baud);
+// True when the last hostSerialOpen failed because another program holds the
+// device (its UUCP lock names a live process, or it is in exclusive use).
+bool hostSerialBusy();
 // Drops DTR and RTS, releases the lock and closes. Idempotent.
 void hostSerialClose();
 bool hostSerialIsOpen();

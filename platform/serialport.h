@@ -30,8 +30,9 @@ public:
   virtual bool connected() const = 0;
 };
 
-// Each returns nullptr when the port cannot be opened and set up.
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud);
+// Each returns nullptr when the port cannot be opened and set up; the tty's
+// sets `busy` when another program holds the device.
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy);
 std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, long baud);
 std::unique_ptr<SerialBackend> openScriptedPort(ScriptedPort &script, int port, long baud);
 

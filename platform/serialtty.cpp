@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -132,6 +133,13 @@ public:
 
   uint8_t modemStatus() override {
     if (fd < 0) return 0;
+    // A device that went away (a USB modem unplugged, the other side of a
+    // pseudo-terminal closed) shows a hang-up; its lines mean nothing then.
+    pollfd p{fd, 0, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) {
+      lose();
+      return 0;
+    }
     if (!hasLines) return 0x90;
     int bits = 0;
     if (ioctl(fd, TIOCMGET, &bits) != 0) return 0;
@@ -181,16 +189,20 @@ bool setLine(int fd, speed_t speed) {
 
 } // namespace
 
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud) {
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy) {
   speed_t speed = speedOf(baud);
   if (speed == B0) return nullptr;
   std::string lock = lockPathFor(device);
-  if (!takeLock(lock)) return nullptr;
+  if (!takeLock(lock)) {
+    busy = true;
+    return nullptr;
+  }
   auto release = [&] {
     if (!lock.empty()) unlink(lock.c_str());
   };
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
+    busy = errno == EBUSY; // in exclusive use by a program without our lock
     release();
     return nullptr;
   }

@@ -78,12 +78,14 @@ has_line "$E2E_TMP/err-b" " Message file missing (TZR-?.MSG)"
 # and the modem checked again, which fails, and the run ends with 1 so that
 # a service starts it again; it does not listen to the dead line for good.
 netsim_start --modem "$A,port=0" --echo "$E"
+server=${NETSIM_PIDS[-1]}
 printf '%s,C:\\OUT\\O.TXT\r\n' "$E" >"$home/TZR.JOB"
 CORVANEL_HOME="$home" CORVANEL_COM1="$NETSIM_URL_0A0B0C12AB34CD" LANG=C setsid "$CORVANEL_BIN" /O \
   </dev/null >/dev/null 2>"$E2E_TMP/err-gone" &
 pid=$!
+NETSIM_PIDS+=("$pid") # a run that never ends goes with the simulators
 wait_line "$E2E_TMP/err-gone" " $(e2e_msg 135)$E" 40
-kill "${NETSIM_PIDS[-1]}"
+kill "$server"
 wait_line "$E2E_TMP/err-gone" " $(e2e_msg 95)" 30
 status=0
 wait "$pid" || status=$?

@@ -1,6 +1,7 @@
 // The transfer run against a scripted modem: the register check and the
 // configuration, the carrier wait, the job queue and the endings.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include "link/transfer.h"
 #include "mailstore/outcome.h"
+#include "platform/input.h"
 #include "tests/link/packetfix.h"
 
 namespace {
@@ -231,6 +233,37 @@ TEST_F(TransferTest, EscWhileListeningAfterAPacketStopsTheItemUnsent) {
   EXPECT_TRUE(logTexts().empty());
   EXPECT_FALSE(port.isOpen);
   EXPECT_EQ(windows.currentLevel, -1); // no error box waits
+}
+
+// A stop request (SIGTERM, as a service is stopped) while an item goes out
+// lets that item finish, listening behind each packet as before; the run
+// then ends without sending the next one.
+TEST_F(TransferTest, AStopRequestLetsTheItemBeingSentFinish) {
+  hostStartUnattended();
+  writeDosFile("C:\\A.TXT", std::string(1000, 'a')); // three packets
+  writeDosFile("C:\\B.TXT", "second");
+  std::string job = peer + ",C:\\A.TXT\r\n" + peer + ",C:\\B.TXT\r\n";
+  writeDosFile("C:\\TZR.JOB", job);
+  auto modemSide = port.onWrite;
+  std::vector<double> packetEnds;
+  port.onWrite = [modemSide, &packetEnds](ScriptedPort &p) {
+    modemSide(p);
+    char b = p.written.back();
+    if (b != '\x01' && b != '\x03') return;
+    packetEnds.push_back(secondsOfDay());
+    if (packetEnds.size() == 1) std::raise(SIGTERM);
+  };
+  runTransfer();
+  bool stopped = hostEndRequested() == EndRequest::Stop;
+  headlessClearInput();
+  EXPECT_TRUE(stopped);
+  ASSERT_EQ(packetEnds.size(), 3u);
+  EXPECT_GE(packetEnds[2] - packetEnds[1], 2.0); // the listening went on
+  EXPECT_EQ(port.written.find("second"), std::string::npos);
+  job[0] = '!';
+  EXPECT_EQ(readDosFile("C:\\TZR.JOB"), job);
+  EXPECT_EQ(logTexts().size(), 1u);
+  EXPECT_EQ(transferOutcome.itemsSent, 1);
 }
 
 TEST_F(TransferTest, AnUnusableFileNameIsLoggedAndPassedOver) {

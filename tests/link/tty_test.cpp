@@ -16,6 +16,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "frame/config.h"
+#include "frame/messages.h"
+#include "link/modem.h"
 #include "link/serial.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
@@ -141,10 +144,22 @@ TEST_F(TtyTest, CloseReleasesTheExclusiveMode) {
   close(fd);
 }
 
+// The modem check then says that another program holds the port, rather
+// than sending the user to the settings.
 TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
   writeLock("         1\n"); // init never ends
   EXPECT_FALSE(hostSerialOpen(3, 4800));
+  EXPECT_TRUE(hostSerialBusy());
   EXPECT_EQ(fileText(lockFile), "         1\n");
+  config.comPort = 3;
+  messages.texts[95] = "<95>";
+  messages.texts[170] = "<170>";
+  EXPECT_EQ(checkModem(), "<170>3");
+  std::remove(lockFile.c_str());
+  setenv("CORVANEL_COM3", (lockDir + "/missing").c_str(), 1);
+  EXPECT_FALSE(hostSerialOpen(3, 4800));
+  EXPECT_FALSE(hostSerialBusy());
+  EXPECT_EQ(checkModem(), "<95>");
 }
 
 TEST_F(TtyTest, StaleOrDamagedLocksAreRemoved) {
@@ -182,12 +197,25 @@ TEST_F(TtyTest, OtherSideClosingLeavesADeadLineThatDoesNotSpin) {
   master = -1;
   uint8_t b;
   EXPECT_EQ(hostSerialRead(&b, 1), 0u);
+  EXPECT_TRUE(hostSerialLost());
   EXPECT_EQ(hostSerialModemStatus(), 0);
   auto start = Clock::now();
   std::clock_t cpu = std::clock();
   EXPECT_FALSE(hostSerialWait(300));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.1);
+}
+
+// A device that goes away while nothing is read (a run waiting for the
+// carrier, which only looks at the modem lines) is noticed by that look.
+TEST_F(TtyTest, AHangUpIsSeenByTheLookAtTheModemLines) {
+  ASSERT_TRUE(hostSerialOpen(3, 4800));
+  EXPECT_EQ(hostSerialModemStatus(), 0x90);
+  EXPECT_FALSE(hostSerialLost());
+  close(master);
+  master = -1;
+  EXPECT_EQ(hostSerialModemStatus(), 0);
+  EXPECT_TRUE(hostSerialLost());
 }
 
 TEST_F(TtyTest, DriverWaitsBlockOnTheDescriptor) {
