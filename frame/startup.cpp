@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
@@ -309,15 +308,18 @@ void mainLoopEntry() {
 int printUsage() {
   // Read from the resource folder itself: asking for help creates no home.
   std::string path = hostResourceDir() + "/" + languageStem() + ".HLP";
-  std::ifstream file(path, std::ios::binary);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
   std::string line, text;
   bool found = false;
-  while (std::getline(file, line)) {
+  for (int c = 0; file && c != EOF;) {
+    line.clear();
+    while ((c = std::fgetc(file)) != EOF && c != '\n') line += char(c);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (found && !line.empty() && line[0] == '#') break;
     if (found) text += videoTextUtf8(line) + "\n";
     found = found || line == "#USAGE";
   }
+  if (file) std::fclose(file);
   if (text.empty()) {
     std::fprintf(stderr, "corvanel: no usage text in %s\n", path.c_str());
     return 3;
