@@ -91,7 +91,7 @@ std::string textFileBytes(bool ansi) {
 // Writes the text to the file name in its file form; the old file is
 // replaced only once the new one is complete (dosSaveFile).
 void writeTextFile(const std::string &name) {
-  std::string bytes = textFileBytes(config.ansiCharset && !keptInPcSet(name));
+  std::string bytes = textFileBytes(inAnsiSet(name));
   lastFileName = name;
   dosSaveFile(name, bytes);
 }
@@ -251,7 +251,7 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
     b.fileForm.lfEnds = kind.lfEnds;
   }
   bool keepOriginals = kind.utf8 && b.fileForm.utf8;
-  bool pcSet = keptInPcSet(path);
+  bool ansi = inAnsiSet(path);
   int substitutes = 0;
   int k = firstLine;
   bool whole = true; // nothing of the file was left out
@@ -262,7 +262,7 @@ void readTextFile(int handle, const std::string &path, int firstLine) {
     size_t keep = size_t(1001 - b.lineCount) * 80;
     if (line.size() > keep) line.resize(keep), whole = false;
     if (keepOriginals) raw = line;
-    substitutes += convertFileLine(line, kind, pcSet);
+    substitutes += convertFileLine(line, kind, ansi);
     std::string text = expandTabs(line);
     // A line that saving would not give back as it was keeps its bytes.
     if (keepOriginals && text.size() < 80 && fileLine(text, true, false) != raw)
@@ -291,20 +291,21 @@ TextFileKind kindOfFile(int handle) {
   return kind;
 }
 
-int convertFileLine(std::string &line, const TextFileKind &kind, bool pcSet) {
+int convertFileLine(std::string &line, const TextFileKind &kind, bool ansi) {
   if (kind.utf8) return utf8ToIbm(line);
-  if (config.ansiCharset && !pcSet) ansiToIbm(line);
+  if (ansi) ansiToIbm(line);
   return 0;
 }
 
 std::string textInFileSet(std::string text, const std::string &fileName) {
   if (textBuffer.fileForm.utf8) return ibmToUtf8(text);
-  if (config.ansiCharset && !keptInPcSet(fileName)) ibmToAnsi(text);
+  if (inAnsiSet(fileName)) ibmToAnsi(text);
   return text;
 }
 
-bool keptInPcSet(const std::string &name) {
-  return sameFile(name, paths.numberListFile) || sameFile(name, paths.programsFile);
+bool inAnsiSet(const std::string &name) {
+  return config.ansiCharset && !sameFile(name, paths.numberListFile) &&
+         !sameFile(name, paths.programsFile);
 }
 
 void loadTextFile(const std::string &path) {

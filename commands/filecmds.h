@@ -59,17 +59,16 @@ void readTextFile(int handle, const std::string &path, int firstLine);
 // start (after a UTF-8 byte order mark) afterwards.
 TextFileKind kindOfFile(int handle);
 // A line of a file of that kind in the editor's set, as loading converts it:
-// from UTF-8, or from the ANSI set while that is on and the file is not one
-// kept in the PC set. Returns the characters replaced by a substitute.
-int convertFileLine(std::string &line, const TextFileKind &kind, bool pcSet);
-// True for the files the program itself reads in the PC set, the address
-// book and the programs list: the editor reads and writes them in that set
-// whatever the setting, so that their umlauts survive an edit.
-bool keptInPcSet(const std::string &name);
+// from UTF-8, or from the ANSI set when `ansi` (inAnsiSet of the file).
+// Returns the characters replaced by a substitute.
+int convertFileLine(std::string &line, const TextFileKind &kind, bool ansi);
+// True when the editor reads and writes the file `name` in the ANSI set: while
+// that is on, except for the files the program itself reads in the PC set,
+// the address book and the programs list, so that their umlauts survive an edit.
+bool inAnsiSet(const std::string &name);
 // A piece of the text as the file of that name gets it from a save, but
 // without trimming or tabs: in UTF-8 for a text loaded from UTF-8, else in
-// the ANSI set while that is on (unless the file is kept in the PC set),
-// else unchanged.
+// the ANSI set when inAnsiSet, else unchanged.
 std::string textInFileSet(std::string text, const std::string &fileName);
 // Opens the file and loads it as the new text (start-up and the mail reader use
 // it); a text with unsaved changes is kept in TZR.BAK first, as for New.

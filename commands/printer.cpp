@@ -73,7 +73,7 @@ void printFile() {
   openPrinter(name);
   std::string line;
   while (dosReadLine(handle, line)) {
-    convertFileLine(line, kind, keptInPcSet(name));
+    convertFileLine(line, kind, inAnsiSet(name));
     printLine(line);
     if (stopKeyPolled()) break;
   }
