@@ -67,7 +67,9 @@ bool userStops() {
 
 // Bytes read: kept among the last ones and written to the trace file (/T).
 void keepRead(const char *bytes, size_t n) {
-  for (size_t i = 0; i < n; i++) lastBytes[bytesRead++ % lastBytesKept] = bytes[i];
+  size_t skipped = n > lastBytesKept ? n - lastBytesKept : 0; // not among the last
+  bytesRead += skipped;
+  for (size_t i = skipped; i < n; i++) lastBytes[bytesRead++ % lastBytesKept] = bytes[i];
   if (runFlags.traceReceived && traceHandle > 0 && n > 0) dosWrite(traceHandle, bytes, n);
 }
 

@@ -3,13 +3,13 @@
 #include "link/modem.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "frame/config.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/serial.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "ui/colours.h"
 #include "ui/input.h"
@@ -134,7 +134,7 @@ ModemResult modemCommand(const std::string &command) {
     if (result != resultNone) break;
     double left = modem.commandTimeout - secondsSince(start);
     if (left <= 0) break;
-    hostWait(int(std::ceil(left * 1000)));
+    hostWait(msCovering(left));
   }
   hideMousePointer();
   return result;

@@ -5,7 +5,6 @@
 #include "link/serial.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "frame/errors.h"
 #include "frame/paths.h"
@@ -44,7 +43,7 @@ int ticksLeft(uint16_t deadline) {
 
 // Milliseconds that cover a number of ticks.
 int ticksToMs(int ticks) {
-  return int(std::ceil(ticks * 1000.0 / ticksPerSecond));
+  return msCovering(ticks / ticksPerSecond);
 }
 
 } // namespace

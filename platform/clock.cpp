@@ -70,6 +70,12 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 } // namespace
 
+int msCovering(double seconds) {
+  double ms = seconds * 1000;
+  int whole = int(ms);
+  return whole + (whole < ms);
+}
+
 double hostSecondsSinceMidnight() {
   int64_t c = civilNow();
   return double(c - floorDiv(c, microsPerDay) * microsPerDay) / 1e6;

@@ -19,6 +19,8 @@ struct HostDateTime {
 HostDateTime hostNow();
 // Blocks for ms milliseconds (flushes the screen first). Virtual clock: advances.
 void hostSleepMs(int ms);
+// Whole milliseconds that cover a time in seconds (rounded up), for the waits.
+int msCovering(double seconds);
 
 // Virtual clock for tests: time stands still except through hostSleepMs,
 // hostWait time-outs and hostClockAdvance; the ticks follow it. Switching it on

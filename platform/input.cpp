@@ -178,7 +178,7 @@ bool headlessWait(int timeoutMs, bool serialToo) {
 int pollMs(double deadline, bool limited) {
   double now = monotonicSeconds(), limit = limited ? deadline - now : INFINITY;
   if (!state.pending.empty()) limit = std::min(limit, state.pendingSince + escapeWait - now);
-  return std::isinf(limit) ? -1 : std::max(0, int(std::ceil(limit * 1000)));
+  return std::isinf(limit) ? -1 : std::max(0, msCovering(limit));
 }
 
 bool terminalWait(int timeoutMs, bool serialToo) {

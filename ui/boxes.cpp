@@ -1,7 +1,6 @@
 // Notice, error and yes/no boxes: one-line windows on the window stack.
 #include "ui/boxes.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "frame/config.h"
@@ -82,7 +81,7 @@ void showNoticeFor(const std::string &text, int tenths) {
   showNotice(text);
   double start = secondsOfDay();
   for (double left; (left = tenths / 10.0 - secondsSince(start)) > 0;)
-    if (hostWait(int(std::ceil(left * 1000)), false) && hostInputWaits()) break;
+    if (hostWait(msCovering(left), false) && hostInputWaits()) break;
   closeWindow();
 }
 

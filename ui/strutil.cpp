@@ -2,7 +2,6 @@
 #include "ui/strutil.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -350,5 +349,5 @@ double secondsSince(double t) {
 void waitTenths(int n) {
   double start = secondsOfDay();
   for (double left; (left = n / 10.0 - secondsSince(start)) > 0;)
-    hostSleepMs(int(std::ceil(left * 1000)));
+    hostSleepMs(msCovering(left));
 }

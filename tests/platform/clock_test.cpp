@@ -29,6 +29,17 @@ TEST_F(ClockTest, VirtualTimeMovesOnlyWhenAdvanced) {
   EXPECT_DOUBLE_EQ(hostSecondsSinceMidnight(), 9 * 3600 + 5 * 60 + 4.25);
 }
 
+// A wait is never cut short: any part of a millisecond left waits a whole one
+// (a wait of 0 ms would spin until the time is up).
+TEST(WaitTime, RoundsUpToWholeMilliseconds) {
+  const struct {
+    double seconds;
+    int ms;
+  } cases[] = {{0, 0}, {0.0000001, 1}, {0.001, 1}, {0.0011, 2}, {0.25, 250},
+               {2.5, 2500}, {54.9450549, 54946}, {-0.0004, 0}, {-1.5, -1500}};
+  for (const auto &c : cases) EXPECT_EQ(msCovering(c.seconds), c.ms) << c.seconds;
+}
+
 TEST_F(ClockTest, DateAndTimeRollOver) {
   struct Case {
     HostDateTime start;
