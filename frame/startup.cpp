@@ -191,6 +191,9 @@ void setWorkFiles(const std::string &tzr) {
     paths.jobFile = p + "\\VEXA.JOB";
     paths.workDir = p + "\\";
     paths.gatewayMode = true;
+    // The gateway makes its directory; without it nothing could be kept.
+    lastFileName = p;
+    if (!directoryExists(p)) failNaming(p, 129);
     p.clear();
   }
   if (p.size() > 4) failAndTerminate(msg(110));

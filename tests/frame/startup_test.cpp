@@ -165,6 +165,8 @@ TEST_F(StartupTest, MissingProfileDirectoryIsCreatedOnYes) {
 }
 
 TEST_F(StartupTest, GatewayDirectory) {
+  for (const char *d : {"C:\\VEXA", "D:\\NET", "D:\\NET\\VEXA"})
+    if (!directoryExists(d)) dosMakeDir(d);
   setWorkFiles("c:\\vexa");
   EXPECT_EQ(paths.logFile, "C:\\VEXA\\VEXA.LOG");
   EXPECT_EQ(paths.jobFile, "C:\\VEXA\\VEXA.JOB");
@@ -175,6 +177,15 @@ TEST_F(StartupTest, GatewayDirectory) {
   setWorkFiles("D:\\NET\\VEXA");
   EXPECT_EQ(paths.workDir, "D:\\NET\\VEXA\\");
   EXPECT_EQ(paths.configFile, "C:\\TZR.CFG"); // another drive: the program directory
+}
+
+// Without its directory the gateway case would run on: every start a first
+// start whose identity cannot be kept, mail queued where no gateway reads it.
+TEST_F(StartupTest, AMissingGatewayDirectoryStopsStartUp) {
+  writeDosFile("C:\\VEXAFILE", "not a directory");
+  EXPECT_EQ(stopText([] { setWorkFiles("C:\\VEXAFILE"); }), "C:\\VEXAFILEm129");
+  paths.workDir = "C:\\";
+  EXPECT_EQ(stopText([] { setWorkFiles("C:\\NOWHERE\\VEXA"); }), "C:\\NOWHERE\\VEXAm129");
 }
 
 } // namespace
