@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <pthread.h>
+#include <pwd.h>
 #include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -550,13 +551,14 @@ std::string dosDriveRoot(char drive) {
   if (!drive) return "";
   if (drive != 'C') {
     std::string root = hostEnv(std::string("CORVANEL_DRIVE_") + drive);
-    if (root.empty() && drive == 'D') root = hostEnv("HOME");
+    if (root.empty() && drive == 'D') root = hostHomeDir();
     return root.empty() ? dos.mapped[size_t(drive - 'A')] : root;
   }
   std::string home = hostEnv("CORVANEL_HOME");
   if (home.empty()) {
     std::string data = hostEnv("XDG_DATA_HOME");
-    home = (data.empty() ? hostEnv("HOME") + "/.local/share" : data) + "/corvanel";
+    if (!data.starts_with('/')) data = hostHomeDir() + "/.local/share"; // relative: no setting
+    home = data + "/corvanel";
   }
   static std::string made; // made once: every file access asks for the home
   if (home != made) makeDirectories(home), made = home;
@@ -968,6 +970,13 @@ int hostWriteAll(int fd, const char *data, size_t count) {
 std::string hostEnv(const std::string &name) {
   const char *v = std::getenv(name.c_str());
   return v ? v : "";
+}
+
+std::string hostHomeDir() {
+  std::string home = hostEnv("HOME");
+  if (home.starts_with('/')) return home;
+  const struct passwd *pw = getpwuid(getuid());
+  return pw && pw->pw_dir ? pw->pw_dir : "";
 }
 
 int hostCountryCode() {

@@ -160,6 +160,9 @@ int hostWriteAll(int fd, const char *data, size_t count);
 
 // Environment and locale.
 std::string hostEnv(const std::string &name);
+// The user's home: $HOME when it is an absolute path, else the one the
+// password database names (a cron job or `env -i` may lack HOME).
+std::string hostHomeDir();
 // 49 when LC_ALL, LC_MESSAGES or LANG (the first set) starts with "de", else 1.
 int hostCountryCode();
 // The resource folder: $CORVANEL_RESOURCES; else, for an installed program,

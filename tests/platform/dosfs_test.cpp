@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -167,7 +168,24 @@ TEST(DosDrives, DefaultHomeIsCreatedOnFirstUse) {
     EXPECT_EQ(dosDriveRoot('C'), (tmp / "user" / ".local/share/corvanel").string());
     EXPECT_TRUE(fs::is_directory(tmp / "user" / ".local/share/corvanel"));
   }
+  {
+    // A relative XDG_DATA_HOME would put the home wherever the program was
+    // started from: it is no setting.
+    EnvVar x("XDG_DATA_HOME", "relative/data"), h("HOME", (tmp / "user").c_str());
+    EXPECT_EQ(dosDriveRoot('C'), (tmp / "user" / ".local/share/corvanel").string());
+  }
   fs::remove_all(tmp);
+}
+
+TEST(DosDrives, WithoutHomeTheUsersHomeIsTakenFromThePasswordFile) {
+  const struct passwd *pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  for (const char *value : {static_cast<const char *>(nullptr), "", "relative/home"}) {
+    EnvVar h("HOME", value);
+    EXPECT_EQ(hostHomeDir(), pw->pw_dir) << (value ? value : "(unset)");
+  }
+  EnvVar h("HOME", "/some/where");
+  EXPECT_EQ(hostHomeDir(), "/some/where");
 }
 
 TEST_F(DosTree, UnmappedDriveIsNotReady) {
