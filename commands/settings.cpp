@@ -88,7 +88,7 @@ void settingsMenu() {
 
 void buildSettingsMenu() {
   prepareMenu(4);
-  appendTo(0, std::string(1, char('0' + config.comPort)));
+  appendTo(0, std::to_string(config.comPort));
   const bool flags[5] = {config.ansiCharset, config.searchIgnoresCase, config.tabsOnSave,
                          config.soundOn, config.formFeedAfterPrint};
   for (int i = 0; i < 5; i++) appendTo(1 + i, onOffMark(flags[i]));

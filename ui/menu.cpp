@@ -23,6 +23,8 @@ void paintCursorLine(ColourRole back, ColourRole fore) {
 // Scrolls so that the item at cursor, when below the window, is on its last line.
 void scrollCursorIntoView() {
   WindowLevel &w = topWindow();
+  // A position from stored data may lie past the list's end: its last line.
+  w.cursor = std::clamp(w.cursor, 0, std::max(0, w.count - 1));
   if (w.height > 0 && w.cursor >= w.height) {
     w.top = w.cursor - w.height + 1;
     w.cursor = w.height - 1;

@@ -116,6 +116,28 @@ TEST_F(SettingsTest, ComPortList) {
   }
 }
 
+// A port beyond COM4 can only come from a TZR.CFG written elsewhere: the list
+// opens on its last line, with its own items only, and the Setup line names it.
+TEST_F(SettingsTest, APortBeyondTheListFromTheRecord) {
+  for (int i = 0; i < 12; i++) ItemList[size_t(i)] = "STALE" + std::to_string(i);
+  config.comPort = 9;
+  windows.level[0].row = 5;
+  windows.level[0].col = 10;
+  std::string screen = screenWhenWaiting(chooseComPort);
+  EXPECT_EQ(screen.find("STALE"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("COM4"), std::string::npos);
+  windows = WindowStack();
+  config.comPort = 9;
+  queue(key::up + key::enter);
+  chooseComPort();
+  EXPECT_EQ(config.comPort, 3);
+
+  config.comPort = 200;
+  raiseMenuLevel();
+  buildSettingsMenu();
+  EXPECT_EQ(ItemList[0], itemText(4, 1) + "200");
+}
+
 TEST_F(SettingsTest, CharacterSetConversion) {
   const std::string boxUmlautGreek = "\xCD\x84 \xE0x"; // double line, a-umlaut, alpha
   struct Case {
