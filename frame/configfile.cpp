@@ -107,6 +107,12 @@ bool parseConfigRecord(const std::string &r) {
 
 void readConfig() {
   lastFileName = paths.configFile;
+  // A folder of that name could not take the record at quit: each start
+  // would be a first start whose identity is lost.
+  if (directoryExists(paths.configFile)) {
+    fileErrorSeen = true;
+    failAndTerminate(paths.configFile + msg(127));
+  }
   if (!fileExists(paths.configFile)) return;
   int h = dosOpen(paths.configFile, DosMode::Read);
   std::string r(recordSize + 1, '\0');

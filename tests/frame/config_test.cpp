@@ -121,6 +121,19 @@ TEST_F(ConfigTest, DamagedFileStopsWithItsName) {
   }
 }
 
+// A folder of that name could never be written at quit: every start would
+// ask for the identity again and lose it.
+TEST_F(ConfigTest, AFolderInPlaceOfTheRecordStopsWithItsName) {
+  paths.configFile = "C:\\CFGDIR\\TZR.CFG";
+  if (!directoryExists("C:\\CFGDIR")) dosMakeDir("C:\\CFGDIR");
+  if (!directoryExists(paths.configFile)) dosMakeDir(paths.configFile);
+  messages.texts[127] = " is not a file";
+  fileErrorSeen = false;
+  EXPECT_THROW(readConfig(), ProgramEnd);
+  EXPECT_TRUE(fileErrorSeen);
+  EXPECT_EQ(config.userName, "");
+}
+
 TEST_F(ConfigTest, LongerFileUsesTheFirst122Bytes) {
   writeDosFile(paths.configFile, buildConfigRecord() + "trailing bytes");
   config.printMargin = 0;
