@@ -89,7 +89,10 @@ std::string askRecipient() {
     if (answer[0] == '<') {
       NumberListEntry entry = chooseFromNumberList();
       closeWindow();
-      if (entry.position > 0 && !entry.number.empty()) return entry.number;
+      if (entry.position == 0 || entry.number.empty()) continue;
+      // The book may have been edited by hand: its number is checked too.
+      if (isNetworkAddress(entry.number)) return entry.number;
+      showError(msg(130));
     } else if (isNetworkAddress(answer)) {
       return answer;
     } else {

@@ -213,6 +213,25 @@ TEST_F(TransMenuTest, ARecipientFromTheAddressBookIsTakenAsStored) {
   EXPECT_EQ(jobFile(), "0D0E0F56CD78EF>BOX,\\OUT\\A.TXT\r\n");
 }
 
+// TZR.LST is edited by hand too: an entry whose number is no network address
+// (a telephone number, a cut line) must not reach the queue, where it would
+// never go out or would go to nobody.
+TEST_F(TransMenuTest, ABookEntryThatIsNoNetworkAddressIsRefused) {
+  config.comPort = 0;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  writeDosFile("C:\\TZR.LST", "Bob,+49 171 1234567\r\n");
+  messages.texts[130] = "<130>";
+  keys({"C:\\OUT\\A.TXT\r", "N", "\r", "\r"});
+  EXPECT_EQ(errorShown(sendFiles), "<130>");
+  EXPECT_EQ(jobFile(), "(none)");
+  sendList.clear();
+  // After the message the prompt comes again.
+  runFlags.batchMode = true; // the error box closes by itself
+  keys({"C:\\OUT\\A.TXT\r", "N", "\r", "\r", "0A0B0C12AB34CD\r"});
+  sendFiles();
+  EXPECT_EQ(jobFile(), "0A0B0C12AB34CD,\\OUT\\A.TXT\r\n");
+}
+
 TEST_F(TransMenuTest, TrafficLogLines) {
   auto logOf = [](int n) {
     std::string log;
