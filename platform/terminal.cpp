@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -34,6 +35,7 @@ struct Terminal {
   int rows = 24, cols = 80;
   int wake[2] = {-1, -1};
   int requestLines = -1, requestRows = -1, requestCols = -1; // enlarge request shown for
+  const char *refusedType = nullptr;                         // see terminalRefusedType
 };
 Terminal term;
 
@@ -201,11 +203,14 @@ const char *terminalChooseLocale() {
 
 bool terminalStart() {
   if (term.started) return true;
+  term.refusedType = nullptr;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   TermCaps caps;
-  if (!isatty(fd) || tcgetattr(fd, &savedModes) != 0 || !termReadCaps(nullptr, fd, caps)) {
+  bool tty = isatty(fd) && tcgetattr(fd, &savedModes) == 0;
+  if (!tty || !termReadCaps(nullptr, fd, caps)) {
     close(fd);
+    if (tty) term.refusedType = std::getenv("TERM") ? std::getenv("TERM") : "";
     return false; // no terminal, or one that cannot place the cursor
   }
   terminalChooseLocale();
@@ -219,6 +224,10 @@ bool terminalStart() {
   takeTerminal();
   resizePending = 1; // the size as the kernel reports it, not as the environment says
   return true;
+}
+
+const char *terminalRefusedType() {
+  return term.refusedType;
 }
 
 void terminalStop() {
