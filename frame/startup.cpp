@@ -308,16 +308,32 @@ void mainLoopEntry() {
   runKeyLoop();
 }
 
+namespace {
+
+// The next line of a file, without its line end; false at its end.
+bool nextLine(std::FILE *file, std::string &line) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') line += char(c);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return c != EOF || !line.empty();
+}
+
+// A resource file of the locale's language with the given extension, read
+// from the resource folder itself: a program that has no home yet (--help, no
+// screen) makes none.
+std::FILE *openResource(const std::string &extension, std::string &path) {
+  path = hostResourceDir() + "/" + languageStem() + extension;
+  return std::fopen(path.c_str(), "rb");
+}
+
+} // namespace
+
 int printUsage() {
-  // Read from the resource folder itself: asking for help creates no home.
-  std::string path = hostResourceDir() + "/" + languageStem() + ".HLP";
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  std::string line, text;
+  std::string path, line, text;
+  std::FILE *file = openResource(".HLP", path);
   bool found = false;
-  for (int c = 0; file && c != EOF;) {
-    line.clear();
-    while ((c = std::fgetc(file)) != EOF && c != '\n') line += char(c);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (file && nextLine(file, line)) {
     if (found && !line.empty() && line[0] == '#') break;
     if (found) text += videoTextUtf8(line) + "\n";
     found = found || line == "#USAGE";
@@ -329,4 +345,15 @@ int printUsage() {
   }
   std::fputs(text.c_str(), stdout);
   return 0;
+}
+
+void printNoTerminal(const char *refusedType) {
+  int k = refusedType ? 174 : 175;
+  std::string path, line, text = "needs a terminal"; // without its message file
+  std::FILE *file = openResource(".MSG", path);
+  for (int n = 1; file && n <= k && nextLine(file, line); n++)
+    if (n == k && !line.empty()) text = videoTextUtf8(line);
+  if (file) std::fclose(file);
+  if (refusedType) text += "\"" + std::string(refusedType) + "\"";
+  std::fprintf(stderr, "corvanel: %s\n", text.c_str());
 }

@@ -10,6 +10,10 @@
 // locale's language, as UTF-8. Returns the exit status: 0, or 3 (a file
 // error) when the help file or its section is missing.
 int printUsage();
+// Says on standard error why the program has no screen: the terminal type
+// that cannot be used (`refusedType`), or no terminal at all (nullptr); in
+// the locale's language, from the message file of the resource folder.
+void printNoTerminal(const char *refusedType);
 // Runs every start-up step for the program's arguments.
 void startProgram(const std::vector<std::string> &args);
 // The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.

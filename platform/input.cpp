@@ -23,6 +23,9 @@ constexpr double escapeWait = 0.025; // how long a lone ESC waits for its sequen
 // For this long after the terminal was found empty it is not asked again: the
 // key loop looks for more input several times per key before it draws.
 constexpr double quietLook = 0.001;
+// The terminal is read no further while this many events wait: a paste of
+// any length then costs no more memory, as the terminal holds the rest back.
+constexpr size_t queueBound = 4096;
 
 // A queued event; headless clicks carry the left button's state after them,
 // which applies when the event is taken (-1: leave it).
@@ -120,7 +123,7 @@ bool readable(int fd, int ms) {
 // run to end as SIGHUP does: it goes on without the terminal and ends.
 void readTerminal(bool readable) {
   int fd = terminalInputFd();
-  if (fd < 0) return;
+  if (fd < 0 || state.queue.size() >= queueBound) return;
   if (!readable && monotonicSeconds() - state.emptyAt < quietLook) return;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
@@ -141,6 +144,7 @@ void readTerminal(bool readable) {
       state.emptyAt = monotonicSeconds();
       return;
     }
+    if (state.queue.size() >= queueBound) return;
     readable = false;
   }
 }

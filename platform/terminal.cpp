@@ -1,6 +1,7 @@
 // The terminal: raw modes and the alternate screen, mouse reporting, the
 // enlarge request of a too small window, resize, hand-over and the restore
-// path that every way out takes (normal end, atexit, SIGINT/SIGTERM/SIGHUP).
+// path that every way out takes (normal end, atexit, SIGINT/SIGTERM/SIGHUP),
+// and a stop (SIGTSTP, SIGSTOP) and continue (SIGCONT) of the job.
 // Its output is built by termout.cpp and written once per update.
 #include "platform/terminal.h"
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -33,16 +35,19 @@ struct Terminal {
   int rows = 24, cols = 80;
   int wake[2] = {-1, -1};
   int requestLines = -1, requestRows = -1, requestCols = -1; // enlarge request shown for
+  const char *refusedType = nullptr;                         // see terminalRefusedType
 };
 Terminal term;
 
 // What the signal handlers need, set before they are installed.
 volatile sig_atomic_t terminalOwned = 0;
 volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t givenBackForStop = 0; // a SIGTSTP gave the terminal back
+volatile sig_atomic_t modesUnknown = 0;     // retaken after a stop: redraw from nothing
 int signalFd = -1;
-termios savedModes;
-char restoreBytes[256];
-size_t restoreLength = 0;
+termios savedModes, rawModes;
+char restoreBytes[256], takeBytes[256];
+size_t restoreLength = 0, takeLength = 0;
 
 void writeText(const std::string &s) {
   hostWriteAll(term.fd, s.data(), s.size());
@@ -58,34 +63,86 @@ extern "C" void onEndSignal(int sig) {
   std::raise(sig);
 }
 
-extern "C" void onResizeSignal(int) {
-  int saved = errno;
+// Asks the wait for a repaint at the size the terminal has now.
+void wakeForResize() {
   resizePending = 1;
   if (term.wake[1] >= 0) (void)!write(term.wake[1], "", 1);
+}
+
+extern "C" void onResizeSignal(int) {
+  int saved = errno;
+  wakeForResize();
   errno = saved;
 }
 
-// Bytes that undo our terminal modes, for the signal handlers.
-void prepareRestoreBytes() {
-  TermOutput o{term.out.caps};
-  std::string r = std::string(mouseOff) + termLeave(o);
-  restoreLength = std::min(r.size(), sizeof restoreBytes);
-  std::memcpy(restoreBytes, r.data(), restoreLength);
+// Takes the terminal again after the job was continued: the shell has had it
+// meanwhile (its modes, its screen), so the modes are set anew and the whole
+// screen is drawn again.
+void retakeAfterStop() {
+  givenBackForStop = 0;
+  tcsetattr(signalFd, TCSANOW, &rawModes);
+  hostWriteAll(signalFd, takeBytes, takeLength);
+  terminalOwned = 1;
+  modesUnknown = 1;
+  wakeForResize();
 }
 
-// Raw input, no output processing: every byte goes to the terminal as it is.
-void setRawModes() {
-  termios raw = savedModes;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(term.fd, TCSANOW, &raw);
+// A stop asked for (kill -TSTP, a job control of the shell): the terminal is
+// given back as it was, then the job stops; it is taken again on SIGCONT,
+// or here when the stop did not happen (a group without a shell to return to).
+extern "C" void onStopSignal(int sig) {
+  int saved = errno;
+  if (terminalOwned) {
+    terminalOwned = 0;
+    givenBackForStop = 1;
+    hostWriteAll(signalFd, restoreBytes, restoreLength);
+    tcsetattr(signalFd, TCSANOW, &savedModes);
+  }
+  struct sigaction dfl {};
+  struct sigaction own {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &own);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  sigaction(sig, &own, nullptr);
+  if (givenBackForStop) retakeAfterStop();
+  errno = saved;
+}
+
+// The job goes on after a stop (also one by SIGSTOP, which cannot be caught).
+extern "C" void onContinueSignal(int) {
+  int saved = errno;
+  if (terminalOwned || givenBackForStop) retakeAfterStop();
+  errno = saved;
+}
+
+void keepBytes(const std::string &s, char *to, size_t room, size_t &length) {
+  length = std::min(s.size(), room);
+  std::memcpy(to, s.data(), length);
+}
+
+// What the signal handlers write and set: the bytes that undo our terminal
+// modes and those that take them, and the raw modes (raw input, no output
+// processing: every byte goes to the terminal as it is).
+void prepareSignalState() {
+  TermOutput o{term.out.caps};
+  keepBytes(std::string(mouseOff) + termLeave(o), restoreBytes, sizeof restoreBytes, restoreLength);
+  keepBytes(term.out.caps.smcup + (term.mouse ? mouseOn : ""), takeBytes, sizeof takeBytes,
+            takeLength);
+  rawModes = savedModes;
+  cfmakeraw(&rawModes);
+  rawModes.c_cc[VMIN] = 1;
+  rawModes.c_cc[VTIME] = 0;
 }
 
 // Takes the terminal: raw modes, the alternate screen, mouse reporting.
 void takeTerminal() {
-  setRawModes();
-  writeText(term.out.caps.smcup + (term.mouse ? mouseOn : ""));
+  tcsetattr(term.fd, TCSANOW, &rawModes);
+  hostWriteAll(term.fd, takeBytes, takeLength);
   terminalOwned = 1;
 }
 
@@ -101,6 +158,10 @@ void giveTerminalBack() {
 void takeResize() {
   if (!resizePending) return;
   resizePending = 0;
+  if (modesUnknown) {
+    modesUnknown = 0;
+    term.out = TermOutput{term.out.caps}; // cursor, colours and region as the shell left them
+  }
   char drain[64];
   while (read(term.wake[0], drain, sizeof drain) > 0) {
   }
@@ -117,9 +178,13 @@ void installSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onEndSignal;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-  sa.sa_handler = onResizeSignal;
   sa.sa_flags = SA_RESTART;
+  sa.sa_handler = onResizeSignal;
   sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = onStopSignal;
+  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = onContinueSignal;
+  sigaction(SIGCONT, &sa, nullptr);
 }
 
 bool utf8Codeset() {
@@ -138,24 +203,31 @@ const char *terminalChooseLocale() {
 
 bool terminalStart() {
   if (term.started) return true;
+  term.refusedType = nullptr;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   TermCaps caps;
-  if (!isatty(fd) || tcgetattr(fd, &savedModes) != 0 || !termReadCaps(nullptr, fd, caps)) {
+  bool tty = isatty(fd) && tcgetattr(fd, &savedModes) == 0;
+  if (!tty || !termReadCaps(nullptr, fd, caps)) {
     close(fd);
+    if (tty) term.refusedType = std::getenv("TERM") ? std::getenv("TERM") : "";
     return false; // no terminal, or one that cannot place the cursor
   }
   terminalChooseLocale();
   term.fd = signalFd = fd;
   term.out = TermOutput{caps};
   term.mouse = !caps.kmous.empty();
-  prepareRestoreBytes();
+  prepareSignalState();
   if (pipe2(term.wake, O_NONBLOCK | O_CLOEXEC) != 0) term.wake[0] = term.wake[1] = -1;
   installSignals();
   term.started = true;
   takeTerminal();
   resizePending = 1; // the size as the kernel reports it, not as the environment says
   return true;
+}
+
+const char *terminalRefusedType() {
+  return term.refusedType;
 }
 
 void terminalStop() {

@@ -18,6 +18,10 @@ struct VideoCell {
 // installs the signal handlers. False when there is no usable
 // terminal (nothing is left changed then).
 bool terminalStart();
+// After a refused start on a terminal: its type ($TERM, "" when unset), one
+// that terminfo does not know or that cannot place the cursor; nullptr when
+// there was no terminal at all.
+const char *terminalRefusedType();
 // Restores cursor, colours, mouse mode, screen and tty modes. Idempotent.
 void terminalStop();
 // Hands the terminal to another program, and takes it back (full repaint).

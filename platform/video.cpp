@@ -69,6 +69,10 @@ bool videoStart(bool headless) {
   return true;
 }
 
+const char *videoRefusedTerminalType() {
+  return terminalRefusedType();
+}
+
 bool videoHeadless() {
   return video.headless;
 }

@@ -13,6 +13,9 @@ constexpr int screenColumns = 80;
 // controlling terminal as its terminfo entry describes it, a UTF-8
 // character locale, raw input, mouse reporting. Returns false when no terminal can be opened.
 bool videoStart(bool headless);
+// After a refused start: the terminal type that cannot be used, nullptr when
+// there was no terminal (see terminalRefusedType).
+const char *videoRefusedTerminalType();
 bool videoHeadless();
 // True when standard input and output are both a terminal: an unattended run
 // shows its screen only then (from cron, a service or with redirected output

@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
   bool screen = !unattended || videoConsoleIsTerminal();
   if (!videoStart(!screen) && !(unattended && videoStart(true))) {
     // A refused start-up, not the failed modem check that 1 stands for.
-    std::fputs("corvanel: needs a terminal\n", stderr);
+    printNoTerminal(videoRefusedTerminalType());
     return 4;
   }
   if (unattended)

@@ -72,4 +72,24 @@ kill -TERM "$(e2e_pid de)"
 status=$(e2e_wait_exit de)
 [[ $status == "signal 15" ]] || e2e_fail "SIGTERM ended the program with $status"
 [[ $(modes de) == 000 ]] || e2e_fail "modes left on after SIGTERM: $(modes de)"
+
+# A terminal type this system has no description of (or one that cannot
+# place the cursor): it is named, in the user's language, and the start is
+# refused; no terminal at all is told apart from it.
+refused() { # NAME TERM LANG
+  e2e_start "$1" 80 25 TERM="$2" LANG="$3" LC_ALL=
+  [[ $(e2e_wait_exit "$1") == 4 ]] || e2e_fail "$1: TERM=$2 did not end with 4"
+  e2e_tmux capture-pane -p -J -S - -t "$1" >"$E2E_TMP/$1.err" # history too: the first row may have scrolled off
+}
+refused unknown no-such-term C
+grep -qF "$(e2e_msg 174)\"no-such-term\"" "$E2E_TMP/unknown.err" ||
+  e2e_fail "an unknown terminal type was not named: $(cat "$E2E_TMP/unknown.err")"
+refused dumb dumb de_DE.UTF-8
+grep -qF "$(e2e_msg 174 D)\"dumb\"" "$E2E_TMP/dumb.err" ||
+  e2e_fail "a terminal that cannot place the cursor was not named: $(cat "$E2E_TMP/dumb.err")"
+status=0
+LANG=de_DE.UTF-8 setsid -w "$CORVANEL_BIN" </dev/null >/dev/null 2>"$E2E_TMP/none.err" || status=$?
+((status == 4)) || e2e_fail "a start without a terminal ended with $status"
+grep -qF "$(e2e_msg 175 D)" "$E2E_TMP/none.err" ||
+  e2e_fail "no terminal at all, but: $(cat "$E2E_TMP/none.err")"
 echo "terminal: all checks passed"
