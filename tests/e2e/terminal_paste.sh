@@ -28,9 +28,9 @@ e2e_cpu_idle paste 1
 ticks=$(($(e2e_cpu_ticks "$pid") - ticks))
 e2e_wait_for paste "paste paste paste"
 
-# About 0.7 s of processor time here; 5.5 s when each key was compared with
-# the whole text for its undo step.
-((ticks < 250)) || e2e_fail "the paste took $ticks CPU ticks"
+# About 0.6 s of processor time here; 5.5-8.4 s when each key was compared
+# with the whole text for its undo step (a sanitizer build is slower).
+((ticks < 250 * ${CORVANEL_SLOWDOWN:-1})) || e2e_fail "the paste took $ticks CPU ticks"
 
 peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
 ((peak < 30000)) || e2e_fail "the paste took $peak kB of memory"
