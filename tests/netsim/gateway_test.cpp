@@ -1,9 +1,11 @@
 // The simulator's gateway station on a directory of the test's home: the
 // packets it frames, the job file it sends from, and the mailbox files and
 // written-out files it leaves, read back with Corvanel's own mailbox reader.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "frame/paths.h"
 #include "link/incoming.h"
@@ -182,6 +184,35 @@ TEST_F(GatewayTest, MailboxFilesAreCorvanelsOwn) {
   std::string logged = readHost(dir / "VEXA.LOG");
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
   EXPECT_NE(logged.find("," + B + "," + G + ",R\r\n"), std::string::npos) << logged;
+}
+
+// A full directory (here: a file-size limit of 1000 bytes) while mail comes
+// in: a message waiting in the mailbox stays whole, and no part of a file
+// is left where Corvanel would list it as new; once there is room it goes.
+TEST_F(GatewayTest, AFullDirectoryKeepsTheMailThatWaits) {
+  fs::create_directories(dir / "NEWS.TXT"); // its place is taken: it waits
+  std::string content(1200, 'n');
+  receive(B, G, "NEWS.TXT", content);
+  fs::remove(dir / "NEWS.TXT");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  receive(B, G, "MORE.TXT", "more");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(fs::exists(dir / "NEWS.TXT")) << "a part of NEWS.TXT was left";
+  std::string box = readHost(dir / gatewayMailboxName(B));
+  EXPECT_NE(box.find(content), std::string::npos) << box.size() << " bytes left in the mailbox";
+
+  receive(B, G, "LAST.TXT", "last");
+  EXPECT_EQ(readHost(dir / "NEWS.TXT"), content);
+  EXPECT_EQ(readHost(dir / "LAST.TXT"), "last");
+  EXPECT_FALSE(fs::exists(dir / gatewayMailboxName(B)));
+  for (const auto &e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "left: " << e.path();
 }
 
 TEST_F(GatewayTest, WhereReceivedFilesGo) {

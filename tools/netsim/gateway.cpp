@@ -52,6 +52,23 @@ std::string readFile(const fs::path &path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Writes the bytes as the whole new content of path: a hidden file beside it
+// takes them first and then replaces it, so that a full disk leaves the old
+// file as it was and no part of a new one. False when they could not go.
+bool writeWhole(const fs::path &path, const std::string &bytes) {
+  fs::path part = path.parent_path() / ("." + path.filename().string() + ".part");
+  bool written = false;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    written = bool(out << bytes) && out.flush();
+  }
+  std::error_code ec;
+  if (written) fs::rename(part, path, ec);
+  if (written && !ec) return true;
+  fs::remove(part, ec);
+  return false;
+}
+
 // The entry of dir whose name equals name in any case, or an empty path.
 fs::path findEntry(const fs::path &dir, const std::string &name) {
   std::error_code ec;
@@ -258,9 +275,7 @@ bool writeOutMessages(Network &net, const Station &gw, std::string &box) {
       if (target.empty()) {
         say(net, gw, "a message from " + fields[0] + " names no file: skipped");
       } else {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << data.substr(cr + 1);
-        if (!out.flush()) {
+        if (!writeWhole(target, data.substr(cr + 1))) {
           say(net, gw, "cannot write " + target.string() + ": the message stays");
           return false;
         }
@@ -339,5 +354,6 @@ void gatewayReceive(Network &net, Station &gw, const Packet &p) {
       return;
     }
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << box;
+  if (!writeWhole(path, box))
+    say(net, gw, "cannot file a packet from " + p.sender + " in " + path.string() + ": dropped");
 }
