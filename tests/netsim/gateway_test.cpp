@@ -186,23 +186,28 @@ TEST_F(GatewayTest, MailboxFilesAreCorvanelsOwn) {
   EXPECT_NE(logged.find("," + B + "," + G + ",R\r\n"), std::string::npos) << logged;
 }
 
-// A full directory (here: a file-size limit of 1000 bytes) while mail comes
-// in: a message waiting in the mailbox stays whole, and no part of a file
-// is left where Corvanel would list it as new; once there is room it goes.
+// Runs f while no file may grow past `room` bytes, as on a full disk.
+template <typename F> void withFullDisk(size_t room, F f) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = room;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  f();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+}
+
+// A full directory while mail comes in: a message waiting in the mailbox
+// stays whole, and no part of a file is left where Corvanel would list it
+// as new; once there is room it goes.
 TEST_F(GatewayTest, AFullDirectoryKeepsTheMailThatWaits) {
   fs::create_directories(dir / "NEWS.TXT"); // its place is taken: it waits
   std::string content(1200, 'n');
   receive(B, G, "NEWS.TXT", content);
   fs::remove(dir / "NEWS.TXT");
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  receive(B, G, "MORE.TXT", "more");
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  withFullDisk(1000, [&] { receive(B, G, "MORE.TXT", "more"); });
   EXPECT_FALSE(fs::exists(dir / "NEWS.TXT")) << "a part of NEWS.TXT was left";
   std::string box = readHost(dir / gatewayMailboxName(B));
   EXPECT_NE(box.find(content), std::string::npos) << box.size() << " bytes left in the mailbox";
@@ -213,6 +218,28 @@ TEST_F(GatewayTest, AFullDirectoryKeepsTheMailThatWaits) {
   EXPECT_FALSE(fs::exists(dir / gatewayMailboxName(B)));
   for (const auto &e : fs::directory_iterator(dir))
     EXPECT_NE(e.path().filename().string()[0], '.') << "left: " << e.path();
+}
+
+// A packet that the full directory keeps out of its message leaves a hole:
+// the message is skipped, not written out without the piece, also when the
+// room is back for its last packet.
+TEST_F(GatewayTest, APacketTheFullDirectoryDropsCutsItsMessage) {
+  std::vector<std::string> packets =
+      gatewayPackets(B, G, "BIG.TXT", std::string(1200, 'b'), timeField);
+  ASSERT_EQ(packets.size(), 3u);
+  auto deliver = [&](const std::string &bytes) {
+    PacketReader r;
+    for (unsigned char c : bytes)
+      if (readPacketByte(r, c, now)) gatewayReceive(net, gateway(), r.packet);
+  };
+  deliver(packets[0]);
+  withFullDisk(700, [&] { deliver(packets[1]); }); // the first one fits
+  deliver(packets[2]);
+  EXPECT_FALSE(fs::exists(dir / "BIG.TXT")) << readHost(dir / "BIG.TXT").size() << " bytes";
+  receive(B, G, "NEXT.TXT", "next");
+  EXPECT_FALSE(fs::exists(dir / "BIG.TXT")) << readHost(dir / "BIG.TXT").size() << " bytes";
+  EXPECT_EQ(readHost(dir / "NEXT.TXT"), "next");
+  EXPECT_FALSE(fs::exists(dir / gatewayMailboxName(B)));
 }
 
 TEST_F(GatewayTest, WhereReceivedFilesGo) {
