@@ -20,8 +20,11 @@
 namespace {
 
 constexpr int minRecordLength = 20; // shorter: the file is damaged
-constexpr int headerScan = 60;      // the header line's CR lies within these bytes
-constexpr int minHeaderEnd = 30;    // 1-based place of that CR at the least
+// The header line's CR lies within these bytes: room for two addresses,
+// date, time and a file field of a sub-address and a long name (60 bytes cut
+// off a sub-addressed name of eight and three).
+constexpr int headerScan = 128;
+constexpr int minHeaderEnd = 30; // 1-based place of that CR at the least
 constexpr size_t lengthSize = 4;
 // The first data byte of a record whose message was cut off (a new one began).
 constexpr char cutMark = '-';
@@ -161,11 +164,12 @@ std::array<std::string, 5> splitHeader(const std::string &line) {
   return fields;
 }
 
-// True when the file field names a file: a backslash within its first four
-// characters and behind the last one a name of allowed characters.
+// True when the file field names a file: behind its last backslash a name of
+// allowed characters. Before it stands the sub-address, of any length: one
+// that names no directory here is dropped where the target is resolved.
 bool validFileField(const std::string &field) {
   size_t slash = field.rfind('\\');
-  if (slash == std::string::npos || slash > 3) return false;
+  if (slash == std::string::npos) return false;
   std::string name = field.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
   return std::all_of(name.begin(), name.end(), [](char ch) {
@@ -217,7 +221,7 @@ std::string substituteName(const std::string &dir, const std::string &received) 
 void resolveTarget(std::string field, MessageInfo &info) {
   if (!field.empty() && field[0] == '\\') field.erase(0, 1);
   std::string dir = paths.programDir, name = field;
-  size_t slash = field.find('\\');
+  size_t slash = field.rfind('\\');
   if (slash != std::string::npos) {
     std::string sub = field.substr(0, slash);
     if (isPlainName(sub) && directoryExists(paths.programDir + sub)) dir += sub + "\\";

@@ -241,11 +241,10 @@ TEST_F(RecordReaderTest, DoneAndInvalidRecordsAreSkippedWhole) {
   for (const Case &c : {
            Case{"done", doneData},
            Case{"CR at 29", "0A0B0C12AB34CD,1,2,3,\\ABCDEF\rbody"},
-           Case{"no CR in 60 bytes", header + "\\" + std::string(40, 'X')},
+           Case{"no CR", header + "\\" + std::string(40, 'X')},
            Case{"first byte below 0", "/" + header.substr(1) + "\\A.TXT\rbody"},
            Case{"first byte above F", "G" + header.substr(1) + "\\A.TXT\rbody"},
            Case{"no backslash", header + "A.TXT\rbody"},
-           Case{"last backslash at 5", header + "\\ABC\\X.TXT\rbody"},
            Case{"blank in the name", header + "\\A B.TXT\rbody"},
            Case{"wildcard in the name", header + "\\A*.TXT\rbody"},
            Case{"control byte in the name", header + "\\A\x01.TXT\rbody"},
@@ -267,14 +266,24 @@ TEST_F(RecordReaderTest, HeaderEndingAtThirtyPasses) {
   EXPECT_EQ(messageInfo.bodyLength, 4);
 }
 
+// A sub-address names a profile directory (up to four characters), also in
+// front of a name of eight and three; one that names none here, of any
+// length, is dropped and the mail kept.
 TEST_F(RecordReaderTest, SubDirectoryIsKeptOnlyWhenItExists) {
-  dosMakeDir(dir + "AB");
+  for (const char *profile : {"AB", "ABC", "ABCD"}) dosMakeDir(dir + profile);
   struct Case {
     std::string field, target;
   };
   for (const Case &c : {
            Case{"\\AB\\X.TXT", "AB\\X.TXT"},
+           Case{"\\ABC\\X.TXT", "ABC\\X.TXT"},
+           Case{"\\ABCD\\X.TXT", "ABCD\\X.TXT"},
+           Case{"\\ABCD\\ABCDEFGH.TXT", "ABCD\\ABCDEFGH.TXT"},
+           Case{"\\AB\\ABCDEFGH.TXT", "AB\\ABCDEFGH.TXT"},
            Case{"\\CD\\X.TXT", "X.TXT"},
+           Case{"\\WXYZ\\X.TXT", "X.TXT"},
+           Case{"\\ABCDE\\X.TXT", "X.TXT"},
+           Case{"\\AB\\C\\X.TXT", "X.TXT"},
            Case{"\\..\\X.TXT", "X.TXT"},
            Case{"\\X.TXT", "X.TXT"},
        }) {
