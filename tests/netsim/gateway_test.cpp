@@ -244,12 +244,16 @@ TEST_F(GatewayTest, APacketTheFullDirectoryDropsCutsItsMessage) {
 
 TEST_F(GatewayTest, WhereReceivedFilesGo) {
   fs::create_directories(dir / "Ab");
+  fs::create_directories(dir / "Abcd");
   struct Case {
     std::string to, name, file; // file: where it lands, empty for nowhere
   } cases[] = {
       {G, "news.txt", "NEWS.TXT"},
       {G + ">AB", "SUB.TXT", "Ab/SUB.TXT"},
       {G + ">XY", "NOSUB.TXT", "NOSUB.TXT"}, // no such directory: the top
+      {G + ">ABCD", "LONGSUB.TXT", "Abcd/LONGSUB.TXT"},
+      {G + ">AB", "EIGHTCHR.TXT", "Ab/EIGHTCHR.TXT"},
+      {G + ">WXYZ", "NOLONG.TXT", "NOLONG.TXT"},
       {G, "VEXA.JOB", "TZR_DENY.$$$"},
       {G, "TZR.CFG", "TZR_DENY.$$$"},
       {G, "56CD78EF.MMR", "TZR_DENY.$$$"},

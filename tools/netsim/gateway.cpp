@@ -16,8 +16,10 @@ namespace {
 constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, CR = 0x0D, DLE = 0x10;
 constexpr size_t longestPacket = 490;
 constexpr size_t shortestRecord = 20; // shorter: the mailbox file is damaged
-constexpr size_t headerScan = 60;     // the header line's CR lies within these bytes
-constexpr char cutMark = '-';         // over a record's first data byte: a packet of it was lost
+// The header line's CR lies within these bytes (as Corvanel reads it): room
+// for a file field of a sub-address and a long name.
+constexpr size_t headerScan = 128;
+constexpr char cutMark = '-'; // over a record's first data byte: a packet of it was lost
 const std::string denyName = "TZR_DENY.$$$";
 const std::string badNameChars = " *+,/;<=>?|\":\\";
 
@@ -226,7 +228,7 @@ void fileInMailbox(std::string &box, const Packet &p, const std::string &data) {
 // a field that names no file.
 fs::path messageTarget(const Station &gw, const std::string &field) {
   size_t last = field.rfind('\\');
-  if (last == std::string::npos || last > 3) return {};
+  if (last == std::string::npos) return {};
   std::string name = upper(field.substr(last + 1));
   bool bad =
       name.empty() || name == "." || name == ".." ||
@@ -238,7 +240,7 @@ fs::path messageTarget(const Station &gw, const std::string &field) {
     name = denyName;
   fs::path dir = gw.setup.gatewayDir;
   std::string rest = field.substr(field[0] == '\\' ? 1 : 0);
-  size_t slash = rest.find('\\');
+  size_t slash = rest.rfind('\\');
   std::string sub = slash == std::string::npos ? "" : rest.substr(0, slash);
   bool plain = !sub.empty() && std::all_of(sub.begin(), sub.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c));
