@@ -42,11 +42,13 @@ void openMessageBox(const MessageInfo &info) {
 }
 
 // True when the target is one of the program's own files: a name beginning
-// with "TZR", or the file of one of the program's paths.
+// with "TZR", or with "VEXA" (the gateway's job and log, which a sub-address
+// can reach in a gateway directory under the program directory), or the file
+// of one of the program's paths.
 bool isProgramFile(const std::string &target) {
   std::string name = fileNamePart(target);
   upperCaseInPlace(name); // file names on the host match in any case
-  if (name.starts_with("TZR")) return true;
+  if (name.starts_with("TZR") || name.starts_with("VEXA")) return true;
   std::string full = dosFullName(target);
   for (const std::string *own :
        {&paths.configFile, &paths.jobFile, &paths.logFile, &paths.idsFile, &paths.numberListFile,

@@ -120,6 +120,21 @@ TEST_F(MailProcTest, TheGatewaysJobFileIsAProgramFileToo) {
   EXPECT_EQ(file("TZR_DENY.$$$"), "0D0E0F56CD78EF,C:\\X");
 }
 
+// A station with a modem whose home also holds a gateway directory: the
+// sub-address VEXA reaches it, and a job line planted there would be sent by
+// the gateway. The gateway's files are program files wherever they lie.
+TEST_F(MailProcTest, TheGatewaysFilesAreProgramFilesInASubDirectoryToo) {
+  for (const char *name : {"\\VEXA\\VEXA.JOB", "\\VEXA\\vexa.log"}) {
+    SetUp();
+    runFlags.batchMode = true;
+    dosMakeDir(dir + "VEXA");
+    mailbox(stranger, record(message(stranger, name, "0D0E0F56CD78EF,C:\\X")));
+    processReceivedMail();
+    EXPECT_FALSE(exists(std::string(name).substr(1))) << name;
+    EXPECT_EQ(file("TZR_DENY.$$$"), "0D0E0F56CD78EF,C:\\X") << name;
+  }
+}
+
 TEST_F(MailProcTest, NamesTheHostCannotHoldAreWrittenUnderASubstitute) {
   // Each poison name comes before a good message of its mailbox and another
   // mailbox: all three are written out, the first under its substitute.
