@@ -196,6 +196,31 @@ void collectMail() {
   if (!mailProcessing.mailboxFound) showError(msg(48));
 }
 
+namespace {
+
+// One log line laid out for the viewer. A line wider than the widest list
+// window (a sender and a recipient with sub-addresses) takes the blanks it
+// lacks from behind the date and the time, one blank staying behind each, so
+// that its end, the byte count, is shown whole.
+std::string logViewLine(const std::string &line) {
+  std::string shown = layoutFields(line, logColumn);
+  size_t dateEnd = line.find(','), timeEnd = line.find(',', dateEnd + 1);
+  if (shown.size() <= size_t(listWidthMost) || timeEnd == std::string::npos ||
+      dateEnd >= size_t(logColumn) || timeEnd - dateEnd > size_t(logColumn))
+    return shown;
+  size_t over = shown.size() - size_t(listWidthMost);
+  std::string out;
+  for (size_t start = 0, end = dateEnd; start < timeEnd; start = end + 1, end = timeEnd) {
+    size_t spare = size_t(logColumn) - (end - start) - 1, taken = std::min(over, spare);
+    out += line.substr(start, end - start) +
+           std::string(size_t(logColumn) - (end - start) - taken, ' ');
+    over -= taken;
+  }
+  return out + layoutFields(line.substr(timeEnd + 1), logColumn);
+}
+
+} // namespace
+
 std::vector<std::string> trafficLogLines() {
   std::deque<std::string> last; // the last 100 lines of the log
   int handle = dosOpen(paths.logFile, DosMode::Read);
@@ -207,8 +232,7 @@ std::vector<std::string> trafficLogLines() {
   // The heading holds the first place until the log fills all of them.
   if (last.size() < size_t(logViewLines)) last.push_front(msg(49));
   std::vector<std::string> lines;
-  for (const std::string &line : last)
-    lines.push_back(line.empty() ? " " : layoutFields(line, logColumn));
+  for (const std::string &line : last) lines.push_back(line.empty() ? " " : logViewLine(line));
   return lines;
 }
 

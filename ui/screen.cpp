@@ -192,7 +192,7 @@ void openListWindow() {
   w.height = std::min(n, 20);
   // A longer line (a log line with a long sender) is cut: the frame must
   // stay on the screen, left of column 78.
-  w.width = std::min(w.width, 75);
+  w.width = std::min(w.width, listWidthMost);
   if (w.col + w.width >= 78) w.col = 77 - w.width;
   int lowest = screenLines() - 1;
   if (w.row + w.height > lowest) w.row -= w.row + w.height - lowest;

@@ -27,6 +27,8 @@ struct WindowStack {
 inline WindowStack windows;
 // The shared list of items; the first empty item ends it.
 inline std::array<std::string, 101> ItemList;
+// The widest interior of a list window: a longer item is cut.
+constexpr int listWidthMost = 75;
 
 // Raises currentLevel for a new window and returns its record; a window at
 // level 0 is placed at col/row, one above it is chained by openListWindow.

@@ -264,6 +264,28 @@ TEST_F(TransMenuTest, TrafficLogLines) {
             "Date           Time           From           To             S/R");
 }
 
+// Lines between profiles (both addresses with a sub-address) are wider than
+// the widest list window: the blanks behind the date and the time give way,
+// so that the byte count at the end is shown whole, not cut to a wrong one.
+TEST_F(TransMenuTest, ASubAddressedLogLineFitsTheViewerWhole) {
+  struct Case {
+    std::string line, shown;
+  } cases[] = {
+      {"26.12.26,10:39:57,0A0B0C12AB34CD>ABCD,0D0E0F56CD78EF>WXYZ,S 1669",
+       "26.12.26      10:39:57       0A0B0C12AB34CD>ABCD 0D0E0F56CD78EF>WXYZ S 1669"},
+      {"26.12.26,10:39:57,0A0B0C12AB34CD>ABCD,0D0E0F56CD78EF>WXYZ,S 12345678",
+       "26.12.26  10:39:57       0A0B0C12AB34CD>ABCD 0D0E0F56CD78EF>WXYZ S 12345678"},
+      {"26.12.26,10:39:57,0A0B0C12AB34CD>ABC,0D0E0F56CD78EF>WXY,S 1669",
+       "26.12.26       10:39:57       0A0B0C12AB34CD>ABC 0D0E0F56CD78EF>WXY S 1669"},
+  };
+  for (const Case &c : cases) {
+    writeDosFile(paths.logFile, c.line + "\r\n");
+    std::string shown = trafficLogLines()[1];
+    EXPECT_EQ(shown, c.shown) << c.line;
+    EXPECT_LE(shown.size(), size_t(listWidthMost)) << c.line;
+  }
+}
+
 TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYesAndLeavesTheScreenAsItWas) {
   for (const char *answer : {"N", "Y"}) {
     writeDosFile(paths.logFile, "01.02.93,10:00:00,A,B,R\r\n");
