@@ -3,6 +3,7 @@
 // so that they reach the program and not the client.
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -145,7 +146,7 @@ std::string hostCommandInterpreter() {
 }
 
 int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
-                   const std::string &pauseText) {
+                   const std::function<std::string(int status)> &pauseFor) {
   bool headless = videoHeadless();
   int tty = headless ? -1 : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   videoSuspend();
@@ -153,12 +154,14 @@ int hostRunCommand(const std::string &command, const std::string &hostDir, const
   if (tty >= 0)
     writeString(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
   int status = runChild(command, hostDir, tty);
-  if (status >= 0 && !pauseText.empty()) {
+  std::string pauseText = status >= 0 ? pauseFor(status) : "";
+  if (!pauseText.empty()) {
+    int col0 = std::max(0, 79 - int(pauseText.size()));
     if (headless) {
-      writeHeadless(pauseText, videoLines() - 1, 69);
+      writeHeadless(pauseText, videoLines() - 1, col0);
       waitHeadlessKey();
     } else if (tty >= 0) {
-      writeString(tty, "\x1b[999;70H" + noteOnTerminal(pauseText));
+      writeString(tty, "\x1b[999;" + std::to_string(col0 + 1) + "H" + noteOnTerminal(pauseText));
       hostWaitTerminalKey(tty);
     }
   }
