@@ -5,6 +5,7 @@
 #include "platform/printer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,11 +14,14 @@
 
 #include "platform/dosfs.h"
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/video.h"
 
 extern char **environ;
 
 namespace {
+
+constexpr int stoppedByUser = -2; // the print command was ended by a stop key
 
 struct PrinterState {
   FILE *spool = nullptr; // printer port: the printout collected so far
@@ -32,10 +36,28 @@ void dropPrintout() {
   printer = PrinterState();
 }
 
+// Waits for the print command, its own process group, looking at the input
+// every 50 ms; a stop asked for kills the group. The exit status, or -1.
+int waitForPrintCommand(pid_t pid, bool (*stopAsked)()) {
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (stopAsked()) {
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return stoppedByUser;
+    }
+    hostWait(50, false);
+  }
+}
+
 // Runs the print command with the spool on its standard input and its output
 // thrown away (it must not write over the screen). Returns the exit status,
-// or -1 when the shell could not be started.
-int runPrintCommand(FILE *spool) {
+// -1 when the shell could not be started, stoppedByUser after a stop.
+int runPrintCommand(FILE *spool, bool (*stopAsked)()) {
   const char *command = std::getenv("CORVANEL_PRINT");
   if (!command || !*command) command = "lp";
   posix_spawn_file_actions_t actions;
@@ -43,16 +65,17 @@ int runPrintCommand(FILE *spool) {
   posix_spawn_file_actions_adddup2(&actions, fileno(spool), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(command),
                   nullptr};
   pid_t pid;
-  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  posix_spawnattr_destroy(&attributes);
+  return rc != 0 ? -1 : waitForPrintCommand(pid, stopAsked);
 }
 
 } // namespace
@@ -97,7 +120,7 @@ void printerControl(const std::string &bytes) {
   }
 }
 
-void printerClose() {
+void printerClose(bool (*stopAsked)()) {
   if (printer.handle) {
     int handle = printer.handle;
     printer.handle = 0;
@@ -109,8 +132,9 @@ void printerClose() {
   printer.spool = nullptr;
   int status = -1;
   if (std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0)
-    status = runPrintCommand(spool);
+    status = runPrintCommand(spool, stopAsked);
   std::fclose(spool);
+  if (status == stoppedByUser) return;
   // The shell says 126 and 127 for a command it cannot run or find.
   if (status < 0 || status == 126 || status == 127) raiseError(68);
   if (status != 0) raiseError(25);

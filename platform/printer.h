@@ -18,5 +18,7 @@ void printerOpen(const std::string &device);
 void printerWrite(const std::string &text);
 // The printout's own control bytes (CR, LF, form feed), never converted.
 void printerControl(const std::string &bytes);
-// Ends the printout: closes the file, or runs the print command and waits for it.
-void printerClose();
+// Ends the printout: closes the file, or runs the print command and waits for
+// it, asking `stopAsked` meanwhile: when that says yes, the command (and what
+// it started) is killed and the printout dropped without an error.
+void printerClose(bool (*stopAsked)());

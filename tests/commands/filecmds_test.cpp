@@ -3,6 +3,7 @@
 // printouts, each in a directory of its own in the test's home (drive C:).
 #include "tests/commands/filefix.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "commands/filecmds.h"
@@ -875,6 +876,24 @@ TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {
     EXPECT_EQ(textLines(), std::vector<std::string>{"kept"});
     windows = WindowStack();
   }
+  unsetenv("CORVANEL_PRINT");
+}
+
+// A print command that hangs (a print server that does not answer) must not
+// hang the program: Esc, as the notice says, ends it; nothing is reported.
+TEST_F(PrintTest, EscEndsAPrintCommandThatHangs) {
+  std::string out = dosHostPath(dir + "LATE.OUT", true);
+  setenv("CORVANEL_PRINT", ("sleep 20; cat > '" + out + "'").c_str(), 1);
+  config.printerDevice = "LPT1";
+  setText({"text"});
+  keysLater = {Esc};
+  auto start = std::chrono::steady_clock::now();
+  printText();
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_TRUE(errorsShown.empty());
+  EXPECT_EQ(windows.currentLevel, -1) << "the notice is closed";
+  EXPECT_FALSE(fileExists(dir + "LATE.OUT"));
   unsetenv("CORVANEL_PRINT");
 }
 
