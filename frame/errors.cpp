@@ -9,11 +9,13 @@
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
 #include "platform/input.h"
+#include "platform/printer.h"
 #include "platform/video.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/screen.h"
+#include "ui/strutil.h"
 
 namespace {
 const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
@@ -21,6 +23,15 @@ const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
 // The text behind the name of the file or device it concerns, when one is known.
 std::string naming(const std::string &text) {
   return lastFileName.empty() ? text : lastFileName + ": " + text;
+}
+
+// Why the printer failed: the print command's own words when it gave some
+// (lp: "No default destination"), else message 80.
+std::string printerTrouble() {
+  std::string said = printerCommandMessage();
+  if (said.empty()) return msg(80);
+  utf8ToIbm(said);
+  return said;
 }
 } // namespace
 
@@ -32,7 +43,7 @@ std::string errorTextFor(int code) {
   case 14: return msg(79);
   case 24:
   case 25:
-  case 27: return naming(msg(80));
+  case 27: return naming(printerTrouble());
   case 53: return msg(50) + lastFileName + msg(81);
   case 61: return msg(82);
   case 62: return msg(84);

@@ -28,6 +28,19 @@ struct PrinterState {
   int handle = 0;        // file device: its DOS handle
 };
 PrinterState printer;
+std::string commandMessage; // see printerCommandMessage
+
+// The first line of the file that is not blank, without the blanks around it.
+std::string firstLineSaid(FILE *said) {
+  char line[256];
+  std::rewind(said);
+  while (std::fgets(line, sizeof line, said)) {
+    std::string text = line;
+    size_t from = text.find_first_not_of(" \t\r\n"), to = text.find_last_not_of(" \t\r\n");
+    if (from != std::string::npos) return text.substr(from, to - from + 1);
+  }
+  return "";
+}
 
 // Drops a printout that an error left open (its file was closed by the error
 // handler's dosCloseAll, so only the spool is ours to close).
@@ -54,17 +67,18 @@ int waitForPrintCommand(pid_t pid, bool (*stopAsked)()) {
   }
 }
 
-// Runs the print command with the spool on its standard input and its output
-// thrown away (it must not write over the screen). Returns the exit status,
-// -1 when the shell could not be started, stoppedByUser after a stop.
-int runPrintCommand(FILE *spool, bool (*stopAsked)()) {
+// Runs the print command with the spool on its standard input, its output
+// thrown away (it must not write over the screen) and its error output into
+// `said`. Returns the exit status, -1 when the shell could not be started,
+// stoppedByUser after a stop.
+int runPrintCommand(FILE *spool, FILE *said, bool (*stopAsked)()) {
   const char *command = std::getenv("CORVANEL_PRINT");
   if (!command || !*command) command = "lp";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fileno(spool), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fileno(said), 2);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -91,6 +105,7 @@ bool printerIsPort(const std::string &device) {
 
 void printerOpen(const std::string &device) {
   dropPrintout();
+  commandMessage.clear();
   if (!printerIsPort(device)) {
     printer.handle = dosOpen(device, DosMode::Write);
     return;
@@ -128,14 +143,22 @@ void printerClose(bool (*stopAsked)()) {
     return;
   }
   if (!printer.spool) return;
-  FILE *spool = printer.spool;
+  FILE *spool = printer.spool, *said = std::tmpfile();
   printer.spool = nullptr;
   int status = -1;
-  if (std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0)
-    status = runPrintCommand(spool, stopAsked);
+  if (said && std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0)
+    status = runPrintCommand(spool, said, stopAsked);
   std::fclose(spool);
+  if (said) {
+    if (status != 0 && status != stoppedByUser) commandMessage = firstLineSaid(said);
+    std::fclose(said);
+  }
   if (status == stoppedByUser) return;
   // The shell says 126 and 127 for a command it cannot run or find.
   if (status < 0 || status == 126 || status == 127) raiseError(68);
   if (status != 0) raiseError(25);
+}
+
+std::string printerCommandMessage() {
+  return commandMessage;
 }

@@ -879,6 +879,41 @@ TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {
   unsetenv("CORVANEL_PRINT");
 }
 
+// The print command's own word for why it failed (lp's "No default
+// destination", "not accepting jobs", "does not exist") names the cause in
+// place of the general "not ready": its first line, in the PC set; a command
+// that says nothing keeps message 80, and so does a later failure.
+TEST_F(PrintTest, AFailingPrintCommandIsReportedInItsOwnWords) {
+  messages.texts[80] = "Printer not ready";
+  struct Case {
+    const char *command, *text;
+  };
+  const Case cases[] = {
+      {"echo 'lp: Error - No default destination.' >&2; exit 1",
+       "LPT1: lp: Error - No default destination."},
+      {"printf '\\n  lp: Ziel \\303\\244 nimmt nichts an\\r\\nmore\\n' >&2; exit 1",
+       "LPT1: lp: Ziel \x84 nimmt nichts an"},
+      {"exit 1", "LPT1: Printer not ready"},
+      {"echo 'a reason' >&2; exit 0", ""},
+      {"exit 2", "LPT1: Printer not ready"},
+  };
+  config.printerDevice = "LPT1";
+  setText({"kept"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    setenv("CORVANEL_PRINT", c.command, 1);
+    try {
+      printText();
+      EXPECT_STREQ(c.text, "") << "no error raised";
+    } catch (const ProgramError &e) {
+      EXPECT_EQ(e.code, 25);
+      EXPECT_EQ(errorTextFor(e.code), c.text);
+    }
+    windows = WindowStack();
+  }
+  unsetenv("CORVANEL_PRINT");
+}
+
 // A print command that hangs (a print server that does not answer) must not
 // hang the program: Esc, as the notice says, ends it; nothing is reported.
 TEST_F(PrintTest, EscEndsAPrintCommandThatHangs) {
