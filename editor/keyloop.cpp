@@ -290,14 +290,15 @@ void handleKey(const std::string &key) {
   showCursor(false);
   hideMousePointer();
   if (altShown) highlightMenuLetters(false), altShown = false;
-  prepareUndo();
+  EditKind kind = editKind(key);
+  prepareUndo(kind);
   if (!isExtended(key) || !shiftedMove(scanCode(key))) shiftMarking.active = false;
   if (isExtended(key))
     dispatchExtended(scanCode(key));
   else
     oneByteKey((unsigned char)key[0]);
   normaliseCursor();
-  recordEdit(editKind(key));
+  recordEdit(kind);
 }
 
 void idleRedraw() {

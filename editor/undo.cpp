@@ -237,6 +237,14 @@ void takeInKey() {
   undo.cursor = undo.pendingCursor;
 }
 
+// A typing or deleting key joins the waiting key of its kind: their run is
+// taken anew from the copy anyway, so keys typed ahead (a paste) are
+// compared with the text once, not each of them.
+bool joinsWaitingKey(EditKind kind) {
+  return undo.keyPending && kind == undo.pendingKind &&
+         (kind == EditKind::Typing || kind == EditKind::Deleting);
+}
+
 } // namespace
 
 bool undoKeyWaiting() {
@@ -247,14 +255,14 @@ void settleUndo() {
   if (undo.keyPending && !textBuffer.swappedOut) takeInKey();
 }
 
-void prepareUndo() {
-  settleUndo();
+void prepareUndo(EditKind next) {
+  if (!joinsWaitingKey(next)) settleUndo();
   if (!undo.started) start();
 }
 
 void recordEdit(EditKind kind) {
   if (textBuffer.swappedOut) return;
-  settleUndo();
+  if (!joinsWaitingKey(kind)) settleUndo();
   if (!undo.started) return start();
   undo.keyPending = true;
   undo.pendingKind = kind;

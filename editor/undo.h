@@ -13,8 +13,10 @@
 // compared then.
 enum class EditKind { Typing, Deleting, Moving, Other };
 
-// Takes the copy of the text when there is none yet (before the first key).
-void prepareUndo();
+// Before a key of the kind `next`: compares the key that waits, unless the
+// new one joins its run of typing or deleting, and takes the copy of the text
+// when there is none yet (before the first key).
+void prepareUndo(EditKind next = EditKind::Other);
 // Reports what the last key changed, of the given kind; nothing happens while
 // the text is swapped out. The text is compared with its copy at
 // settleUndo() or at the next call here, so that the key loop can show the

@@ -87,6 +87,8 @@ void terminate() {
 }
 
 void failAndTerminate(const std::string &text) {
+  // The program ends: the box stands alone, not over a notice that is open.
+  while (windows.currentLevel >= 0) closeWindow();
   showError(text);
   terminate();
 }

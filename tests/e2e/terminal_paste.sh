@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A large text pasted at once: the program takes in the terminal's input only
 # as fast as it handles it, so that its memory stays small however long the
-# paste is (the terminal holds the rest back meanwhile).
+# paste is (the terminal holds the rest back meanwhile), and the keys of a
+# paste are handled without comparing the whole text after each of them.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/commands_start.bash"
@@ -15,6 +16,7 @@ pid=$(e2e_pid paste)
 # keys if all of it were read at once.
 python3 -c 'import sys; sys.stdout.write(("paste " * 11 + "\n") * 15000)' >"$E2E_TMP/paste.txt"
 e2e_tmux load-buffer "$E2E_TMP/paste.txt"
+ticks=$(e2e_cpu_ticks "$pid")
 e2e_tmux paste-buffer -t paste
 
 # The paste is over when the program waits without using the CPU.
@@ -23,7 +25,12 @@ while (($(e2e_now) < until)); do
   e2e_cpu_idle paste 1 2>/dev/null && break
 done
 e2e_cpu_idle paste 1
+ticks=$(($(e2e_cpu_ticks "$pid") - ticks))
 e2e_wait_for paste "paste paste paste"
+
+# About 0.7 s of processor time here; 5.5 s when each key was compared with
+# the whole text for its undo step.
+((ticks < 250)) || e2e_fail "the paste took $ticks CPU ticks"
 
 peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
 ((peak < 30000)) || e2e_fail "the paste took $peak kB of memory"

@@ -355,6 +355,20 @@ TEST_F(StartProgramTest, AWrongIdentityIsAskedForAgainAndEscEnds) {
   EXPECT_FALSE(fileExists("C:\\TZR.CFG"));
 }
 
+TEST_F(StartProgramTest, AStopWhileTheTitleNoticeIsOpenShowsTheErrorBoxAlone) {
+  writeKnownUser();
+  clearScreen();
+  try {
+    startProgram({"/Q"});
+    ADD_FAILURE() << "an unknown option went on";
+  } catch (const HeadlessInputExhausted &) {
+    EXPECT_NE(screenText(11).find(msg(9) + "Q"), std::string::npos);
+    // The notice stood one row lower: nothing of its frame is left below the box.
+    EXPECT_EQ(screenText(13).find('\xCD'), std::string::npos) << screenText(13);
+    EXPECT_EQ(windows.currentLevel, 0); // the error box only
+  }
+}
+
 TEST_F(StartProgramTest, SystemYearBefore1993Stops) {
   writeKnownUser();
   HostDateTime now = hostNow();
