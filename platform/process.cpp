@@ -90,7 +90,8 @@ void giveTerminal(int tty, pid_t pgrp) {
 // terminal the child runs as the foreground process group, so that Ctrl+C,
 // Ctrl+\ and the job control of a shell concern it alone; the terminal is
 // taken back afterwards, whatever the child left behind. A child that stops
-// is continued: nobody else could.
+// is continued: nobody else could. When Corvanel is asked to end meanwhile,
+// the child gets SIGHUP (which ends an interactive shell too).
 int runChild(const std::string &command, const std::string &hostDir, int tty) {
   struct sigaction ignore = {}, oldInt, oldQuit;
   ignore.sa_handler = SIG_IGN;
@@ -117,11 +118,18 @@ int runChild(const std::string &command, const std::string &hostDir, int tty) {
       setpgid(pid, pid);
       giveTerminal(tty, pid);
     }
+    pid_t target = tty >= 0 ? -pid : pid;
+    bool endPassedOn = false;
     for (;;) {
+      if (!endPassedOn && hostEndRequested() != EndRequest::None) {
+        endPassedOn = true;
+        kill(target, SIGHUP);
+        kill(target, SIGCONT);
+      }
       pid_t done = waitpid(pid, &status, WUNTRACED);
       if (done < 0 && errno == EINTR) continue;
       if (done == pid && WIFSTOPPED(status)) {
-        kill(tty >= 0 ? -pid : pid, SIGCONT);
+        kill(target, SIGCONT);
         continue;
       }
       break;
@@ -154,7 +162,9 @@ int hostRunCommand(const std::string &command, const std::string &hostDir, const
   if (tty >= 0)
     writeString(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
   int status = runChild(command, hostDir, tty);
-  std::string pauseText = status >= 0 ? pauseFor(status) : "";
+  // Nobody waits for a key once Corvanel is asked to end.
+  bool ending = hostEndRequested() != EndRequest::None;
+  std::string pauseText = status >= 0 && !ending ? pauseFor(status) : "";
   if (!pauseText.empty()) {
     int col0 = std::max(0, 79 - int(pauseText.size()));
     if (headless) {

@@ -2,6 +2,7 @@
 // real command interpreter in the test's home (C:).
 #include "commands/programs.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "tests/commands/cmdsfix.h"
 
@@ -324,6 +326,17 @@ TEST_F(ProgramsTest, AnEmptyCommandStartsTheInterpreterAfterMessage94) {
   EXPECT_EQ(screenText(1, 1, int(msg(94).size())), msg(94));
   EXPECT_EQ(videoAttr(0, 0), 0x70);
   EXPECT_EQ(readDosFile("C:\\ARGS.TXT"), "0\n") << "started without arguments";
+}
+
+// Corvanel asked to end (SIGTERM, the terminal gone) while a program runs
+// asks the program to end too, instead of waiting for it without end.
+TEST_F(ProgramsTest, AnEndRequestEndsTheRunningProgram) {
+  hostCatchEndSignals();
+  auto start = std::chrono::steady_clock::now();
+  runProgram({"", "kill -TERM $PPID; sleep 20", "Long"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(hostEndRequested(), EndRequest::Stop);
+  headlessClearInput();
 }
 
 TEST_F(ProgramsTest, TooLittleMemoryStartsNothing) {
