@@ -15,8 +15,10 @@ std::string hostCommandInterpreter();
 // before the program starts; the text that `pauseFor` gives for the exit status,
 // when not empty, is shown the same way at the bottom right (ending in column
 // 79) after it ended, and a key is awaited. Both are code page 437 texts.
-// Returns the exit status (127 when the interpreter cannot be run, 128 + n
-// after signal n); raises 7 (out of memory) when no process can be made.
+// When Corvanel is asked to end meanwhile (hostEndRequested), the program
+// gets SIGHUP and no key is awaited. Returns the exit status (127 when the
+// interpreter cannot be run, 128 + n after signal n); raises 7 (out of
+// memory) when no process can be made.
 int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
                    const std::function<std::string(int status)> &pauseFor);
 // Blocks until a key or a mouse click arrives on the terminal tty (the
