@@ -28,7 +28,7 @@ struct PrinterState {
   int handle = 0;        // file device: its DOS handle
 };
 PrinterState printer;
-std::string commandMessage; // see printerCommandMessage
+std::string commandMessage; // see printerTakeCommandMessage
 
 // The first line of the file that is not blank, without the blanks around it.
 std::string firstLineSaid(FILE *said) {
@@ -159,6 +159,8 @@ void printerClose(bool (*stopAsked)()) {
   if (status != 0) raiseError(25);
 }
 
-std::string printerCommandMessage() {
-  return commandMessage;
+std::string printerTakeCommandMessage() {
+  std::string said;
+  said.swap(commandMessage);
+  return said;
 }

@@ -7,8 +7,8 @@
 // ends, form feed) and the tabs of the text as they are. Any other name is a
 // file in the DOS view that receives the code page 437 bytes unchanged.
 // Failures throw ProgramError: 68 when the print command cannot be started,
-// 25 when it fails (printerCommandMessage then tells what it said), the DOS
-// view's codes for a file.
+// 25 when it fails (printerTakeCommandMessage then tells what it said), the
+// DOS view's codes for a file.
 #include <string>
 
 // True for LPT1-LPT3 and PRN.
@@ -24,6 +24,6 @@ void printerControl(const std::string &bytes);
 // it started) is killed and the printout dropped without an error.
 void printerClose(bool (*stopAsked)());
 // The first line that the print command wrote to its error output when it
-// last failed (UTF-8, blanks around it removed); empty when it said nothing,
-// or after a printout that did not fail.
-std::string printerCommandMessage();
+// failed (UTF-8, blanks around it removed), once: it is forgotten then, and at
+// the next printout. Empty when it said nothing or did not fail.
+std::string printerTakeCommandMessage();

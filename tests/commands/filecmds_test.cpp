@@ -880,22 +880,27 @@ TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {
 }
 
 // The print command's own word for why it failed (lp's "No default
-// destination", "not accepting jobs", "does not exist") names the cause in
-// place of the general "not ready": its first line, in the PC set; a command
-// that says nothing keeps message 80, and so does a later failure.
+// destination", "not accepting jobs", "does not exist"; the shell's "not
+// found" for a missing lp) names the cause in place of the general texts: its
+// first line, in the PC set; a command that says nothing keeps message 80, and
+// a later error, printing or not, is not given an old reason.
 TEST_F(PrintTest, AFailingPrintCommandIsReportedInItsOwnWords) {
   messages.texts[80] = "Printer not ready";
+  messages.texts[87] = "Device not available";
   struct Case {
-    const char *command, *text;
+    const char *command;
+    int code;
+    std::string text;
   };
   const Case cases[] = {
-      {"echo 'lp: Error - No default destination.' >&2; exit 1",
+      {"echo 'lp: Error - No default destination.' >&2; exit 1", 25,
        "LPT1: lp: Error - No default destination."},
-      {"printf '\\n  lp: Ziel \\303\\244 nimmt nichts an\\r\\nmore\\n' >&2; exit 1",
+      {"printf '\\n  lp: Ziel \\303\\244 nimmt nichts an\\r\\nmore\\n' >&2; exit 1", 25,
        "LPT1: lp: Ziel \x84 nimmt nichts an"},
-      {"exit 1", "LPT1: Printer not ready"},
-      {"echo 'a reason' >&2; exit 0", ""},
-      {"exit 2", "LPT1: Printer not ready"},
+      {"exit 1", 25, "LPT1: Printer not ready"},
+      {"echo 'a reason' >&2; exit 0", 0, ""},
+      {"exit 2", 25, "LPT1: Printer not ready"},
+      {"corvanel-no-such-print-command", 68, "corvanel-no-such-print-command: "},
   };
   config.printerDevice = "LPT1";
   setText({"kept"});
@@ -904,13 +909,19 @@ TEST_F(PrintTest, AFailingPrintCommandIsReportedInItsOwnWords) {
     setenv("CORVANEL_PRINT", c.command, 1);
     try {
       printText();
-      EXPECT_STREQ(c.text, "") << "no error raised";
+      EXPECT_EQ(c.code, 0) << "no error raised";
     } catch (const ProgramError &e) {
-      EXPECT_EQ(e.code, 25);
-      EXPECT_EQ(errorTextFor(e.code), c.text);
+      EXPECT_EQ(e.code, c.code);
+      std::string text = errorTextFor(e.code);
+      if (e.code == 68)
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+      else
+        EXPECT_EQ(text, c.text);
     }
     windows = WindowStack();
   }
+  lastFileName = "C:\\GONE\\X.TXT";
+  EXPECT_EQ(errorTextFor(68), "C:\\GONE\\X.TXT: Device not available");
   unsetenv("CORVANEL_PRINT");
 }
 
