@@ -48,7 +48,8 @@ void hostWaitTerminalKey(int tty) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(tty, TCSANOW, &raw);
   char buffer[64];
-  while (read(tty, buffer, 1) < 0 && errno == EINTR) {
+  // An end request (SIGTERM: nobody may be at the terminal) ends it too.
+  while (hostEndRequested() == EndRequest::None && read(tty, buffer, 1) < 0 && errno == EINTR) {
   }
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 1; // what follows within 0.1 s belongs to the same key

@@ -22,7 +22,8 @@ std::string hostCommandInterpreter();
 int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
                    const std::function<std::string(int status)> &pauseFor);
 // Blocks until a key or a mouse click arrives on the terminal tty (the
-// terminal reports clicks meanwhile), and swallows the rest of its bytes.
+// terminal reports clicks meanwhile), or until an end is requested, and
+// swallows the rest of its bytes.
 void hostWaitTerminalKey(int tty);
 // The text quoted for the shell as one word, whatever it holds.
 std::string hostShellQuote(const std::string &text);
