@@ -17,6 +17,7 @@
 #include "frame/wiring.h"
 #include "link/transfer.h"
 #include "mailstore/mailproc.h"
+#include "mailstore/outcome.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/error.h"
@@ -181,6 +182,12 @@ void startupTransfer() {
     runTransfer();
   else if (config.newestFileTime > 0)
     processReceivedMail();
+  // /B or /O with neither a modem port nor a gateway directory reaches no
+  // network: it says so and ends as a failed modem check, not as done.
+  if (config.comPort == 0 && runFlags.batchMode && !paths.gatewayMode) {
+    transferOutcome.modemProblem = msg(95);
+    showError(msg(95));
+  }
 }
 
 void setWorkFiles(const std::string &tzr) {

@@ -19,7 +19,9 @@ void startProgram(const std::vector<std::string> &args);
 // The main-loop entry: ends in batch mode, otherwise redraws and runs the key loop.
 [[noreturn]] void mainLoopEntry();
 // The start-up transfer step: a transfer run with a modem port; without one,
-// the received gateway mail once gateway files have been seen.
+// the received gateway mail once gateway files have been seen. An unattended
+// run with neither a port nor a gateway directory reports message 95 as its
+// modem problem.
 void startupTransfer();
 
 // True when the tail's options hold /B or /O (main reads it before start-up

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int swapFileNumber = 3;
+// The last 8 digits of an address name the station's modem; an id-file
+// entry with fewer (a word of the user's, the front of a cut address) names
+// no station and lists nobody.
+constexpr size_t identityDigits = 8;
 
 // Appends the lines, each ended by CR LF, to a text file (created if needed):
 // all of them or, on a full disk, none.
@@ -67,7 +71,7 @@ bool senderListed(const std::string &sender) {
       size_t comma = line.find(',', start);
       if (comma == std::string::npos) comma = line.size();
       std::string entry = hexDigitsOnly(line.substr(start, comma - start));
-      listed = !entry.empty() && address.size() >= entry.size() &&
+      listed = entry.size() >= identityDigits && address.size() >= entry.size() &&
                address.compare(address.size() - entry.size(), entry.size(), entry) == 0;
       start = comma + 1;
     }

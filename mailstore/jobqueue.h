@@ -16,7 +16,8 @@ void appendLogEntry(const std::string &from, const std::string &to, const std::s
 // so it can neither end the line nor add a field.
 std::string lineField(const std::string &text);
 // True when the id file exists and the sender's address ends with one of its
-// entries (each reduced to its hex digits; an entry without one lists nobody).
+// entries (each reduced to its hex digits; an entry of fewer than 8, the
+// modem's identity, lists nobody).
 bool senderListed(const std::string &sender);
 // Moves the text lines to the swap file when free string memory is short.
 void swapOutText();

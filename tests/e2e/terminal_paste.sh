@@ -28,12 +28,13 @@ e2e_cpu_idle paste 1
 ticks=$(($(e2e_cpu_ticks "$pid") - ticks))
 e2e_wait_for paste "paste paste paste"
 
-# About 0.7 s of processor time here; 5.5 s when each key was compared with
-# the whole text for its undo step.
-((ticks < 250)) || e2e_fail "the paste took $ticks CPU ticks"
-
+# About 0.6 s of processor time here; 5.5-8.4 s when each key was compared
+# with the whole text for its undo step. A sanitizer build runs about ten
+# times slower, and its memory is mostly the sanitizer's own.
+sanitized=${CORVANEL_SANITIZED:-0}
+((ticks < (sanitized ? 2500 : 250))) || e2e_fail "the paste took $ticks CPU ticks"
 peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
-((peak < 30000)) || e2e_fail "the paste took $peak kB of memory"
+((sanitized || peak < 30000)) || e2e_fail "the paste took $peak kB of memory"
 e2e_keys paste M-q
 e2e_wait_for paste "$(e2e_msg 19)"
 e2e_keys paste Escape

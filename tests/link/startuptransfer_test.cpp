@@ -3,6 +3,7 @@
 // without either. A damaged mailbox file shows whether the mail was processed
 // (batch mode deletes it without asking).
 #include "frame/startup.h"
+#include "mailstore/outcome.h"
 #include "tests/link/linkfix.h"
 #include "tests/support/files.h"
 #include "ui/dirsvc.h"
@@ -45,6 +46,34 @@ TEST_F(StartupTransferTest, RunsWhatThePortAndTheGatewayStateAskFor) {
     windows = WindowStack();
   }
   if (fileExists("C:\\0000DEAD.MMR")) dosDelete("C:\\0000DEAD.MMR");
+}
+
+// /B and /O with no modem port and no gateway directory (a fresh home whose
+// port was never chosen) can reach no network: the run says so and counts
+// as a failed modem check, so that cron mail and a service see it.
+TEST_F(StartupTransferTest, AnUnattendedRunWithoutPortOrGatewaySaysSo) {
+  struct Case {
+    int comPort;
+    bool gateway, batch;
+    int32_t newestFileTime;
+    std::string problem;
+  } cases[] = {
+      {0, false, true, 0, msg(95)}, {0, false, true, 0x21A35C2E, msg(95)},
+      {0, true, true, 0, ""},       {0, true, true, 0x21A35C2E, ""},
+      {0, false, false, 0, ""},     {3, false, true, 0, msg(2)}, // the port's own check: CTS is off
+  };
+  for (const Case &c : cases) {
+    config.comPort = uint8_t(c.comPort);
+    config.newestFileTime = c.newestFileTime;
+    paths.gatewayMode = c.gateway;
+    runFlags.batchMode = c.batch;
+    transferOutcome = TransferOutcome{};
+    startupTransfer();
+    EXPECT_EQ(transferOutcome.modemProblem, c.problem)
+        << c.comPort << " " << c.gateway << " " << c.batch << " " << c.newestFileTime;
+    windows = WindowStack();
+  }
+  paths.gatewayMode = false;
 }
 
 } // namespace

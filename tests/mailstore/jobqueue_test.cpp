@@ -42,6 +42,24 @@ TEST_F(JobQueueTest, SenderIsListedWhenItsAddressEndsWithAnEntry) {
   }
 }
 
+TEST_F(JobQueueTest, AnEntryShorterThanAModemIdentityListsNobody) {
+  // Words a user writes into the id file keep a few hex letters each; a cut
+  // file keeps the front of an address. Such an entry names no station, and
+  // as the end of an address it would list a sixteenth or more of them all.
+  struct Case {
+    const char *ids, *sender;
+  };
+  for (Case c :
+       {Case{"# my stations\r\n12AB34CD\r\n", "0A0B0C1234567A"},
+        Case{"Erika, 12AB34CD", "0A0B0C123456EA"}, Case{"Dad,0D0E0F56CD78EF", "0A0B0C12AB3DAD"},
+        Case{"nobody here", "0A0B0C1234BDEE"}, Case{"12AB34CD\r\n0D0E0F5", "0A0B0C10D0E0F5"}}) {
+    writeDosFile(paths.idsFile, c.ids);
+    EXPECT_FALSE(senderListed(c.sender)) << c.ids;
+  }
+  writeDosFile(paths.idsFile, "# my stations\r\n12AB34CD\r\n");
+  EXPECT_TRUE(senderListed("0A0B0C12AB34CD")) << "an identity of 8 digits";
+}
+
 TEST_F(JobQueueTest, EntryWithoutHexDigitsListsNobody) {
   writeDosFile(paths.idsFile, "nothing,zzz\r\n");
   EXPECT_FALSE(senderListed("0A0B0C12AB34CD"));

@@ -1,9 +1,11 @@
 // The simulator's gateway station on a directory of the test's home: the
 // packets it frames, the job file it sends from, and the mailbox files and
 // written-out files it leaves, read back with Corvanel's own mailbox reader.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "frame/paths.h"
 #include "link/incoming.h"
@@ -182,6 +184,62 @@ TEST_F(GatewayTest, MailboxFilesAreCorvanelsOwn) {
   std::string logged = readHost(dir / "VEXA.LOG");
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;
   EXPECT_NE(logged.find("," + B + "," + G + ",R\r\n"), std::string::npos) << logged;
+}
+
+// Runs f while no file may grow past `room` bytes, as on a full disk.
+template <typename F> void withFullDisk(size_t room, F f) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = room;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  f();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+}
+
+// A full directory while mail comes in: a message waiting in the mailbox
+// stays whole, and no part of a file is left where Corvanel would list it
+// as new; once there is room it goes.
+TEST_F(GatewayTest, AFullDirectoryKeepsTheMailThatWaits) {
+  fs::create_directories(dir / "NEWS.TXT"); // its place is taken: it waits
+  std::string content(1200, 'n');
+  receive(B, G, "NEWS.TXT", content);
+  fs::remove(dir / "NEWS.TXT");
+  withFullDisk(1000, [&] { receive(B, G, "MORE.TXT", "more"); });
+  EXPECT_FALSE(fs::exists(dir / "NEWS.TXT")) << "a part of NEWS.TXT was left";
+  std::string box = readHost(dir / gatewayMailboxName(B));
+  EXPECT_NE(box.find(content), std::string::npos) << box.size() << " bytes left in the mailbox";
+
+  receive(B, G, "LAST.TXT", "last");
+  EXPECT_EQ(readHost(dir / "NEWS.TXT"), content);
+  EXPECT_EQ(readHost(dir / "LAST.TXT"), "last");
+  EXPECT_FALSE(fs::exists(dir / gatewayMailboxName(B)));
+  for (const auto &e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "left: " << e.path();
+}
+
+// A packet that the full directory keeps out of its message leaves a hole:
+// the message is skipped, not written out without the piece, also when the
+// room is back for its last packet.
+TEST_F(GatewayTest, APacketTheFullDirectoryDropsCutsItsMessage) {
+  std::vector<std::string> packets =
+      gatewayPackets(B, G, "BIG.TXT", std::string(1200, 'b'), timeField);
+  ASSERT_EQ(packets.size(), 3u);
+  auto deliver = [&](const std::string &bytes) {
+    PacketReader r;
+    for (unsigned char c : bytes)
+      if (readPacketByte(r, c, now)) gatewayReceive(net, gateway(), r.packet);
+  };
+  deliver(packets[0]);
+  withFullDisk(700, [&] { deliver(packets[1]); }); // the first one fits
+  deliver(packets[2]);
+  EXPECT_FALSE(fs::exists(dir / "BIG.TXT")) << readHost(dir / "BIG.TXT").size() << " bytes";
+  receive(B, G, "NEXT.TXT", "next");
+  EXPECT_FALSE(fs::exists(dir / "BIG.TXT")) << readHost(dir / "BIG.TXT").size() << " bytes";
+  EXPECT_EQ(readHost(dir / "NEXT.TXT"), "next");
+  EXPECT_FALSE(fs::exists(dir / gatewayMailboxName(B)));
 }
 
 TEST_F(GatewayTest, WhereReceivedFilesGo) {

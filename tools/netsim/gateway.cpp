@@ -17,6 +17,7 @@ constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, CR = 0x0D, DLE = 0x10;
 constexpr size_t longestPacket = 490;
 constexpr size_t shortestRecord = 20; // shorter: the mailbox file is damaged
 constexpr size_t headerScan = 60;     // the header line's CR lies within these bytes
+constexpr char cutMark = '-';         // over a record's first data byte: a packet of it was lost
 const std::string denyName = "TZR_DENY.$$$";
 const std::string badNameChars = " *+,/;<=>?|\":\\";
 
@@ -50,6 +51,23 @@ std::string cleanField(const std::string &text) {
 std::string readFile(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Writes the bytes as the whole new content of path: a hidden file beside it
+// takes them first and then replaces it, so that a full disk leaves the old
+// file as it was and no part of a new one. False when they could not go.
+bool writeWhole(const fs::path &path, const std::string &bytes) {
+  fs::path part = path.parent_path() / ("." + path.filename().string() + ".part");
+  bool written = false;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    written = bool(out << bytes) && out.flush();
+  }
+  std::error_code ec;
+  if (written) fs::rename(part, path, ec);
+  if (written && !ec) return true;
+  fs::remove(part, ec);
+  return false;
 }
 
 // The entry of dir whose name equals name in any case, or an empty path.
@@ -244,9 +262,11 @@ bool writeOutMessages(Network &net, const Station &gw, std::string &box) {
     }
     std::string data = box.substr(at + 4, length);
     size_t cr = data.substr(0, headerScan).find(CR);
-    if (data[0] != '\0' && cr == std::string::npos)
+    if (data[0] == cutMark)
+      say(net, gw, "a message that lost a packet: skipped");
+    else if (data[0] != '\0' && cr == std::string::npos)
       say(net, gw, "a message without header: skipped");
-    if (data[0] != '\0' && cr != std::string::npos) {
+    if (data[0] != '\0' && data[0] != cutMark && cr != std::string::npos) {
       std::array<std::string, 5> fields;
       std::string head = data.substr(0, cr);
       for (size_t i = 0, start = 0; i < fields.size(); i++) {
@@ -258,9 +278,7 @@ bool writeOutMessages(Network &net, const Station &gw, std::string &box) {
       if (target.empty()) {
         say(net, gw, "a message from " + fields[0] + " names no file: skipped");
       } else {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << data.substr(cr + 1);
-        if (!out.flush()) {
+        if (!writeWhole(target, data.substr(cr + 1))) {
           say(net, gw, "cannot write " + target.string() + ": the message stays");
           return false;
         }
@@ -271,6 +289,19 @@ bool writeOutMessages(Network &net, const Station &gw, std::string &box) {
     at += 4 + length;
   }
   return true;
+}
+
+// Marks the open record of the mailbox file as cut, in place (one byte, so
+// that a full disk cannot stop it): a packet of its message was lost.
+void cutOpenRecord(const fs::path &path) {
+  std::string box = readFile(path);
+  for (size_t at = 0; at + 4 < box.size(); at += 4 + lengthAt(box, at)) {
+    if (lengthAt(box, at) != 0) continue;
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(std::streamoff(at + 4));
+    f.put(cutMark);
+    return;
+  }
 }
 
 } // namespace
@@ -339,5 +370,7 @@ void gatewayReceive(Network &net, Station &gw, const Packet &p) {
       return;
     }
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << box;
+  if (writeWhole(path, box)) return;
+  say(net, gw, "cannot file a packet from " + p.sender + " in " + path.string() + ": dropped");
+  cutOpenRecord(path);
 }
