@@ -31,13 +31,19 @@ std::string terminalOutput(int master, int ms) {
   return out;
 }
 
-TEST(ProgramWait, AClickEndsItLikeAKey) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
+// A pseudo-terminal: the terminal's side (master) and the program's (tty).
+void openPty(int &master, int &tty) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
-  int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+  tty = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(tty, 0);
+}
+
+TEST(ProgramWait, AClickEndsItLikeAKey) {
+  int master = -1, tty = -1;
+  ASSERT_NO_FATAL_FAILURE(openPty(master, tty));
   auto wait = std::async(std::launch::async, [tty] { hostWaitTerminalKey(tty); });
   // The terminal is asked to report clicks while the wait lasts.
   std::string before = terminalOutput(master, 2000);
@@ -64,12 +70,8 @@ TEST(ProgramWait, AClickEndsItLikeAKey) {
 // SIGTERM while the wait lasts (nobody at the terminal) ends it: the program
 // is asked to end and must not wait for a key that never comes.
 TEST(ProgramWait, AnEndRequestEndsIt) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(tty, 0);
+  int master = -1, tty = -1;
+  ASSERT_NO_FATAL_FAILURE(openPty(master, tty));
   hostCatchEndSignals();
   std::promise<void> ended;
   std::future<void> done = ended.get_future();
