@@ -49,7 +49,7 @@ void printLine(const std::string &line) {
 
 void closePrinter() {
   printerControl(config.formFeedAfterPrint ? "\f" : "\r\n");
-  printerClose();
+  printerClose(stopKeyPolled);
   closeWindow();
 }
 

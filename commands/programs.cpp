@@ -138,12 +138,24 @@ void runProgram(const ProgramEntry &entry) {
   std::string command = expandPlaceholders(entry.command);
   bool wait = !command.empty() && command[0] == '?';
   if (wait) command.erase(0, 1);
+  // A command meant for another directory must not run in this one.
+  std::string saved = currentDirectory();
+  if (!entry.directory.empty() && !changeDirectory(entry.directory)) {
+    changeDirectory(saved);
+    showError(entry.directory + msg(129));
+    return;
+  }
   setColour(7, 0);
   clearScreen();
-  std::string saved = currentDirectory();
-  if (!entry.directory.empty()) changeDirectory(entry.directory);
   std::string hostDir = dosHostPath(currentDirectory());
-  hostRunCommand(command, hostDir, command.empty() ? msg(94) : "", wait ? msg(91) : "");
+  // A failed program's own message stays readable above its exit status; the
+  // user of an interactive interpreter has seen it all.
+  bool interactive = command.empty();
+  auto pauseFor = [&](int status) -> std::string {
+    if (status != 0 && !interactive) return msg(176) + std::to_string(status) + msg(91);
+    return wait ? msg(91) : "";
+  };
+  hostRunCommand(command, hostDir, interactive ? msg(94) : "", pauseFor);
   changeDirectory(saved);
   initMouse();
   setScreenLines(25);

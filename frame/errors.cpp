@@ -9,11 +9,13 @@
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
 #include "platform/input.h"
+#include "platform/printer.h"
 #include "platform/video.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/input.h"
 #include "ui/screen.h"
+#include "ui/strutil.h"
 
 namespace {
 const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
@@ -21,6 +23,15 @@ const std::string missingMessageFile = "Message file missing (TZR-?.MSG)";
 // The text behind the name of the file or device it concerns, when one is known.
 std::string naming(const std::string &text) {
   return lastFileName.empty() ? text : lastFileName + ": " + text;
+}
+
+// Why a print command failed in its own words, when it gave some (lp: "No
+// default destination", the shell: "lp: not found"), else `text`.
+std::string printerTrouble(const std::string &text) {
+  std::string said = printerTakeCommandMessage();
+  if (said.empty()) return text;
+  utf8ToIbm(said);
+  return said;
 }
 } // namespace
 
@@ -32,13 +43,13 @@ std::string errorTextFor(int code) {
   case 14: return msg(79);
   case 24:
   case 25:
-  case 27: return naming(msg(80));
+  case 27: return naming(printerTrouble(msg(80)));
   case 53: return msg(50) + lastFileName + msg(81);
   case 61: return msg(82);
   case 62: return msg(84);
   case 64: return msg(85) + lastFileName + msg(86);
   case 67: return msg(83);
-  case 68:
+  case 68: return naming(printerTrouble(msg(87)));
   case 75:
   case 76: return naming(msg(87));
   case 70: return naming(msg(88));

@@ -5,7 +5,8 @@
 // Builds the error box for the code and cleans up (see errors.cpp). Returns
 // true when the program goes on at the main-loop entry.
 bool onRuntimeError(int code);
-// The text of the error box for a code, message 91 not yet appended.
+// The text of the error box for a code, message 91 not yet appended. A
+// failed print command's own words are used once (they belong to that error).
 std::string errorTextFor(int code);
 // terminate() throws ProgramEnd, which main() turns into the exit (code 0)
 // after the terminal is restored; tests catch it.

@@ -5,6 +5,7 @@
 #include "platform/printer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,17 +14,33 @@
 
 #include "platform/dosfs.h"
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/video.h"
 
 extern char **environ;
 
 namespace {
 
+constexpr int stoppedByUser = -2; // the print command was ended by a stop key
+
 struct PrinterState {
   FILE *spool = nullptr; // printer port: the printout collected so far
   int handle = 0;        // file device: its DOS handle
 };
 PrinterState printer;
+std::string commandMessage; // see printerTakeCommandMessage
+
+// The first line of the file that is not blank, without the blanks around it.
+std::string firstLineSaid(FILE *said) {
+  char line[256];
+  std::rewind(said);
+  while (std::fgets(line, sizeof line, said)) {
+    std::string text = line;
+    size_t from = text.find_first_not_of(" \t\r\n"), to = text.find_last_not_of(" \t\r\n");
+    if (from != std::string::npos) return text.substr(from, to - from + 1);
+  }
+  return "";
+}
 
 // Drops a printout that an error left open (its file was closed by the error
 // handler's dosCloseAll, so only the spool is ours to close).
@@ -32,27 +49,47 @@ void dropPrintout() {
   printer = PrinterState();
 }
 
-// Runs the print command with the spool on its standard input and its output
-// thrown away (it must not write over the screen). Returns the exit status,
-// or -1 when the shell could not be started.
-int runPrintCommand(FILE *spool) {
+// Waits for the print command, its own process group, looking at the input
+// every 50 ms; a stop asked for kills the group. The exit status, or -1.
+int waitForPrintCommand(pid_t pid, bool (*stopAsked)()) {
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (stopAsked()) {
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return stoppedByUser;
+    }
+    hostWait(50, false);
+  }
+}
+
+// Runs the print command with the spool on its standard input, its output
+// thrown away (it must not write over the screen) and its error output into
+// `said`. Returns the exit status, -1 when the shell could not be started,
+// stoppedByUser after a stop.
+int runPrintCommand(FILE *spool, FILE *said, bool (*stopAsked)()) {
   const char *command = std::getenv("CORVANEL_PRINT");
   if (!command || !*command) command = "lp";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fileno(spool), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fileno(said), 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(command),
                   nullptr};
   pid_t pid;
-  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  posix_spawnattr_destroy(&attributes);
+  return rc != 0 ? -1 : waitForPrintCommand(pid, stopAsked);
 }
 
 } // namespace
@@ -68,6 +105,7 @@ bool printerIsPort(const std::string &device) {
 
 void printerOpen(const std::string &device) {
   dropPrintout();
+  commandMessage.clear();
   if (!printerIsPort(device)) {
     printer.handle = dosOpen(device, DosMode::Write);
     return;
@@ -97,7 +135,7 @@ void printerControl(const std::string &bytes) {
   }
 }
 
-void printerClose() {
+void printerClose(bool (*stopAsked)()) {
   if (printer.handle) {
     int handle = printer.handle;
     printer.handle = 0;
@@ -105,13 +143,24 @@ void printerClose() {
     return;
   }
   if (!printer.spool) return;
-  FILE *spool = printer.spool;
+  FILE *spool = printer.spool, *said = std::tmpfile();
   printer.spool = nullptr;
   int status = -1;
-  if (std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0)
-    status = runPrintCommand(spool);
+  if (said && std::fflush(spool) == 0 && std::fseek(spool, 0, SEEK_SET) == 0)
+    status = runPrintCommand(spool, said, stopAsked);
   std::fclose(spool);
+  if (said) {
+    if (status != 0 && status != stoppedByUser) commandMessage = firstLineSaid(said);
+    std::fclose(said);
+  }
+  if (status == stoppedByUser) return;
   // The shell says 126 and 127 for a command it cannot run or find.
   if (status < 0 || status == 126 || status == 127) raiseError(68);
   if (status != 0) raiseError(25);
+}
+
+std::string printerTakeCommandMessage() {
+  std::string said;
+  said.swap(commandMessage);
+  return said;
 }

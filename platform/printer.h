@@ -7,7 +7,8 @@
 // ends, form feed) and the tabs of the text as they are. Any other name is a
 // file in the DOS view that receives the code page 437 bytes unchanged.
 // Failures throw ProgramError: 68 when the print command cannot be started,
-// 25 when it fails, the DOS view's codes for a file.
+// 25 when it fails (printerTakeCommandMessage then tells what it said), the
+// DOS view's codes for a file.
 #include <string>
 
 // True for LPT1-LPT3 and PRN.
@@ -18,5 +19,11 @@ void printerOpen(const std::string &device);
 void printerWrite(const std::string &text);
 // The printout's own control bytes (CR, LF, form feed), never converted.
 void printerControl(const std::string &bytes);
-// Ends the printout: closes the file, or runs the print command and waits for it.
-void printerClose();
+// Ends the printout: closes the file, or runs the print command and waits for
+// it, asking `stopAsked` meanwhile: when that says yes, the command (and what
+// it started) is killed and the printout dropped without an error.
+void printerClose(bool (*stopAsked)());
+// The first line that the print command wrote to its error output when it
+// failed (UTF-8, blanks around it removed), once: it is forgotten then, and at
+// the next printout. Empty when it said nothing or did not fail.
+std::string printerTakeCommandMessage();

@@ -3,6 +3,7 @@
 // so that they reach the program and not the client.
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -47,7 +48,8 @@ void hostWaitTerminalKey(int tty) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(tty, TCSANOW, &raw);
   char buffer[64];
-  while (read(tty, buffer, 1) < 0 && errno == EINTR) {
+  // An end request (SIGTERM: nobody may be at the terminal) ends it too.
+  while (hostEndRequested() == EndRequest::None && read(tty, buffer, 1) < 0 && errno == EINTR) {
   }
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 1; // what follows within 0.1 s belongs to the same key
@@ -89,7 +91,8 @@ void giveTerminal(int tty, pid_t pgrp) {
 // terminal the child runs as the foreground process group, so that Ctrl+C,
 // Ctrl+\ and the job control of a shell concern it alone; the terminal is
 // taken back afterwards, whatever the child left behind. A child that stops
-// is continued: nobody else could.
+// is continued: nobody else could. When Corvanel is asked to end meanwhile,
+// the child gets SIGHUP (which ends an interactive shell too).
 int runChild(const std::string &command, const std::string &hostDir, int tty) {
   struct sigaction ignore = {}, oldInt, oldQuit;
   ignore.sa_handler = SIG_IGN;
@@ -116,11 +119,18 @@ int runChild(const std::string &command, const std::string &hostDir, int tty) {
       setpgid(pid, pid);
       giveTerminal(tty, pid);
     }
+    pid_t target = tty >= 0 ? -pid : pid;
+    bool endPassedOn = false;
     for (;;) {
+      if (!endPassedOn && hostEndRequested() != EndRequest::None) {
+        endPassedOn = true;
+        kill(target, SIGHUP);
+        kill(target, SIGCONT);
+      }
       pid_t done = waitpid(pid, &status, WUNTRACED);
       if (done < 0 && errno == EINTR) continue;
       if (done == pid && WIFSTOPPED(status)) {
-        kill(tty >= 0 ? -pid : pid, SIGCONT);
+        kill(target, SIGCONT);
         continue;
       }
       break;
@@ -145,7 +155,7 @@ std::string hostCommandInterpreter() {
 }
 
 int hostRunCommand(const std::string &command, const std::string &hostDir, const std::string &note,
-                   const std::string &pauseText) {
+                   const std::function<std::string(int status)> &pauseFor) {
   bool headless = videoHeadless();
   int tty = headless ? -1 : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   videoSuspend();
@@ -153,12 +163,16 @@ int hostRunCommand(const std::string &command, const std::string &hostDir, const
   if (tty >= 0)
     writeString(tty, "\x1b[0m\x1b[H\x1b[2J" + (note.empty() ? "" : noteOnTerminal(note) + "\r\n"));
   int status = runChild(command, hostDir, tty);
-  if (status >= 0 && !pauseText.empty()) {
+  // Nobody waits for a key once Corvanel is asked to end.
+  bool ending = hostEndRequested() != EndRequest::None;
+  std::string pauseText = status >= 0 && !ending ? pauseFor(status) : "";
+  if (!pauseText.empty()) {
+    int col0 = std::max(0, 79 - int(pauseText.size()));
     if (headless) {
-      writeHeadless(pauseText, videoLines() - 1, 69);
+      writeHeadless(pauseText, videoLines() - 1, col0);
       waitHeadlessKey();
     } else if (tty >= 0) {
-      writeString(tty, "\x1b[999;70H" + noteOnTerminal(pauseText));
+      writeString(tty, "\x1b[999;" + std::to_string(col0 + 1) + "H" + noteOnTerminal(pauseText));
       hostWaitTerminalKey(tty);
     }
   }

@@ -458,7 +458,10 @@ void termRender(TermOutput &o, std::string &out, const VideoCell *cells, VideoCe
                 int cursorCol, bool cursorShown) {
   std::vector<uint8_t> unknown(size_t(lines), full ? 1 : 0);
   if (full) {
-    if (o.regionTop >= 0) out += o.caps.ansi ? "\x1b[r" : withParams(o.caps.csr, 0, lines - 1);
+    // The whole screen as the region: the one in force may be another
+    // program's, left behind when it was killed. Only ANSI terminals get
+    // regions from here (scrolls needs ansi).
+    if (o.caps.ansi) out += "\x1b[r";
     out += o.caps.sgr0 + o.caps.clear;
     o.regionTop = o.regionBottom = -1;
     o.attr = -1;

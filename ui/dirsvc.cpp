@@ -42,12 +42,13 @@ std::string currentDirectory() {
   return std::string(1, drive) + ":" + dosCurrentDir(drive);
 }
 
-void changeDirectory(const std::string &path) {
+bool changeDirectory(const std::string &path) {
+  bool driveSet = true;
   if (path.size() >= 2 && path[1] == ':') {
     int drive = (uint8_t(path[0]) - 1) & 31; // "A" and "a" are both drive 0
-    if (drive < 26) dosSetDrive(char('A' + drive));
+    driveSet = drive < 26 && dosSetDrive(char('A' + drive));
   }
-  dosChangeDir(path);
+  return dosChangeDir(path) && driveSet;
 }
 
 bool fileExists(const std::string &name) {

@@ -31,8 +31,9 @@ void restoreSearch(const SavedSearch &saved);
 std::string programDirectory();
 // "X:\DIR" of the current drive.
 std::string currentDirectory();
-// Selects the drive of "X:..." first, then the directory; errors are ignored.
-void changeDirectory(const std::string &path);
+// Selects the drive of "X:..." first, then the directory. False when the
+// drive or the directory cannot be entered (what could be selected stays so).
+bool changeDirectory(const std::string &path);
 
 // Existence tests: a normal file, and a directory. They use a search of their
 // own, so SearchRecord and a running search stay as they are.

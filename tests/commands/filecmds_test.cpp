@@ -3,6 +3,7 @@
 // printouts, each in a directory of its own in the test's home (drive C:).
 #include "tests/commands/filefix.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "commands/filecmds.h"
@@ -875,6 +876,70 @@ TEST_F(PrintTest, AFailingPrintCommandIsADeviceError) {
     EXPECT_EQ(textLines(), std::vector<std::string>{"kept"});
     windows = WindowStack();
   }
+  unsetenv("CORVANEL_PRINT");
+}
+
+// The print command's own word for why it failed (lp's "No default
+// destination", "not accepting jobs", "does not exist"; the shell's "not
+// found" for a missing lp) names the cause in place of the general texts: its
+// first line, in the PC set; a command that says nothing keeps message 80, and
+// a later error, printing or not, is not given an old reason.
+TEST_F(PrintTest, AFailingPrintCommandIsReportedInItsOwnWords) {
+  messages.texts[80] = "Printer not ready";
+  messages.texts[87] = "Device not available";
+  struct Case {
+    const char *command;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"echo 'lp: Error - No default destination.' >&2; exit 1", 25,
+       "LPT1: lp: Error - No default destination."},
+      {"printf '\\n  lp: Ziel \\303\\244 nimmt nichts an\\r\\nmore\\n' >&2; exit 1", 25,
+       "LPT1: lp: Ziel \x84 nimmt nichts an"},
+      {"exit 1", 25, "LPT1: Printer not ready"},
+      {"echo 'a reason' >&2; exit 0", 0, ""},
+      {"exit 2", 25, "LPT1: Printer not ready"},
+      {"corvanel-no-such-print-command", 68, "corvanel-no-such-print-command: "},
+  };
+  config.printerDevice = "LPT1";
+  setText({"kept"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    setenv("CORVANEL_PRINT", c.command, 1);
+    try {
+      printText();
+      EXPECT_EQ(c.code, 0) << "no error raised";
+    } catch (const ProgramError &e) {
+      EXPECT_EQ(e.code, c.code);
+      std::string text = errorTextFor(e.code);
+      if (e.code == 68)
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+      else
+        EXPECT_EQ(text, c.text);
+    }
+    windows = WindowStack();
+  }
+  lastFileName = "C:\\GONE\\X.TXT";
+  EXPECT_EQ(errorTextFor(68), "C:\\GONE\\X.TXT: Device not available");
+  unsetenv("CORVANEL_PRINT");
+}
+
+// A print command that hangs (a print server that does not answer) must not
+// hang the program: Esc, as the notice says, ends it; nothing is reported.
+TEST_F(PrintTest, EscEndsAPrintCommandThatHangs) {
+  std::string out = dosHostPath(dir + "LATE.OUT", true);
+  setenv("CORVANEL_PRINT", ("sleep 20; cat > '" + out + "'").c_str(), 1);
+  config.printerDevice = "LPT1";
+  setText({"text"});
+  keysLater = {Esc};
+  auto start = std::chrono::steady_clock::now();
+  printText();
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_TRUE(errorsShown.empty());
+  EXPECT_EQ(windows.currentLevel, -1) << "the notice is closed";
+  EXPECT_FALSE(fileExists(dir + "LATE.OUT"));
   unsetenv("CORVANEL_PRINT");
 }
 

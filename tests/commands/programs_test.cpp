@@ -2,6 +2,7 @@
 // real command interpreter in the test's home (C:).
 #include "commands/programs.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "tests/commands/cmdsfix.h"
 
@@ -236,13 +238,30 @@ TEST_F(ProgramsTest, RunsInTheEntrysDirectoryAndComesBack) {
   const Case cases[] = {
       {"the entry's directory", "C:\\WORK", "C:\\WORK\\HERE.TXT"},
       {"no directory: the current one", "", "C:\\HERE.TXT"},
-      {"a missing directory: the current one", "C:\\NOWHERE", "C:\\HERE.TXT"},
   };
   for (const Case &c : cases) {
     runProgram({c.directory, "pwd > HERE.TXT", "Where"});
     EXPECT_TRUE(fileExists(c.whereItRan)) << c.name;
     EXPECT_EQ(currentDirectory(), "C:\\") << c.name;
     dosDelete(c.whereItRan);
+  }
+}
+
+// A command meant for another folder (say "rm *.BAK") must not work on the
+// home instead: a directory that cannot be entered is named and nothing runs.
+TEST_F(ProgramsTest, AMissingDirectoryIsNamedAndNothingRuns) {
+  writeDosFile("C:\\PLAIN.TXT", "a file, not a directory");
+  for (const char *directory : {"C:\\NOWHERE", "C:\\PLAIN.TXT", "Q:\\UNMAPPED", "C:\\WORK\\NO"}) {
+    windows = WindowStack();
+    std::string screen = screenWhenWaiting([&] {
+      runProgram({directory, "pwd > HERE.TXT", "Where"});
+    });
+    EXPECT_NE(screen.find(directory + msg(129)), std::string::npos) << directory << "\n" << screen;
+    EXPECT_FALSE(fileExists("C:\\HERE.TXT")) << directory;
+    EXPECT_FALSE(fileExists("C:\\WORK\\HERE.TXT")) << directory;
+    EXPECT_EQ(currentDirectory(), "C:\\") << directory;
+    EXPECT_EQ(screenText(1, 1, int(messages.menuBarText.size())), messages.menuBarText)
+        << "the screen is not handed over";
   }
 }
 
@@ -267,6 +286,36 @@ TEST_F(ProgramsTest, QuestionMarkWaitsForAKey) {
   EXPECT_EQ(screenText(25, 70, int(msg(91).size())), msg(91));
 }
 
+// A program that fails leaves its screen with the exit status and a wait for
+// a key, so that its own error message (say the shell's "not found") can be
+// read; a wait asked for with "?" shows the status as well.
+TEST_F(ProgramsTest, AFailedProgramShowsItsExitStatus) {
+  struct Case {
+    const char *command;
+    std::string pause; // at the bottom right, ending in column 79
+  };
+  const Case cases[] = {
+      {"false", msg(176) + "1" + msg(91)},
+      {"no-such-program-here", msg(176) + "127" + msg(91)},
+      {"?exit 3", msg(176) + "3" + msg(91)},
+      {"kill -9 $$", msg(176) + "137" + msg(91)},
+      {"?true", msg(91)},
+  };
+  for (const Case &c : cases) {
+    screenWhenWaiting([&] { runProgram({"", c.command, "Run"}); });
+    int col = 80 - int(c.pause.size());
+    EXPECT_EQ(screenText(25, col, int(c.pause.size()) + 1), c.pause + " ") << c.command;
+  }
+  // Success without "?" returns at once, and so does an interactive
+  // interpreter whatever its user's last command gave.
+  const std::string fake = home() + "/exit5sh";
+  std::ofstream(fake) << "#!/bin/sh\nexit 5\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  runProgram({"", "true", "Nothing"});
+  setenv("COMSPEC", fake.c_str(), 1);
+  runProgram({"", "", "Shell"});
+}
+
 TEST_F(ProgramsTest, AnEmptyCommandStartsTheInterpreterAfterMessage94) {
   const std::string fake = home() + "/fakesh";
   std::ofstream(fake) << "#!/bin/sh\necho \"$#\" > \"" << home() << "/ARGS.TXT\"\n";
@@ -277,6 +326,17 @@ TEST_F(ProgramsTest, AnEmptyCommandStartsTheInterpreterAfterMessage94) {
   EXPECT_EQ(screenText(1, 1, int(msg(94).size())), msg(94));
   EXPECT_EQ(videoAttr(0, 0), 0x70);
   EXPECT_EQ(readDosFile("C:\\ARGS.TXT"), "0\n") << "started without arguments";
+}
+
+// Corvanel asked to end (SIGTERM, the terminal gone) while a program runs
+// asks the program to end too, instead of waiting for it without end.
+TEST_F(ProgramsTest, AnEndRequestEndsTheRunningProgram) {
+  hostCatchEndSignals();
+  auto start = std::chrono::steady_clock::now();
+  runProgram({"", "kill -TERM $PPID; sleep 20", "Long"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(hostEndRequested(), EndRequest::Stop);
+  headlessClearInput();
 }
 
 TEST_F(ProgramsTest, TooLittleMemoryStartsNothing) {

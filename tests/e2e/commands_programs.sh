@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Menu 6 from TZR.RUN: a listing of the text's directory with "?" in front,
-# an interactive shell left with exit (Ctrl+C in it does not end Corvanel),
-# and a file name received from another station that holds shell characters:
-# it reaches the program as one argument and runs nothing. Without TZR.RUN
+# an interactive shell left with exit (Ctrl+C in it does not end Corvanel), a
+# directory that is gone, a command that cannot be found, and a file name
+# received from another station that holds shell characters: it reaches the
+# program as one argument and runs nothing. Without TZR.RUN
 # the menu offers a starter file: No writes nothing, Yes writes it, and its
 # listing of the text's directory runs.
 set -euo pipefail
@@ -13,7 +14,8 @@ home="$E2E_TMP/home"
 mkdir -p "$home"
 printf 'Dear Anna,\r\nsee you.\r\n' >"$home/LETTER.TXT"
 printf 'payload\r\n' >"$home/\$(TOUCH).TXT"
-printf 'C:\\,?ls,Listing\r\n,,"Shell, for a while"\r\n,?wc -c %%1.%%2,Count\r\n' >"$home/TZR.RUN"
+printf 'C:\\,?ls,Listing\r\n,,"Shell, for a while"\r\nC:\\GONE,?ls,Gone\r\n,no-such-program-here,Broken\r\n,?wc -c %%1.%%2,Count\r\n' \
+  >"$home/TZR.RUN"
 
 # The menu in the pull-down of Programs; without TZR.RUN first the offer of a
 # starter file, declined.
@@ -51,6 +53,23 @@ e2e_keys p C-c
 e2e_type p "exit"
 e2e_keys p Enter
 e2e_wait_for p "Quit File Edit"
+e2e_wait_for p "see you."
+
+# A directory that is not there is named and nothing runs; a command that
+# cannot be found leaves the shell's message on the screen with the status.
+e2e_keys p M-p
+e2e_wait_for p "Shell, for a while"
+e2e_keys p Down Down Enter
+e2e_wait_for p 'C:\GONE - no such directory'
+e2e_keys p x
+e2e_wait_gone p "no such directory"
+e2e_keys p M-p
+e2e_wait_for p "Broken"
+e2e_keys p Down Down Down Enter
+e2e_wait_for p "The program ended with exit status 127 - any key"
+e2e_wait_for p "no-such-program-here: "
+[[ $(e2e_screen p) == *"not found"* ]] || { e2e_dump p; e2e_fail "the shell's message is gone"; }
+e2e_keys p x
 e2e_wait_for p "see you."
 
 # A received name with shell characters, loaded and counted: one argument.

@@ -1,14 +1,18 @@
 // The wait for a key after an external program, on a pseudo-terminal that
 // stands in for the user's terminal.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+#include "platform/input.h"
 #include "platform/process.h"
 
 namespace {
@@ -27,13 +31,19 @@ std::string terminalOutput(int master, int ms) {
   return out;
 }
 
-TEST(ProgramWait, AClickEndsItLikeAKey) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
+// A pseudo-terminal: the terminal's side (master) and the program's (tty).
+void openPty(int &master, int &tty) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
-  int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+  tty = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(tty, 0);
+}
+
+TEST(ProgramWait, AClickEndsItLikeAKey) {
+  int master = -1, tty = -1;
+  ASSERT_NO_FATAL_FAILURE(openPty(master, tty));
   auto wait = std::async(std::launch::async, [tty] { hostWaitTerminalKey(tty); });
   // The terminal is asked to report clicks while the wait lasts.
   std::string before = terminalOutput(master, 2000);
@@ -53,6 +63,32 @@ TEST(ProgramWait, AClickEndsItLikeAKey) {
   // The whole report was taken: nothing of it is left for the program.
   pollfd p = {tty, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);
+  close(tty);
+  close(master);
+}
+
+// SIGTERM while the wait lasts (nobody at the terminal) ends it: the program
+// is asked to end and must not wait for a key that never comes.
+TEST(ProgramWait, AnEndRequestEndsIt) {
+  int master = -1, tty = -1;
+  ASSERT_NO_FATAL_FAILURE(openPty(master, tty));
+  hostCatchEndSignals();
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  std::thread wait([&] {
+    hostWaitTerminalKey(tty);
+    ended.set_value();
+  });
+  terminalOutput(master, 2000); // the wait has begun: it asked for clicks
+  pthread_kill(wait.native_handle(), SIGTERM);
+  bool stopped = done.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  if (!stopped) { // free the waiting thread
+    ASSERT_EQ(write(master, "x", 1), 1);
+  }
+  wait.join();
+  EXPECT_TRUE(stopped) << "the wait went on after SIGTERM";
+  EXPECT_EQ(hostEndRequested(), EndRequest::Stop);
+  headlessClearInput();
   close(tty);
   close(master);
 }

@@ -339,3 +339,18 @@ TEST_F(TermOutputTest, ShortFormsForTypingAndScrolling) {
   EXPECT_LT(scrolled.size(), 80u + 100u) << scrolled;
   expectShown(down, 24, 0, "after the scroll");
 }
+
+// After the terminal was given back (to an external program, or to the shell
+// during a stop), the first screen must be right whatever was left behind: a
+// scroll region, colours, a hidden cursor.
+TEST_F(TermOutputTest, TheScreenAfterAnotherProgramIsWholeWhateverItLeft) {
+  std::vector<std::string> text = sampleLines(40, 7);
+  Screen s = editorScreen(text, 0, 2);
+  render(s, 3, 4, true);
+  std::string leave = termLeave(o);
+  out = "\x1b[3;10r\x1b[31;44m\x1b[?25l"; // what a killed full-screen program left
+  shown.clear();
+  render(s, 3, 4, true);
+  expectShown(s, 3, 4, "after the hand-over");
+  EXPECT_NE(leave.find("\x1b[r"), std::string::npos) << "the region is given back whole";
+}
