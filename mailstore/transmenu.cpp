@@ -204,19 +204,18 @@ namespace {
 // that its end, the byte count, is shown whole.
 std::string logViewLine(const std::string &line) {
   std::string shown = layoutFields(line, logColumn);
-  size_t dateEnd = line.find(','), timeEnd = line.find(',', dateEnd + 1);
-  if (shown.size() <= size_t(listWidthMost) || timeEnd == std::string::npos ||
-      dateEnd >= size_t(logColumn) || timeEnd - dateEnd > size_t(logColumn))
-    return shown;
-  size_t over = shown.size() - size_t(listWidthMost);
+  if (shown.size() <= size_t(listWidthMost)) return shown;
+  size_t over = shown.size() - size_t(listWidthMost), start = 0;
   std::string out;
-  for (size_t start = 0, end = dateEnd; start < timeEnd; start = end + 1, end = timeEnd) {
-    size_t spare = size_t(logColumn) - (end - start) - 1, taken = std::min(over, spare);
-    out += line.substr(start, end - start) +
-           std::string(size_t(logColumn) - (end - start) - taken, ' ');
+  for (int field = 0; field < 2; field++) { // the date, then the time
+    size_t end = line.find(',', start), length = end - start;
+    if (end == std::string::npos || length >= size_t(logColumn)) return shown;
+    size_t taken = std::min(over, size_t(logColumn) - length - 1);
+    out += line.substr(start, length) + std::string(size_t(logColumn) - length - taken, ' ');
     over -= taken;
+    start = end + 1;
   }
-  return out + layoutFields(line.substr(timeEnd + 1), logColumn);
+  return out + layoutFields(line.substr(start), logColumn);
 }
 
 } // namespace
