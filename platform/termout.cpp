@@ -287,6 +287,77 @@ void renderRow(TermOutput &o, std::string &out, int r, const VideoCell *now, Vid
   }
 }
 
+// The first column that differs, -1 when none does.
+int firstChange(const VideoCell *now, const VideoCell *was) {
+  for (int c = 0; c < screenColumns; c++)
+    if (!(now[c] == was[c])) return c;
+  return -1;
+}
+
+// How the cells of a row moved sideways from column `at` on (a character
+// typed or deleted in the middle of a line): n > 0, n cells came in at `at`
+// and the rest moved right; n < 0, -n cells went and the rest moved left.
+// The smallest move after which at most a few cells still differ (the
+// scroll bar's, a changed word), its first cell right; 0 when none does.
+int findShift(const VideoCell *now, const VideoCell *was, int at) {
+  const int most = 8, misses = 4;
+  auto fits = [&](int n) {
+    int bad = 0;
+    for (int c = at + std::max(n, 0), end = screenColumns + std::min(n, 0); c < end; c++)
+      if (!(now[c] == was[c - n]) && (c == at + std::max(n, 0) || ++bad > misses)) return false;
+    return true;
+  };
+  for (int n = 1; n <= most && at + n < screenColumns; n++) {
+    if (fits(n)) return n;
+    if (fits(-n)) return -n;
+  }
+  return 0;
+}
+
+// Moves the cells of row r from `at` on by n (see findShift) in the
+// terminal and in `was`, then draws what still differs. The cells the
+// terminal blanks are of no known colour: they are drawn too.
+void renderShifted(TermOutput &o, std::string &out, int r, int at, int n, const VideoCell *now,
+                   VideoCell *was, int lines, SavePoint *save) {
+  moveTo(o, out, r, at);
+  out += "\x1b[" + (std::abs(n) > 1 ? number(std::abs(n)) : "") + (n > 0 ? "@" : "P");
+  if (n > 0)
+    std::copy_backward(was + at, was + screenColumns - n, was + screenColumns);
+  else
+    std::copy(was + at - n, was + screenColumns, was + at);
+  for (int c = n > 0 ? at : screenColumns + n, k = 0; k < std::abs(n); c++, k++)
+    was[c] = {uint8_t(now[c].ch ^ 1), now[c].attr}; // a cell unlike the one to show
+  saveAtPoint(o, out, save);
+  renderRow(o, out, r, now, was, false, screenColumns, lines, save);
+}
+
+// One row of the update; its cells are moved sideways first when that is
+// shorter than drawing them where they now stand.
+void updateRow(TermOutput &o, std::string &out, int r, const VideoCell *now, VideoCell *was,
+               bool unknown, int width, int lines, SavePoint *save = nullptr) {
+  bool whole = width == screenColumns && o.columns == screenColumns;
+  int at = !unknown && whole && o.caps.shifts ? firstChange(now, was) : -1;
+  int n = at >= 0 ? findShift(now, was, at) : 0;
+  if (n == 0) return renderRow(o, out, r, now, was, unknown, width, lines, save);
+  VideoCell plainWas[screenColumns];
+  std::copy_n(was, screenColumns, plainWas);
+  SavePoint plainSave = save ? *save : SavePoint();
+  std::string plain;
+  int row = o.row, col = o.col, attr = o.attr;
+  renderRow(o, plain, r, now, plainWas, false, width, lines, save ? &plainSave : nullptr);
+  std::swap(row, o.row), std::swap(col, o.col), std::swap(attr, o.attr);
+  std::string shifted;
+  renderShifted(o, shifted, r, at, n, now, was, lines, save);
+  if (shifted.size() < plain.size()) {
+    out += shifted;
+    return;
+  }
+  out += plain;
+  o.row = row, o.col = col, o.attr = attr;
+  std::copy_n(plainWas, screenColumns, was);
+  if (save) *save = plainSave;
+}
+
 int cellsAlike(const VideoCell *a, const VideoCell *b) {
   int n = 0;
   for (int c = 0; c < screenColumns; c++) n += a[c] == b[c];
@@ -442,6 +513,8 @@ bool termReadCaps(const char *term, int fd, TermCaps &caps) {
                          "8";
   caps.scrolls = caps.ansi && withParams(caps.csr, 1, 22) == "\x1b[2;23r" &&
                  !capability("indn").empty() && !capability("rin").empty();
+  caps.shifts = caps.ansi && withParams(capability("ich"), 3) == "\x1b[3@" &&
+                withParams(capability("dch"), 3) == "\x1b[3P";
   bool autoWrap = tigetflag("am") > 0, late = tigetflag("xenl") > 0;
   caps.lastCellSafe = !autoWrap || late;
   caps.lateWrap = autoWrap && late;
@@ -507,12 +580,12 @@ void termRender(TermOutput &o, std::string &out, const VideoCell *cells, VideoCe
     }
   }
   if (save.row >= 0 && !save.saved)
-    renderRow(o, out, cursorLine, rowOf(cells, cursorLine),
+    updateRow(o, out, cursorLine, rowOf(cells, cursorLine),
               shown + size_t(cursorLine) * screenColumns, unknown[size_t(cursorLine)] == 1,
               widthOf(cursorLine), lines, &save);
   for (int r = 0; r < lines; r++)
     if (r != save.row && isDirty(r))
-      renderRow(o, out, r, rowOf(cells, r), shown + size_t(r) * screenColumns,
+      updateRow(o, out, r, rowOf(cells, r), shown + size_t(r) * screenColumns,
                 unknown[size_t(r)] == 1, widthOf(r), lines);
   if (save.saved) {
     out += o.caps.rc;

@@ -4,7 +4,8 @@
 // scroll region) and sends only the cells that changed, with the shortest
 // cursor moves, one combined colour sequence per change of attribute, a
 // scroll of the lines that moved, and the cursor saved and restored around
-// a distant change. Capabilities come from terminfo; terminals that speak
+// a distant change, and characters inserted or deleted in a row whose rest
+// moved sideways. Capabilities come from terminfo; terminals that speak
 // the ANSI forms get the short forms built here, others the terminfo strings
 // as they are.
 #include <cstdint>
@@ -17,6 +18,7 @@
 struct TermCaps {
   bool ansi = false;        // ANSI cursor, colour and scroll sequences
   bool scrolls = false;     // a scroll region and scrolling within it
+  bool shifts = false;      // ANSI insert and delete of characters in a row
   bool lastCellSafe = true; // the bottom right cell can be written without a scroll
   bool lateWrap = false;    // after the last column, the next character goes to the next row
   int colours = 0;          // 0 (monochrome), 8 or 16

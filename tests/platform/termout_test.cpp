@@ -83,6 +83,19 @@ private:
             src >= 0 && src <= to - from ? band[size_t(src * width + c)] : ModelCell{U'?', Look{}};
     }
   }
+  // Insert (n > 0) or delete characters at the cursor; the cells that come
+  // in are marked, so that a screen that keeps one is caught.
+  void shift(int n) {
+    ModelCell *line = &cells[size_t(row * width)];
+    int c = std::min(col, width - 1);
+    if (n > 0)
+      std::copy_backward(line + c, line + std::max(c, width - n), line + width);
+    else
+      std::copy(line + std::min(width, c - n), line + width, line + c);
+    for (int k = n > 0 ? c : std::max(c, width + n); k < (n > 0 ? std::min(width, c + n) : width);
+         k++)
+      line[k] = {U'?', Look{}};
+  }
   size_t escape(const std::string &s, size_t i) {
     if (s[i] == '7') {
       saved = {row, col}, savedLook = look;
@@ -124,6 +137,8 @@ private:
       top = arg(0, 1) - 1, bottom = arg(1, rows) - 1;
       row = col = 0;
       break;
+    case '@':
+    case 'P': shift(f == '@' ? arg(0, 1) : -arg(0, 1)); break;
     case 'S': scroll(top, bottom, arg(0, 1)); break;
     case 'T': scroll(top, bottom, -arg(0, 1)); break;
     case 'J':
@@ -259,7 +274,7 @@ TEST_F(TermOutputTest, EverySeriesOfChangesEndsAsTheCells) {
     render(s, row, col, true);
     expectShown(s, row, col, "first screen, width " + std::to_string(width));
     for (int step = 0; step < 400; step++) {
-      int kind = int(rng() % 6);
+      int kind = int(rng() % 7);
       if (kind == 0) { // scroll by a few lines, either way
         top = std::clamp(top + int(rng() % 7) - 3, 0, 270);
       } else if (kind == 1) { // a page
@@ -268,6 +283,9 @@ TEST_F(TermOutputTest, EverySeriesOfChangesEndsAsTheCells) {
         std::string &l = text[size_t(top + row - 1)];
         if (l.size() < 78) l.insert(std::min(l.size(), size_t(col)), 1, char('A' + rng() % 26));
         col = std::min(78, col + 1);
+      } else if (kind == 6) { // one or a few characters deleted in the line
+        std::string &l = text[size_t(top + row - 1)];
+        if (size_t(col) < l.size()) l.erase(size_t(col), 1 + rng() % 3);
       } else if (kind == 3) { // the cursor moves
         row = 1 + int(rng() % 24), col = int(rng() % 79);
       } else if (kind == 4) { // a line deleted: the rows below move up
@@ -316,6 +334,25 @@ TEST_F(TermOutputTest, ShortFormsForTypingAndScrolling) {
   EXPECT_EQ(inserted.find("44m"), std::string::npos) << inserted;
   EXPECT_LE(inserted.size(), std::string("zErika,").size() + 20) << inserted;
   expectShown(s, 21, 6, "after the letter in the middle");
+  // In a long line the rest of it is moved by the terminal (insert and
+  // delete of characters), the scroll bar's cell drawn again.
+  std::string longLine = "Please call the radio office today and ask for the new list";
+  s.text(21, 0, longLine, 0x17);
+  render(s, 21, 10);
+  longLine.insert(10, "q");
+  s.text(21, 0, longLine, 0x17);
+  s.text(0, 50, "12", 0x20);
+  std::string shifted = render(s, 21, 11);
+  EXPECT_NE(shifted.find("\x1b[@"), std::string::npos) << shifted;
+  EXPECT_LE(shifted.size(), 40u) << shifted;
+  expectShown(s, 21, 11, "after the letter in the long line");
+  longLine.erase(10, 1);
+  s.text(21, 0, longLine + " ", 0x17);
+  s.text(0, 50, "11", 0x20);
+  std::string deleted = render(s, 21, 10);
+  EXPECT_NE(deleted.find("\x1b[P"), std::string::npos) << deleted;
+  EXPECT_LE(deleted.size(), 40u) << deleted;
+  expectShown(s, 21, 10, "after the letter deleted in the long line");
   // The cursor one to the right, the column on the bar: a short move first,
   // the cursor saved there (the move back would be longer).
   s.text(0, 50, "12", 0x20);
