@@ -157,18 +157,19 @@ void pumpTerminal(bool readable = false) {
     hostTakeTerminalBytes("", true);
 }
 
-bool headlessWait(int timeoutMs, bool serialToo) {
+// `watched`: the descriptor that wakes the wait besides the input (-1: none);
+// `child`: it is a child's pidfd, which the virtual clock does not move.
+bool headlessWait(int timeoutMs, int watched, bool child) {
   if (!state.queue.empty()) return true;
   bool probe = state.probe != nullptr; // the tests' input hook: asked for every wait
-  int watched = serialToo ? state.watched : -1;
   if (probe && state.probe()) return true;
   if (watched >= 0 && readable(watched, 0)) return true;
-  if (timeoutMs < 0) {
+  if (timeoutMs < 0 && !child) {
     if (!state.unattended) throw HeadlessInputExhausted{};
     push(HostEvent::Key, escapeKey);
     return true;
   }
-  if (hostClockVirtual()) {
+  if (hostClockVirtual() && !child) {
     hostClockAdvance(timeoutMs / 1000.0);
     return false;
   }
@@ -185,7 +186,8 @@ int pollMs(double deadline, bool limited) {
   return std::isinf(limit) ? -1 : std::max(0, msCovering(limit));
 }
 
-bool terminalWait(int timeoutMs, bool serialToo) {
+// `watched` as for headlessWait.
+bool terminalWait(int timeoutMs, int watched) {
   double deadline = monotonicSeconds() + timeoutMs / 1000.0;
   bool held = state.leftHeld;
   int row = state.mouseRow, col = state.mouseCol;
@@ -196,7 +198,7 @@ bool terminalWait(int timeoutMs, bool serialToo) {
       return true;
     pollfd fds[4] = {{terminalInputFd(), POLLIN, 0},
                      {terminalWakeFd(), POLLIN, 0},
-                     {serialToo ? state.watched : -1, POLLIN, 0},
+                     {watched, POLLIN, 0},
                      {state.wake[0], POLLIN, 0}};
     if (poll(fds, 4, pollMs(deadline, timeoutMs >= 0)) < 0 && errno != EINTR) return false;
     readable = fds[0].revents & POLLIN;
@@ -256,7 +258,15 @@ void hostDiscardInput() {
 bool hostWait(int timeoutMs, bool serialToo) {
   if (endPending()) return true;
   videoFlush();
-  return videoHeadless() ? headlessWait(timeoutMs, serialToo) : terminalWait(timeoutMs, serialToo);
+  int watched = serialToo ? state.watched : -1;
+  return videoHeadless() ? headlessWait(timeoutMs, watched, false)
+                         : terminalWait(timeoutMs, watched);
+}
+
+bool hostWaitWith(int fd, int timeoutMs) {
+  if (endPending()) return true;
+  videoFlush();
+  return videoHeadless() ? headlessWait(timeoutMs, fd, true) : terminalWait(timeoutMs, fd);
 }
 
 void hostStartUnattended() {

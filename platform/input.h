@@ -42,6 +42,10 @@ bool hostInputWaits();
 // With serialToo false only the terminal wakes the wait (a wait for a key
 // while the port is open must not wake for every received byte).
 bool hostWait(int timeoutMs, bool serialToo = true);
+// As hostWait without the serial port, and wakes as well when `fd` becomes
+// readable (a child's pidfd: the child has ended). The child runs in real
+// time, so headless this waits for it too, whatever the clock.
+bool hostWaitWith(int fd, int timeoutMs);
 // The serial layer registers its descriptor here so hostWait wakes for it
 // (-1: none). Headless tests register a callback instead (see below).
 void hostWatchDescriptor(int fd);

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dosfs.h"
 #include "platform/error.h"
@@ -49,22 +51,33 @@ void dropPrintout() {
   printer = PrinterState();
 }
 
-// Waits for the print command, its own process group, looking at the input
-// every 50 ms; a stop asked for kills the group. The exit status, or -1.
+// Waits for the print command, its own process group, and for the input at
+// once: the wait sleeps until the command ends or a key comes (a kernel
+// without pidfds has it look every 50 ms). A stop asked for kills the group.
+// The exit status, or -1.
 int waitForPrintCommand(pid_t pid, bool (*stopAsked)()) {
-  int status = 0;
+  int ended = int(syscall(SYS_pidfd_open, pid, 0)), status = 0, result;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0 && errno != EINTR) return -1;
+    if (done == pid) {
+      result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      result = -1;
+      break;
+    }
     if (stopAsked()) {
       kill(-pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      return stoppedByUser;
+      result = stoppedByUser;
+      break;
     }
-    hostWait(50, false);
+    hostWaitWith(ended, ended >= 0 ? -1 : 50);
   }
+  if (ended >= 0) close(ended);
+  return result;
 }
 
 // Runs the print command with the spool on its standard input, its output

@@ -943,6 +943,26 @@ TEST_F(PrintTest, EscEndsAPrintCommandThatHangs) {
   unsetenv("CORVANEL_PRINT");
 }
 
+// While the print command runs the program sleeps until it ends or a key
+// comes; it does not wake again and again to look.
+TEST_F(PrintTest, TheWaitForAPrintCommandSleepsUntilItEnds) {
+  std::string out = dosHostPath(dir + "SLOW.OUT", true);
+  setenv("CORVANEL_PRINT", ("sleep 1; cat > '" + out + "'").c_str(), 1);
+  config.printerDevice = "LPT1";
+  setText({"text"});
+  static int waits;
+  waits = 0;
+  headlessSetReadyProbe([] {
+    waits++;
+    return answerWait();
+  });
+  printText();
+  EXPECT_TRUE(errorsShown.empty());
+  EXPECT_TRUE(fileExists(dir + "SLOW.OUT")) << "the command ran to its end";
+  EXPECT_LE(waits, 3) << "the wait for the command woke " << waits << " times";
+  unsetenv("CORVANEL_PRINT");
+}
+
 TEST(PrinterPort, OnlyThePrinterDeviceNamesArePorts) {
   for (const char *port : {"LPT1", "lpt2", "LPT3:", "PRN", "PRN.TXT"})
     EXPECT_TRUE(printerIsPort(port)) << port;
