@@ -81,9 +81,10 @@ int taken(int b) {
 
 // The next byte within the time-out (written to the trace file with /T);
 // when none came noByte, or linkLost when a NO CARRIER line came last;
-// stoppedByUser for Esc: the keyboard is looked at every 9 ticks, while
-// bytes arrive as while they are awaited. Bytes already waiting are taken
-// without reading the clock for each; it is read at least every 64 bytes.
+// stoppedByUser for Esc: the keyboard is looked at every 9 ticks while bytes
+// arrive, and the wait for a byte ends for a key or a click. Bytes already
+// waiting are taken without reading the clock for each; it is read at least
+// every 64 bytes.
 int readTraced(int timeoutTicks) {
   if (++takenWithoutClock < bytesWithoutClock) {
     int b = receiveByteNow();
@@ -95,8 +96,12 @@ int readTraced(int timeoutTicks) {
     if (uint16_t(tickCount() - lastKeyPoll) >= keyPollTicks && userStops()) return stoppedByUser;
     int left = timeoutTicks - uint16_t(tickCount() - start);
     if (left <= 0) return noCarrierLast() ? linkLost : noByte;
-    int b = receiveByteWithin(std::min(left, keyPollTicks));
+    // A stop request that lets the item being sent finish leaves every wait
+    // for input returning at once: the byte is then awaited alone.
+    bool keysToo = !(listeningWithinItem && endRequested());
+    int b = receiveByteWithin(left, keysToo);
     if (b >= 0) return taken(b);
+    if (keysToo && userStops()) return stoppedByUser;
   }
 }
 

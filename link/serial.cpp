@@ -102,14 +102,15 @@ size_t receiveDataNow(std::string &out, size_t limit) {
   return taken;
 }
 
-int receiveByteWithin(int timeoutTicks) {
+int receiveByteWithin(int timeoutTicks, bool keysToo) {
   int b = receiveByteNow(); // a byte waiting needs no clock
   if (b >= 0) return b;
   uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
   for (;;) {
     int left = ticksLeft(deadline);
     if (left <= 0 || serialDriver.portBase == 0) return -1;
-    if (!hostSerialWait(ticksToMs(left)) && ticksLeft(deadline) <= 0) return -1;
+    if (!hostSerialWait(ticksToMs(left), keysToo) && (keysToo || ticksLeft(deadline) <= 0))
+      return -1;
     b = receiveByteNow();
     if (b >= 0) return b;
   }

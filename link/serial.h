@@ -32,8 +32,10 @@ void closeSerialPort();
 // True when the open port's device went away (a modem unplugged, a device
 // server gone): nothing more comes from it until it is opened again.
 bool serialPortLost();
-// The next received byte (0-255), waiting at most timeoutTicks; -1 when none came.
-int receiveByteWithin(int timeoutTicks);
+// The next received byte (0-255), waiting at most timeoutTicks; -1 when none
+// came. With keysToo the wait ends early, with -1, when a key or a click
+// comes (it is left waiting for the caller).
+int receiveByteWithin(int timeoutTicks, bool keysToo = false);
 // The next received byte if one is waiting, else -1 at once.
 int receiveByteNow();
 // Takes the bytes waiting (the ring filled from the port first) up to the

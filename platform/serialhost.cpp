@@ -108,13 +108,19 @@ size_t hostSerialWrite(const uint8_t *bytes, size_t count) {
   return n;
 }
 
-bool hostSerialWait(int timeoutMs) {
+bool hostSerialWait(int timeoutMs, bool keysToo) {
   videoFlush();
   if (!port) {
     hostSleepMs(timeoutMs);
     return false;
   }
-  bool ready = port->wait(timeoutMs);
+  // With keys the input's wait watches the port's descriptor; the backend
+  // first takes what it holds already and what the wait let in.
+  bool ready = port->wait(keysToo ? 0 : timeoutMs);
+  if (!ready && keysToo) {
+    hostWait(timeoutMs);
+    ready = port->wait(0);
+  }
   watchPort();
   return ready;
 }

@@ -31,9 +31,10 @@ size_t hostSerialRead(uint8_t *buffer, size_t capacity);
 // Writes without blocking as many of the bytes as the device takes now;
 // returns that count (0 when it takes none, or is gone).
 size_t hostSerialWrite(const uint8_t *bytes, size_t count);
-// Blocks until received data is waiting or timeoutMs has passed; does not wake
-// for keys. Flushes the video buffer first. True when data is waiting.
-bool hostSerialWait(int timeoutMs);
+// Blocks until received data is waiting or timeoutMs has passed; with
+// keysToo a key or a click (any input that wakes hostWait) ends it as well.
+// Flushes the video buffer first. True when data is waiting.
+bool hostSerialWait(int timeoutMs, bool keysToo = false);
 // Blocks until the device can take more bytes or timeoutMs has passed.
 bool hostSerialWaitWritable(int timeoutMs);
 // Modem status in the UART's bit layout: CTS 10h, DSR 20h, RI 40h, DCD 80h;

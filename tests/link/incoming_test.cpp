@@ -198,6 +198,22 @@ TEST_F(IncomingTest, EscIsSeenWithinASecondWhileAPacketIsRead) {
   EXPECT_EQ(screenText(1, 80, 1), " ");
 }
 
+// Listening to a silent line sleeps through the period: it wakes for a byte
+// or a key, and for nothing else; a key typed meanwhile is seen at once.
+TEST_F(IncomingTest, ListeningToASilentLineWakesOnlyForAByteOrAKey) {
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(receiveIncoming(), 0);
+  EXPECT_LE(port.reads, 3) << "the silent period was looked at " << port.reads << " times";
+  static long readsUntilKey;
+  readsUntilKey = port.reads + 1;
+  port.onRead = [](ScriptedPort &p) {
+    if (p.reads == readsUntilKey) headlessPushKey("\x1B");
+  };
+  int status = 0;
+  EXPECT_LT(secondsTaken([&] { status = receiveIncoming(); }), 0.1);
+  EXPECT_EQ(status, stoppedByUser);
+}
+
 TEST_F(IncomingTest, SenderAndRecipientCannotForgeALogLineOrAField) {
   runFlags.batchMode = true;
   std::string forged = "0\r\n31.12.93,23:59:59,0A0B0C12AB34CD,X,S 1234\r\n12AB34CD";
