@@ -12,6 +12,7 @@
 #   e2e_wait_gone NAME TEXT [SECONDS]
 #   e2e_wait_exit NAME [SECONDS]  prints the exit status
 #   e2e_cpu_idle NAME [SECONDS]
+#   e2e_sleeps NAME MOST SECONDS  woken at most MOST times in SECONDS
 #   e2e_resize NAME COLS ROWS
 #   e2e_pane NAME FORMAT          a tmux format of the pane (#{alternate_on} ...)
 #   e2e_status NAME               exit status, empty while running
@@ -194,6 +195,24 @@ e2e_cpu_idle() {
   sleep "$secs"
   after=$(e2e_cpu_ticks "$pid")
   ((after - before <= 2)) || e2e_fail "$name used $((after - before)) CPU ticks in ${secs}s while idle"
+}
+
+# Times a process (every thread of it) went to sleep and was woken again.
+e2e_switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
+# Checks that the program of NAME sleeps while it waits: it is woken at most
+# MOST times over SECONDS (a wait that looks again and again every few
+# milliseconds uses little CPU, but wakes dozens of times a second).
+e2e_sleeps() {
+  local name=$1 most=$2 secs=$3
+  local pid before after
+  pid=$(e2e_pid "$name")
+  before=$(e2e_switches "$pid")
+  sleep "$secs"
+  after=$(e2e_switches "$pid")
+  ((after - before <= most)) || e2e_fail "$name woke $((after - before)) times in ${secs}s while it waited"
 }
 
 # Ends session NAME, or every session.
