@@ -72,11 +72,14 @@ int prepareModem() {
 }
 
 // Waits in 1.2 s steps until DCD is on (once with /C) or the port is gone.
-// False when a key or click ended the wait; the notice stays open otherwise.
+// False when a key or click ended the wait, at once; the notice stays open
+// otherwise.
 bool waitForCarrier() {
   showReportedNotice(msg(47));
   do {
-    modemPause();
+    showMousePointer();
+    keyWithinTenths(12);
+    hideMousePointer();
     pollInput();
     if (!input.KeyBuffer.empty()) {
       closeWindow();

@@ -7,7 +7,6 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/clock.h"
-#include "platform/input.h"
 #include "platform/video.h"
 #include "ui/colours.h"
 #include "ui/help.h"
@@ -79,9 +78,7 @@ void reportLine(const std::string &text) {
 
 void showNoticeFor(const std::string &text, int tenths) {
   showNotice(text);
-  double start = secondsOfDay();
-  for (double left; (left = tenths / 10.0 - secondsSince(start)) > 0;)
-    if (hostWait(msCovering(left), false) && hostInputWaits()) break;
+  keyWithinTenths(tenths);
   closeWindow();
 }
 

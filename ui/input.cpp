@@ -3,9 +3,11 @@
 #include "ui/input.h"
 
 #include "frame/messages.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "ui/boxes.h"
+#include "ui/strutil.h"
 
 namespace {
 
@@ -64,6 +66,13 @@ void waitKey(bool hostEvents) {
     hostWait(-1, false);
   }
   hideMousePointer();
+}
+
+bool keyWithinTenths(int n) {
+  double start = secondsOfDay();
+  for (double left; (left = n / 10.0 - secondsSince(start)) > 0;)
+    if (hostWait(msCovering(left), false) && hostInputWaits()) return true;
+  return false;
 }
 
 void showMousePointer() {

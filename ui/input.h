@@ -49,6 +49,9 @@ void pollInput(bool hostEvents = false);
 bool stopKeyPolled();
 // Blocks (no spinning) until a key or click arrives.
 void waitKey(bool hostEvents = false);
+// Waits n tenths of a second, and ends early when a key or a click (or an end
+// request) waits, which it leaves for the next poll; true then.
+bool keyWithinTenths(int n);
 void showMousePointer();
 void hideMousePointer();
 void readMousePosition();

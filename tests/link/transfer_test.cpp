@@ -113,10 +113,12 @@ TEST_F(TransferTest, AKeyWhileWaitingForTheCarrierEndsQuietly) {
   // The key comes once the run waits (the modem exchange before would take it).
   port.status = ctsBit;
   bool pushed = false;
-  port.onStatus = [&pushed](ScriptedPort &p) {
+  double pushedAt = 0;
+  port.onStatus = [&pushed, &pushedAt](ScriptedPort &p) {
     if (pushed || p.written.find("ATS50?\r") == std::string::npos) return;
     headlessPushKey("x");
     pushed = true;
+    pushedAt = secondsOfDay();
   };
   // An unattended run says that it waits, so that a run held up by a
   // missing carrier is no silent one.
@@ -125,6 +127,7 @@ TEST_F(TransferTest, AKeyWhileWaitingForTheCarrierEndsQuietly) {
   runTransfer();
   std::string lines = testing::internal::GetCapturedStderr();
   runFlags.reportLines = false;
+  EXPECT_LT(secondsSince(pushedAt), 0.1) << "the key is seen at once, not at the next look";
   EXPECT_NE(lines.find(" <47>\n"), std::string::npos) << lines;
   EXPECT_EQ(commands(), std::vector<std::string>{"ATS50?"});
   EXPECT_FALSE(port.isOpen);
