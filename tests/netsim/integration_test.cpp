@@ -217,6 +217,24 @@ TEST_F(SimulatorTest, PacketsTravelBetweenCorvanelAndAPtyStation) {
   close(b);
 }
 
+// A program that lets go of the pseudo-terminal while on line hangs the
+// modem up, as a tty's port does by dropping DTR: the next program finds it
+// in command state.
+TEST_F(SimulatorTest, ClosingThePtyHangsTheModemUp) {
+  start(A + ",port=0", {"--modem", B + ",pty=" + ptyPath});
+  int b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(write(b, "ATO\r", 4), 4);
+  EXPECT_EQ(readFd(b, 15), "ATO\r\r\nCONNECT\r\n");
+  close(b);
+  b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(write(b, "AT\r", 3), 3);
+  EXPECT_EQ(readFd(b, 9), "AT\r\r\nOK\r\n");
+  EXPECT_NE(control("status").find(B + " attached=1 online=0"), std::string::npos);
+  close(b);
+}
+
 TEST_F(SimulatorTest, APacedLineTakesTheWireTimeOfItsBytes) {
   // B's packet of 600 bytes reaches A at 4800 baud: 10 bits a byte.
   start(A + ",port=0,pace=1", {"--modem", B + ",pty=" + ptyPath});

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -61,7 +62,8 @@ int listenOn(int port, int &bound) {
 }
 
 // A pseudo-terminal in raw mode, linked at `link`. The simulator keeps the
-// slave side open too, so the master never sees a hang-up between programs.
+// slave side open too, so the master never sees a hang-up between programs;
+// it watches the slave for programs closing it instead (see readPtyClosed).
 bool openPty(StationLine &line, const std::string &link, std::string &error) {
   if (openpty(&line.ptyMaster, &line.ptySlave, nullptr, nullptr, nullptr) != 0) {
     error = "cannot create a pseudo-terminal";
@@ -88,6 +90,12 @@ bool openPty(StationLine &line, const std::string &link, std::string &error) {
     return false;
   }
   line.ptyLink = link;
+  line.ptyClosed = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (line.ptyClosed < 0 ||
+      inotify_add_watch(line.ptyClosed, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    error = "cannot watch " + std::string(name);
+    return false;
+  }
   return true;
 }
 
@@ -196,6 +204,19 @@ void readClient(Simulator &sim, size_t i, double now) {
   toModem(sim, i, data, now);
   line.toClient += line.telnet.reply;
   line.telnet.reply.clear();
+}
+
+// A program closed the pseudo-terminal. A tty has no DTR line that could
+// tell the modem, but a port that is let go drops DTR: the modem hangs up,
+// so that the next program finds it in command state, as over RFC 2217.
+void readPtyClosed(Simulator &sim, size_t i, double now) {
+  StationLine &line = sim.lines[i];
+  char events[4096];
+  bool closed = false;
+  while (read(line.ptyClosed, events, sizeof events) > 0) closed = true;
+  if (!closed || line.clientFd >= 0) return;
+  stationAttach(sim.net, sim.net.stations[i], false, now);
+  stationAttach(sim.net, sim.net.stations[i], true, now);
 }
 
 void readPty(Simulator &sim, size_t i, double now) {
@@ -346,6 +367,7 @@ bool runSimulatorOnce(Simulator &sim, int maxWaitMs) {
     if (line.clientFd >= 0)
       fds.push_back({line.clientFd, short(POLLIN | (line.toClient.empty() ? 0 : POLLOUT)), 0});
     if (line.ptyMaster >= 0) fds.push_back({line.ptyMaster, POLLIN, 0});
+    if (line.ptyClosed >= 0) fds.push_back({line.ptyClosed, POLLIN, 0});
   }
   double next = networkNextEvent(sim.net, monotonicNow());
   double paced = nextPacedByte(sim, monotonicNow());
@@ -379,6 +401,8 @@ bool runSimulatorOnce(Simulator &sim, int maxWaitMs) {
     // connects has released the line by then.
     if (line.clientFd >= 0 && ready(line.clientFd)) readClient(sim, i, now);
     if (line.listenFd >= 0 && ready(line.listenFd)) acceptClient(sim, i, now);
+    // A close before what the next program wrote.
+    if (line.ptyClosed >= 0 && ready(line.ptyClosed)) readPtyClosed(sim, i, now);
     if (line.ptyMaster >= 0 && ready(line.ptyMaster)) readPty(sim, i, now);
   }
   for (size_t i = 0; i < sim.lines.size(); i++) {
@@ -401,7 +425,7 @@ void wakeSimulator(Simulator &sim) {
 
 void stopSimulator(Simulator &sim) {
   for (StationLine &line : sim.lines) {
-    for (int fd : {line.listenFd, line.clientFd, line.ptyMaster, line.ptySlave})
+    for (int fd : {line.listenFd, line.clientFd, line.ptyMaster, line.ptySlave, line.ptyClosed})
       if (fd >= 0) close(fd);
     if (!line.ptyLink.empty()) unlink(line.ptyLink.c_str());
     line = StationLine{};

@@ -24,6 +24,7 @@ struct StationLine {
   std::string toClient;  // encoded bytes waiting for the socket
   uint8_t lastState = 0; // modem state last notified
   int ptyMaster = -1, ptySlave = -1;
+  int ptyClosed = -1; // inotify: a program closed the pseudo-terminal
   std::string ptyLink;
   PacedWire toModem, toProgram; // with `pace`
 };
