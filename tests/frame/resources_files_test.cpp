@@ -220,6 +220,22 @@ TEST_P(MessageFileTest, TopicsAndItemsAreUsable) {
       seen += c;
     }
   }
+  // A menu item naming its function key ("... F5") shows the key at the right
+  // frame, where the other items of that menu show theirs.
+  for (size_t n = 0; n < file.lists.size(); n++) {
+    size_t widest = 0;
+    for (size_t u = 1; u < file.lists[n].size(); u++)
+      widest = std::max(widest, file.lists[n][u].size());
+    for (size_t u = 1; u < file.lists[n].size(); u++) {
+      const std::string &item = file.lists[n][u];
+      size_t key = item.rfind(" F");
+      bool namesKey = key != std::string::npos && item.size() - key == 3 &&
+                      std::isdigit(static_cast<unsigned char>(item.back()));
+      if (namesKey) {
+        EXPECT_EQ(item.size(), widest) << "list " << n << ": " << item;
+      }
+    }
+  }
   // The colour chooser highlights 15 columns of a role name and draws the
   // samples behind them.
   const std::vector<std::string> &roles = file.lists[5];
