@@ -210,13 +210,21 @@ TEST_P(MessageFileTest, TopicsAndItemsAreUsable) {
         << topic;
   }
   // Pick lists choose an item by its first letter; a letter that two items
-  // share only moves the bar. The colour roles are not a pick list.
-  for (size_t n : {0, 1, 2, 3, 4, 6, 7, 8}) {
+  // share only moves the bar. The colour roles are not a pick list; the
+  // Programs menu of the starter TZR.RUN (message 134) is one.
+  std::vector<std::vector<std::string>> menus;
+  for (size_t n : {0, 1, 2, 3, 4, 6, 7, 8}) menus.push_back(file.lists[n]);
+  std::vector<std::string> starter{"message 134"};
+  std::stringstream texts(file.msg(134));
+  for (std::string item; std::getline(texts, item, ',');) starter.push_back(item);
+  EXPECT_EQ(starter.size(), 4u) << file.msg(134);
+  menus.push_back(starter);
+  for (const auto &menu : menus) {
     std::string seen;
-    for (size_t u = 1; u < file.lists[n].size(); u++) {
-      char c = char(std::toupper(static_cast<unsigned char>(file.lists[n][u][0])));
+    for (size_t u = 1; u < menu.size(); u++) {
+      char c = char(std::toupper(static_cast<unsigned char>(menu[u][0])));
       EXPECT_EQ(seen.find(c), std::string::npos)
-          << "list " << n << ": " << file.lists[n][u] << " shares its first letter";
+          << menu[0] << ": " << menu[u] << " shares its first letter";
       seen += c;
     }
   }
