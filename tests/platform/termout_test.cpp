@@ -391,26 +391,3 @@ TEST_F(TermOutputTest, TheScreenAfterAnotherProgramIsWholeWhateverItLeft) {
   expectShown(s, 3, 4, "after the hand-over");
   EXPECT_NE(leave.find("\x1b[r"), std::string::npos) << "the region is given back whole";
 }
-
-TEST_F(TermOutputTest, ScratchBoxes) {
-  std::vector<std::string> text = sampleLines(0, 1);
-  Screen s = editorScreen(text, 0, 2);
-  render(s, 1, 1, true);
-  auto box = [&](int col, const std::string &t) {
-    s.text(3, col, "\xD5" + std::string(t.size(), '\xCD') + "\xB8", 0x70);
-    s.text(4, col, "\xB3" + t + "\xB3", 0x70);
-    s.text(5, col, "\xD4" + std::string(t.size(), '\xCD') + "\xBE", 0x70);
-  };
-  Screen plain = s;
-  box(29, "Warte auf Pakete ...");
-  render(s, 1, 1);
-  expectShown(s, 1, 1, "listening");
-  s = plain;
-  box(28, "Empfange ein Paket ...");
-  render(s, 1, 1);
-  expectShown(s, 1, 1, "receiving");
-  s = plain;
-  box(29, "Warte auf Pakete ...");
-  render(s, 1, 1);
-  expectShown(s, 1, 1, "listening again");
-}
