@@ -62,6 +62,10 @@ bool onRuntimeError(int code) {
   fileErrorSeen = true;
   ItemList[0].clear();
   if (clearSendListHook) clearSendListHook();
+  // The notices of the failed command (one-line boxes: "... is being saved")
+  // close first, so that none of their frame stays beside or below the box;
+  // the windows it ran from stay under it. The box needs a free level.
+  while (windows.currentLevel >= 0 && topWindow().height == 1) closeWindow();
   if (windows.currentLevel > 2) closeWindow();
   std::string text = errorTextFor(code);
   if (msg(91).empty() || text.empty()) text = missingMessageFile;

@@ -61,6 +61,7 @@ void startBasics() {
   detectVideo();
   refitScreenLines(); // 24 lines on a terminal of 24 rows
   windows.currentLevel = -1;
+  videoHoldLines(false);
   paths.workDir = paths.programDir;
   paths.logFile = paths.programDir + "TZR.LOG";
   paths.jobFile = paths.programDir + "TZR.JOB";

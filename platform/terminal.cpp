@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dosfs.h"
 #include "platform/termout.h"
@@ -279,8 +280,23 @@ void terminalShowEnlargeRequest(int lines, const std::string &text) {
   if (term.requestLines == lines && term.requestRows == term.rows && term.requestCols == term.cols)
     return;
   term.requestLines = lines, term.requestRows = term.rows, term.requestCols = term.cols;
-  std::string shown = (text + std::to_string(lines)).substr(0, size_t(term.cols));
-  writeText(termMessage(term.out, videoTextUtf8(shown)));
+  // Word by word over as many rows as a narrow window needs, so that the size
+  // asked for at the end is not cut off; the last rows when they are too few.
+  const std::string all = text + std::to_string(lines);
+  const size_t width = size_t(std::max(1, term.cols));
+  std::vector<std::string> rows{""};
+  for (size_t at = 0; at <= all.size();) {
+    size_t end = std::min(all.find(' ', at), all.size());
+    std::string word = all.substr(at, std::min(end - at, width));
+    if (!rows.back().empty() && rows.back().size() + 1 + word.size() > width) rows.emplace_back();
+    rows.back() += (rows.back().empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  size_t first = rows.size() - std::min(rows.size(), size_t(std::max(1, term.rows)));
+  std::string shown;
+  for (size_t r = first; r < rows.size(); r++)
+    shown += (r > first ? "\r\n" : "") + videoTextUtf8(rows[r]);
+  writeText(termMessage(term.out, shown));
 }
 
 void terminalRender(const VideoCell *cells, VideoCell *shown, const std::vector<uint8_t> &dirty,

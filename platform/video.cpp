@@ -28,6 +28,7 @@ struct Video {
   long flushed = 0;
   int headlessRows = 0; // the terminal size headless tests pretend (0: any)
   std::string enlargeText = "Please enlarge the window to 80 x ";
+  bool linesHeld = false; // a window is open: the lines stay as they are
 };
 Video video;
 
@@ -115,6 +116,10 @@ bool videoLinesAvailable(int n) {
   return terminalFits(n);
 }
 
+void videoHoldLines(bool held) {
+  video.linesHeld = held;
+}
+
 void videoSetEnlargeText(const std::string &text) {
   video.enlargeText = text;
 }
@@ -200,7 +205,9 @@ void videoFlush() {
   if (!video.headless) {
     if (!terminalActive()) return;
     if (!terminalFits(video.lines)) {
-      terminalShowEnlargeRequest(video.lines, video.enlargeText);
+      bool fewer = !video.linesHeld && terminalLines() < smallestScreenLines;
+      int wanted = fewer ? smallestScreenLines : video.lines;
+      terminalShowEnlargeRequest(wanted, video.enlargeText);
       video.shownValid = false;
       return;
     }

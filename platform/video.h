@@ -8,6 +8,9 @@
 #include <string>
 
 constexpr int screenColumns = 80;
+// A terminal of exactly this many rows shows the screen in as many lines,
+// whatever the mode; a smaller one must grow to it.
+constexpr int smallestScreenLines = 24;
 
 // Starts the backend. Headless: no terminal is touched. Terminal: the
 // controlling terminal as its terminfo entry describes it, a UTF-8
@@ -37,7 +40,12 @@ int videoLines();
 // True when the terminal can show 80 columns by n lines (always in headless).
 // While it cannot show the current mode, a flush shows a request to enlarge
 // the window instead, and the next flush that fits repaints everything.
+// Below smallestScreenLines rows the request asks for that many, unless the
+// lines are held.
 bool videoLinesAvailable(int n);
+// Held while a window is open (its saved cells need the lines as they are): a
+// terminal of smallestScreenLines rows does not give the screen fewer lines then.
+void videoHoldLines(bool held);
 // The text of that request, in code page 437, before the number of lines
 // (English until the program has its messages).
 void videoSetEnlargeText(const std::string &text);

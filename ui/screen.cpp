@@ -57,7 +57,7 @@ void setScreenLines(int n) {
 }
 
 int fittedScreenLines(int n) {
-  return videoTerminalLines() == 24 ? 24 : n;
+  return videoTerminalLines() == smallestScreenLines ? smallestScreenLines : n;
 }
 
 bool refitScreenLines() {
@@ -144,6 +144,7 @@ WindowLevel &raiseLevel(int col, int row) {
 
 void openWindowFrame() {
   WindowLevel &w = topWindow();
+  videoHoldLines(true);
   w.saved.clear();
   for (int line = w.row - 1; line <= w.row + w.height; line++) {
     std::string cells(size_t(w.width + 2) * 2, '\0');
@@ -169,6 +170,7 @@ void closeWindow() {
   w.saved.clear();
   setColour(ColourTable[mainFore], ColourTable[mainBack]);
   windows.currentLevel--;
+  videoHoldLines(windows.currentLevel >= 0);
 }
 
 void openListWindow() {

@@ -40,10 +40,10 @@ e2e_wait_gone small "43$(e2e_msg 73)"
 e2e_wait_for small "first line"
 [[ $(e2e_screen small | sed -n 25p) == *"▼" ]] || { e2e_dump small; e2e_fail "the editor is not 25 lines"; }
 
-# The window shrinks below 25 rows: only the request shows, and what is typed
-# or clicked meanwhile is not taken.
+# The window shrinks below 24 rows: only the request shows, for the 24 rows
+# that do, and what is typed or clicked meanwhile is not taken.
 e2e_resize small 80 20
-e2e_wait_for small "Please enlarge the window to 80 x 25"
+e2e_wait_for small "Please enlarge the window to 80 x 24"
 e2e_type small "xyz"
 e2e_type small $'\e[<0;5;3M\e[<0;5;3m' # a left click on line 3
 e2e_keys small Enter F6
@@ -58,6 +58,26 @@ screen=$(e2e_screen small)
 e2e_keys small M-q
 [[ $(e2e_wait_exit small) == 0 ]] || e2e_fail "quit asked something: the text was changed"
 cmp -s "$home/NOTE.TXT" <(printf 'first line\r\nsecond line\r\n') || e2e_fail "NOTE.TXT changed"
+
+# With a window open the screen keeps its 25 lines, so the request asks for
+# them also below 24 rows; at 24 rows Esc closes the window and the editor
+# takes 24 lines.
+e2e_start open 80 25 LANG=C CORVANEL_HOME="$home" -- NOTE.TXT
+e2e_wait_for open "43$(e2e_msg 73)"
+e2e_keys open Enter
+e2e_wait_gone open "43$(e2e_msg 73)"
+e2e_keys open M-f
+e2e_wait_for open "Load text"
+e2e_resize open 80 20
+e2e_wait_for open "Please enlarge the window to 80 x 25"
+e2e_resize open 80 24
+e2e_wait_for open "Please enlarge the window to 80 x 25"
+e2e_keys open Escape
+e2e_wait_for open "first line"
+[[ $(e2e_screen open | wc -l) == 24 && $(e2e_screen open | sed -n 24p) == *"▼" ]] ||
+  { e2e_dump open; e2e_fail "the editor did not take 24 lines"; }
+e2e_keys open M-q
+[[ $(e2e_wait_exit open) == 0 ]] || e2e_fail "quit after the resize asked something"
 
 # German: the same fallback with its message.
 e2e_start de 80 25 LANG=de_DE.UTF-8 CORVANEL_HOME="$home"

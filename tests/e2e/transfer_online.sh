@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Mail > Online stays connected: a job queued while it runs is sent and its
 # echo received on the same connection; Esc ends the run, and only then is the
-# received file written out and offered.
+# received file written out and offered. The listening notice says that Esc
+# ends it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
@@ -17,6 +18,7 @@ e2e_keys o M-m
 e2e_wait_for o "Online"
 e2e_keys o o
 netsim_wait_log "12AB34CD < ATO" 2 30
+e2e_wait_for o "Listening for packets ... (Esc stops)" # the way out is shown
 printf '%s,C:\\OUT\\LATE.TXT\r\n' "$E" >"$home/TZR.JOB"
 for _ in $(seq 200); do
   grep -q ",$A,$E,S " "$home/TZR.LOG" 2>/dev/null && grep -q ",$E,$A,R" "$home/TZR.LOG" && break

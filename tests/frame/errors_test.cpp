@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "tests/support/files.h"
 #include "tests/support/screenfix.h"
+#include "ui/boxes.h"
 
 namespace {
 
@@ -104,6 +105,24 @@ TEST_F(ErrorTest, BoxTextAndTheFourthWindow) {
   EXPECT_THROW(onRuntimeError(61), HeadlessInputExhausted); // waits for a key with the box up
   EXPECT_NE(screenText(11).find("<82><91>"), std::string::npos);
   EXPECT_EQ(windows.currentLevel, 3); // the fourth closed, then the box opened on its level
+  windows = WindowStack();
+}
+
+// A notice of the failed command (a file being saved) goes before the box
+// opens, so that no part of its frame stays beside or below the box; the
+// window the command ran from stays under it.
+TEST_F(ErrorTest, TheBoxStandsOverTheMenuNotOverTheNotice) {
+  runFlags.batchMode = false;
+  runFlags.startupDone = true;
+  windows.currentLevel++;
+  topWindow() = WindowLevel{.col = 8, .row = 3, .width = 15, .height = 7};
+  openWindowFrame();
+  showNotice("C:\\LETTERS\\TO-ERIKA.TXT is being saved ...");
+  EXPECT_THROW(onRuntimeError(61), HeadlessInputExhausted); // waits for a key with the box up
+  EXPECT_NE(screenText(11).find("<82><91>"), std::string::npos);
+  EXPECT_EQ(screenText(13), std::string(80, ' ')) << "the notice's bottom frame is left";
+  EXPECT_EQ(screenText(12).find('\xB3'), std::string::npos) << "the notice's side lines are left";
+  EXPECT_EQ(windows.currentLevel, 1); // the box over the menu
   windows = WindowStack();
 }
 

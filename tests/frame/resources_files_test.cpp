@@ -210,14 +210,38 @@ TEST_P(MessageFileTest, TopicsAndItemsAreUsable) {
         << topic;
   }
   // Pick lists choose an item by its first letter; a letter that two items
-  // share only moves the bar. The colour roles are not a pick list.
-  for (size_t n : {0, 1, 2, 3, 4, 6, 7, 8}) {
+  // share only moves the bar. The colour roles are not a pick list; the
+  // Programs menu of the starter TZR.RUN (message 134) is one.
+  std::vector<std::vector<std::string>> menus;
+  for (size_t n : {0, 1, 2, 3, 4, 6, 7, 8}) menus.push_back(file.lists[n]);
+  std::vector<std::string> starter{"message 134"};
+  std::stringstream texts(file.msg(134));
+  for (std::string item; std::getline(texts, item, ',');) starter.push_back(item);
+  EXPECT_EQ(starter.size(), 4u) << file.msg(134);
+  menus.push_back(starter);
+  for (const auto &menu : menus) {
     std::string seen;
-    for (size_t u = 1; u < file.lists[n].size(); u++) {
-      char c = char(std::toupper(static_cast<unsigned char>(file.lists[n][u][0])));
+    for (size_t u = 1; u < menu.size(); u++) {
+      char c = char(std::toupper(static_cast<unsigned char>(menu[u][0])));
       EXPECT_EQ(seen.find(c), std::string::npos)
-          << "list " << n << ": " << file.lists[n][u] << " shares its first letter";
+          << menu[0] << ": " << menu[u] << " shares its first letter";
       seen += c;
+    }
+  }
+  // A menu item naming its function key ("... F5") shows the key at the right
+  // frame, where the other items of that menu show theirs.
+  for (size_t n = 0; n < file.lists.size(); n++) {
+    size_t widest = 0;
+    for (size_t u = 1; u < file.lists[n].size(); u++)
+      widest = std::max(widest, file.lists[n][u].size());
+    for (size_t u = 1; u < file.lists[n].size(); u++) {
+      const std::string &item = file.lists[n][u];
+      size_t key = item.rfind(" F");
+      bool namesKey = key != std::string::npos && item.size() - key == 3 &&
+                      std::isdigit(static_cast<unsigned char>(item.back()));
+      if (namesKey) {
+        EXPECT_EQ(item.size(), widest) << "list " << n << ": " << item;
+      }
     }
   }
   // The colour chooser highlights 15 columns of a role name and draws the
