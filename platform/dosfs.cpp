@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -623,6 +624,7 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   case DosMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
+  case DosMode::Update: flags |= O_RDWR | O_CREAT; break;
   }
   HostName h = resolve(parseName(name), how);
   ignoreFileSizeSignal();
@@ -640,6 +642,46 @@ int dosOpen(const std::string &name, DosMode mode) {
   slot->fd = fd;
   slot->writing = mode != DosMode::Read;
   return int(slot - dos.files.begin()) + 1;
+}
+
+int dosOpenLocked(const std::string &name, DosMode mode) {
+  for (;;) {
+    int handle = dosOpen(name, mode);
+    int fd = fileOf(handle).fd;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      int err = errno;
+      dosClose(handle);
+      raiseError(errorCodeFromErrno(err));
+    }
+    // Whoever held the lock may have deleted the file or put another in its
+    // place; the name is what the other runs open.
+    struct stat held, named;
+    std::string path;
+    try {
+      path = resolve(parseName(name), Lookup::Create).path;
+    } catch (const ProgramError &) {
+      dosClose(handle);
+      throw;
+    }
+    if (fstat(fd, &held) == 0 && held.st_nlink > 0 && stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return handle;
+    dosClose(handle);
+  }
+}
+
+bool dosClaimByte(int handle, long offset) {
+  struct flock claim {};
+  claim.l_type = F_WRLCK;
+  claim.l_whence = SEEK_SET;
+  claim.l_start = offset;
+  claim.l_len = 1;
+  if (fcntl(fileOf(handle).fd, F_OFD_SETLK, &claim) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  raiseErrno();
 }
 
 void dosClose(int handle) {
