@@ -32,7 +32,7 @@ void appendLines(const std::string &name, const std::vector<std::string> &lines)
   std::string text;
   for (const std::string &line : lines) text += line + "\r\n";
   int file = dosOpenLocked(name, DosMode::Append);
-  dosAppend(file, text);
+  dosClosingOnError(file, [&] { dosAppend(file, text); });
   dosClose(file);
 }
 
@@ -83,6 +83,25 @@ bool stillPending(const JobClaim &job) {
   return dosRead(job.handle, &first, 1) == 1 && first == job.destination[0];
 }
 
+// Claims the first pending line of the job file, open as `file` under its
+// lock, that no other run has claimed; deletes the file when no line is
+// pending.
+bool claimIn(int file, JobClaim &job) {
+  std::string bytes = readAll(file);
+  // The claim is a handle of its own: it outlasts the lock, which appending
+  // runs wait for.
+  job.handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
+  bool pending = false;
+  for (size_t from = 0; findPendingJob(bytes, from, job);
+       lineEnd(bytes, size_t(job.offset), from)) {
+    pending = true;
+    if (dosClaimByte(job.handle, job.offset) && stillPending(job)) return true;
+  }
+  releaseJob(job);
+  if (!pending && dosFileSize(file) > emptyJobFileSize) dosDelete(paths.jobFile);
+  return false;
+}
+
 } // namespace
 
 void appendJobLines(const std::string &destination, const std::vector<std::string> &files) {
@@ -104,23 +123,11 @@ bool claimNextJob(JobClaim &job) {
     if (e.code == 53) return false; // another run deleted it meanwhile
     throw;
   }
-  std::string bytes = readAll(file);
-  // The claim is a handle of its own: it outlasts the lock, which appending
-  // runs wait for.
-  job.handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
-  bool pending = false;
-  for (size_t from = 0; findPendingJob(bytes, from, job);
-       lineEnd(bytes, size_t(job.offset), from)) {
-    pending = true;
-    if (dosClaimByte(job.handle, job.offset) && stillPending(job)) {
-      dosClose(file);
-      return true;
-    }
-  }
-  releaseJob(job);
-  if (!pending && dosFileSize(file) > emptyJobFileSize) dosDelete(paths.jobFile);
+  bool claimed = false;
+  dosClosingOnError(file,
+                    [&] { dosClosingOnError(job.handle, [&] { claimed = claimIn(file, job); }); });
   dosClose(file);
-  return false;
+  return claimed;
 }
 
 void markJobSent(JobClaim &job) {
@@ -131,7 +138,7 @@ void markJobSent(JobClaim &job) {
 }
 
 void releaseJob(JobClaim &job) {
-  if (job.handle > 0) dosClose(job.handle);
+  dosCloseQuietly(job.handle);
   job.handle = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "mailstore/jobqueue.h"
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/filesel.h"
@@ -140,7 +141,7 @@ bool processMailbox(const std::string &path, std::string &stamp) {
         break;
       }
       repaired = true;
-      if (repairMailbox(file, path, position)) showError(msg(70));
+      if (repairMailbox(file, path, position, false)) showError(msg(70));
       lastFileName = path;
       size = dosFileSize(file);
       break;
@@ -157,15 +158,24 @@ bool processMailbox(const std::string &path, std::string &stamp) {
   return done;
 }
 
-// True when the mailbox file is still as its processing left it: another
-// run on the same home may have filed packets in it since (or deleted it
-// and filed them in a new one).
-bool leftAsItWas(const FinishedMailbox &mailbox) {
-  if (!fileExists(mailbox.path)) return false;
-  int file = dosOpen(mailbox.path, DosMode::Read);
-  bool same = dosFileStamp(file) == mailbox.stamp;
+// Deletes the finished mailbox file when it is still as its processing left
+// it: another run on the same home may have filed packets in it since (or
+// deleted it and filed them in a new one). Under its lock, so that no packet
+// can come between the look and the deletion.
+void deleteIfLeftAsItWas(const FinishedMailbox &mailbox) {
+  lastFileName = mailbox.path;
+  if (!fileExists(mailbox.path)) return;
+  int file = 0;
+  try {
+    file = dosOpenLocked(mailbox.path, DosMode::ReadWrite);
+  } catch (const ProgramError &e) {
+    if (e.code == 53) return; // deleted meanwhile
+    throw;
+  }
+  dosClosingOnError(file, [&] {
+    if (dosFileStamp(file) == mailbox.stamp) dosDelete(mailbox.path);
+  });
   dosClose(file);
-  return same;
 }
 
 } // namespace
@@ -188,10 +198,7 @@ bool processReceivedMail() {
     if (!mp.createdFiles.empty() && !runFlags.batchMode && showCreatedFiles()) break;
     found = !findNext();
   }
-  for (const FinishedMailbox &mailbox : mp.mailboxDeleteList) {
-    lastFileName = mailbox.path;
-    if (leftAsItWas(mailbox)) dosDelete(mailbox.path);
-  }
+  for (const FinishedMailbox &mailbox : mp.mailboxDeleteList) deleteIfLeftAsItWas(mailbox);
   // The deletions on the disk, so that a power loss cannot bring back a
   // mailbox whose marks it lost.
   if (!mp.mailboxDeleteList.empty()) dosCommitFolder(paths.programDir);

@@ -628,7 +628,8 @@ int dosOpen(const std::string &name, DosMode mode) {
   }
   HostName h = resolve(parseName(name), how);
   ignoreFileSizeSignal();
-  if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
+  bool changes = (flags & O_CREAT) && (mode != DosMode::Update || !h.exists);
+  if (changes && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
   if (!h.exists) enterCreated(h.path);
@@ -690,6 +691,23 @@ void dosClose(int handle) {
   int fd = f.fd;
   f = DosFile();
   if (::close(fd) != 0 && errno != EINTR) raiseErrno();
+}
+
+void dosCloseQuietly(int handle) {
+  if (handle < 1 || size_t(handle) > dos.files.size() || dos.files[handle - 1].fd < 0) return;
+  DosFile &f = dos.files[handle - 1];
+  rememberOpenFile(f);
+  ::close(f.fd);
+  f = DosFile();
+}
+
+void dosClosingOnError(const int &handle, const std::function<void()> &change) {
+  try {
+    change();
+  } catch (const ProgramError &) {
+    dosCloseQuietly(handle);
+    throw;
+  }
 }
 
 void dosCloseAll() {

@@ -9,6 +9,7 @@
 // root; DOS device names are never host files (64). Failures throw ProgramError
 // with the codes of platform/error.h.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ int dosOpenLocked(const std::string &name, DosMode mode);
 // holds the claim. The claim ends when the handle is closed.
 bool dosClaimByte(int handle, long offset);
 void dosClose(int handle);
+// Closes the handle when it is open, raising nothing: the clean-up of a
+// change under a lock that an error cuts short, which must not keep the lock.
+void dosCloseQuietly(int handle);
+// Runs `change`; when it raises an error, closes the handle (as it is then:
+// the change may have opened another in its place) quietly before the error
+// goes on.
+void dosClosingOnError(const int &handle, const std::function<void()> &change);
 // Closes every open handle (the error handler's clean-up).
 void dosCloseAll();
 // Reads one text line without its end (CR LF, LF or CR). False at the end of
