@@ -110,6 +110,15 @@ void markDone(int file, const MessageInfo &info) {
   dosWrite(file, std::string(1, '\0'));
 }
 
+// Claims the message's record for this pass, so that another run writing
+// out the same mailbox passes it over: true when the claim was had and the
+// record is not done yet (that run may have written it out just before).
+bool claimRecord(int file, const MessageInfo &info) {
+  if (!dosClaimByte(file, long(info.recordPosition) + 4)) return false;
+  int32_t at = info.recordPosition;
+  return readMailboxRecord(file, at) == recordReady;
+}
+
 // Reads the records of one mailbox file; true when the file is finished
 // (every record done or skipped), with its stamp as it was left, false when
 // it stays for a later pass. A damaged chain is repaired once (message 70
@@ -126,10 +135,13 @@ bool processMailbox(const std::string &path, std::string &stamp) {
     switch (readMailboxRecord(file, position)) {
     case recordReady: {
       MessageInfo info = messageInfo;
-      if (extractMessage(file, info))
+      if (!claimRecord(file, info)) {
+        finished = false; // another run is writing it out
+      } else if (extractMessage(file, info)) {
         marked = true;
-      else
+      } else {
         finished = false;
+      }
       reading = !mailProcessing.processingCancelled;
       position = info.bodyPosition + info.bodyLength;
       break;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "mailstore/outcome.h"
 #include "platform/error.h"
 #include "tests/mailstore/mailfix.h"
 
@@ -362,5 +363,36 @@ TEST_F(MailboxRunsTest, MailFiledWhileTheMailboxIsWrittenOutAndDeletedIsKept) {
   for (int status = 0; waitpid(filing, &status, WNOHANG) == 0;) processReceivedMail();
   processReceivedMail();
   EXPECT_EQ(missing(1), std::vector<std::string>{});
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
+}
+
+TEST_F(MailboxRunsTest, TwoRunsWritingOutOneMailboxWriteEachMessageOnce) {
+  // Two runs on line each write out the mail after every packet they hear.
+  std::string bytes;
+  for (int i = 0; i < messages; i++)
+    bytes += record(header + "\\" + name(1, i) + "\r" + body(1, i));
+  writeDosFile(dir + "12AB34CD.MMR", bytes);
+  runFlags.batchMode = true;
+  fflush(nullptr);
+  std::vector<pid_t> runs;
+  for (int r = 0; r < 2; r++) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      transferOutcome = TransferOutcome{};
+      processReceivedMail();
+      _exit(transferOutcome.filesWritten);
+    }
+    runs.push_back(pid);
+  }
+  int written = 0;
+  for (pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    written += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(written, messages);
+  EXPECT_EQ(missing(1), std::vector<std::string>{});
+  processReceivedMail(); // what the runs left to each other
   EXPECT_FALSE(exists("12AB34CD.MMR"));
 }
