@@ -162,6 +162,25 @@ void appendLogEntry(const std::string &from, const std::string &to, const std::s
                               lineField(to) + "," + lineField(what)});
 }
 
+void deleteLogAsShown(long shownBytes) {
+  lastFileName = paths.logFile;
+  int file = 0;
+  try {
+    file = dosOpenLocked(paths.logFile, DosMode::ReadWrite);
+  } catch (const ProgramError &e) {
+    if (e.code == 53) return; // gone already
+    throw;
+  }
+  dosClosingOnError(file, [&] {
+    long size = dosFileSize(file);
+    if (size > shownBytes)
+      dosSaveCopy(paths.logFile, file, shownBytes, size_t(size - shownBytes));
+    else
+      dosDelete(paths.logFile);
+  });
+  dosClose(file);
+}
+
 std::string lineField(const std::string &text) {
   std::string field = text;
   for (char &c : field)

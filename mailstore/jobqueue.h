@@ -30,6 +30,10 @@ bool jobPending();
 // Appends "DD.MM.YY,hh:mm:ss,from,to,what" to the log, each of the three
 // through lineField().
 void appendLogEntry(const std::string &from, const std::string &to, const std::string &what);
+// Deletes the log as the user was shown it, its first `shownBytes` bytes:
+// lines another run on the same home logged since then are kept, as the
+// new log.
+void deleteLogAsShown(long shownBytes);
 // Text from outside (a sender or recipient field, a file name) as one field
 // of a line of comma-separated fields: control bytes and commas become "?",
 // so it can neither end the line nor add a field.
