@@ -144,13 +144,14 @@ void releaseJob(JobClaim &job) {
 
 bool jobPending() {
   lastFileName = paths.jobFile;
+  if (!fileExists(paths.jobFile)) return false;
   std::string bytes;
   try {
     int file = dosOpen(paths.jobFile, DosMode::Read);
     bytes = readAll(file);
     dosClose(file);
   } catch (const ProgramError &e) {
-    if (e.code == 53) return false;
+    if (e.code == 53) return false; // deleted meanwhile
     throw;
   }
   JobClaim job;
