@@ -654,19 +654,14 @@ int dosOpenLocked(const std::string &name, DosMode mode) {
     }
     if (locked != 0) {
       int err = errno;
-      dosClose(handle);
+      dosCloseQuietly(handle);
       raiseError(errorCodeFromErrno(err));
     }
     // Whoever held the lock may have deleted the file or put another in its
     // place; the name is what the other runs open.
     struct stat held, named;
     std::string path;
-    try {
-      path = resolve(parseName(name), Lookup::Create).path;
-    } catch (const ProgramError &) {
-      dosClose(handle);
-      throw;
-    }
+    dosClosingOnError(handle, [&] { path = resolve(parseName(name), Lookup::Create).path; });
     if (fstat(fd, &held) == 0 && held.st_nlink > 0 && stat(path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
       return handle;
