@@ -108,10 +108,18 @@ void ansiToIbm(std::string &s) {
   }
 }
 
+// Several ANSI codes share one IBM code (Ô, Õ and ô are all ô): an IBM
+// character the ANSI set holds itself becomes that code (its glyph's code
+// point), any other the first ANSI code that shows as it, or a blank.
 void ibmToAnsi(std::string &s) {
   for (char &c : s) {
     uint8_t b = uint8_t(c);
-    if (b <= 0x14 || (b >= 0x20 && b <= 0x7E)) continue;
+    if (b < 0x14 || (b >= 0x20 && b <= 0x7E)) continue;
+    char32_t u = videoGlyph(b);
+    if (u >= 0xA0 && u <= 0xFF && ansiTable[u - 0xA0] == b) {
+      c = char(u);
+      continue;
+    }
     c = ' ';
     for (int k = 0; k < 96; k++)
       if (ansiTable[k] == b) {
@@ -348,6 +356,5 @@ double secondsSince(double t) {
 
 void waitTenths(int n) {
   double start = secondsOfDay();
-  for (double left; (left = n / 10.0 - secondsSince(start)) > 0;)
-    hostSleepMs(msCovering(left));
+  for (double left; (left = n / 10.0 - secondsSince(start)) > 0;) hostSleepMs(msCovering(left));
 }

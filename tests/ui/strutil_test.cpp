@@ -53,19 +53,22 @@ TEST(Charset, AnsiToIbm) {
                 ansiToIbm);
 }
 
-TEST(Charset, IbmToAnsiTakesTheFirstOccurrence) {
+// A character the ANSI set holds is written as itself, although other
+// ANSI codes show as it too (ô for Ô and Õ); one it lacks as the first.
+TEST(Charset, IbmToAnsiTakesTheCharacterItselfElseTheFirstOccurrence) {
   expectInPlace({{"\x81", "\xFC"},
                  {"\x1B\x7F\xB0", "   "}, // not in the table
-                 {"\r\n\x14 A~", "\r\n\x14 A~"},
-                 {"\x93", "\xD4"}, // also F4h in the table
-                 {"\xC4", "\xAD"},
+                 {"\r\n\x13 A~", "\r\n\x13 A~"},
+                 {"bient\x93t", "bient\xF4t"}, // not D4h (Ô), which shows as ô too
+                 {"\x14", "\xB6"},             // the pilcrow, not the control byte
+                 {"\xC4", "\xAD"},             // a line: the first that shows as it
                  {"\xFC", "\xB3"},
                  {"\x15\xE1\x84", "\xA7\xDF\xE4"}},
                 ibmToAnsi);
 }
 
-TEST(Charset, GermanLettersSurviveTheRoundTrip) {
-  std::string ansi = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF \xE9\xE7";
+TEST(Charset, LettersOfTheIbmSetSurviveTheRoundTrip) {
+  std::string ansi = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF \xE9\xE7\xF4\xE0\xF1\xB6\xA7";
   std::string s = ansi;
   ansiToIbm(s);
   ibmToAnsi(s);
