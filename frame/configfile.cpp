@@ -165,11 +165,13 @@ void writeConfig() {
   if (!configDirty) return;
   std::string record = buildConfigRecord();
   lastFileName = paths.configFile;
-  if (recordAsRead.empty() || !fileExists(paths.configFile)) {
+  // Under the record's lock: a run saving at the same time waits.
+  int file = recordAsRead.empty() || !fileExists(paths.configFile)
+                 ? 0
+                 : dosOpenLockedIfThere(paths.configFile);
+  if (file == 0) {
     dosSaveFile(paths.configFile, record);
   } else {
-    // Under the record's lock: a run saving at the same time waits.
-    int file = dosOpenLocked(paths.configFile, DosMode::ReadWrite);
     dosClosingOnError(file, [&] {
       std::string onDisk = soundRecord(file);
       if (!onDisk.empty() && onDisk != recordAsRead) {

@@ -116,13 +116,8 @@ bool claimNextJob(JobClaim &job) {
   DosEntry entry;
   if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= emptyJobFileSize)
     return false;
-  int file = 0;
-  try {
-    file = dosOpenLocked(paths.jobFile, DosMode::ReadWrite);
-  } catch (const ProgramError &e) {
-    if (e.code == 53) return false; // another run deleted it meanwhile
-    throw;
-  }
+  int file = dosOpenLockedIfThere(paths.jobFile);
+  if (file == 0) return false; // another run deleted it meanwhile
   bool claimed = false;
   dosClosingOnError(file,
                     [&] { dosClosingOnError(job.handle, [&] { claimed = claimIn(file, job); }); });
@@ -165,13 +160,8 @@ void appendLogEntry(const std::string &from, const std::string &to, const std::s
 
 void deleteLogAsShown(long shownBytes) {
   lastFileName = paths.logFile;
-  int file = 0;
-  try {
-    file = dosOpenLocked(paths.logFile, DosMode::ReadWrite);
-  } catch (const ProgramError &e) {
-    if (e.code == 53) return; // gone already
-    throw;
-  }
+  int file = dosOpenLockedIfThere(paths.logFile);
+  if (file == 0) return; // gone already
   dosClosingOnError(file, [&] {
     long size = dosFileSize(file);
     if (size > shownBytes)

@@ -10,7 +10,6 @@
 #include "mailstore/jobqueue.h"
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
-#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/filesel.h"
@@ -162,10 +161,11 @@ bool processMailbox(const std::string &path, std::string &stamp) {
   }
   // A file shorter than a record can be is left alone, unless it is empty.
   // What another run on the same home filed while the user read the boxes
-  // is still to be read.
+  // is still to be read. The stamp comes first: a packet filed after the
+  // size was looked at must change it, so that the file is not deleted.
+  stamp = dosFileStamp(file);
   bool done = finished && (size >= minMailboxSize || size == 0) && position >= dosFileSize(file);
   if (marked && !done) dosCommit(file); // a finished file is deleted instead
-  stamp = dosFileStamp(file);
   dosClose(file);
   return done;
 }
@@ -177,13 +177,8 @@ bool processMailbox(const std::string &path, std::string &stamp) {
 void deleteIfLeftAsItWas(const FinishedMailbox &mailbox) {
   lastFileName = mailbox.path;
   if (!fileExists(mailbox.path)) return;
-  int file = 0;
-  try {
-    file = dosOpenLocked(mailbox.path, DosMode::ReadWrite);
-  } catch (const ProgramError &e) {
-    if (e.code == 53) return; // deleted meanwhile
-    throw;
-  }
+  int file = dosOpenLockedIfThere(mailbox.path);
+  if (file == 0) return; // deleted meanwhile
   dosClosingOnError(file, [&] {
     if (dosFileStamp(file) == mailbox.stamp) dosDelete(mailbox.path);
   });

@@ -669,6 +669,15 @@ int dosOpenLocked(const std::string &name, DosMode mode) {
   }
 }
 
+int dosOpenLockedIfThere(const std::string &name) {
+  try {
+    return dosOpenLocked(name, DosMode::ReadWrite);
+  } catch (const ProgramError &e) {
+    if (e.code == 53) return 0;
+    throw;
+  }
+}
+
 bool dosClaimByte(int handle, long offset) {
   struct flock claim {};
   claim.l_type = F_WRLCK;
