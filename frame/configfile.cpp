@@ -4,6 +4,7 @@
 #include "frame/configfile.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/config.h"
 #include "frame/errors.h"
@@ -45,6 +46,38 @@ unsigned char xorOf(const std::string &r) {
   unsigned char x = 0;
   for (char c : r) x ^= uint8_t(c);
   return x;
+}
+
+// The record as this run read or last wrote it: a save takes from the file
+// on the disk every field that this run left as it was there, so that what
+// another run of the same profile saved meanwhile stays.
+std::string recordAsRead;
+
+// The fields of the record (offset, length) behind the version and check
+// byte; the colours count as one.
+constexpr std::pair<size_t, size_t> recordFields[] = {
+    {7, 2},  {9, 2},   {11, 2},  {13, 1}, {14, 1}, {15, 2},  {17, 2},  {19, 12},
+    {31, 3}, {34, 32}, {66, 10}, {76, 1}, {77, 1}, {78, 20}, {98, 20}, {118, 4}};
+
+// The record to save: this run's fields where it changed them since
+// `asRead`, the others as `onDisk` has them.
+std::string mergedRecord(const std::string &ours, const std::string &asRead,
+                         const std::string &onDisk) {
+  std::string merged = ours;
+  for (auto [at, length] : recordFields)
+    if (ours.compare(at, length, asRead, at, length) == 0)
+      merged.replace(at, length, onDisk, at, length);
+  merged[6] = 0;
+  merged[6] = char(xorOf(merged) ^ checkTarget);
+  return merged;
+}
+
+// The record on the disk when it is one (122 bytes, its check right).
+std::string soundRecord(int handle) {
+  std::string r(recordSize + 1, '\0');
+  r.resize(dosRead(handle, r.data(), r.size()));
+  if (r.size() > recordSize) r.resize(recordSize);
+  return r.size() == recordSize && xorOf(r) == checkTarget ? r : "";
 }
 
 } // namespace
@@ -113,6 +146,7 @@ void readConfig() {
     fileErrorSeen = true;
     failAndTerminate(paths.configFile + msg(127));
   }
+  recordAsRead.clear();
   if (!fileExists(paths.configFile)) return;
   int h = dosOpen(paths.configFile, DosMode::Read);
   std::string r(recordSize + 1, '\0');
@@ -124,12 +158,30 @@ void readConfig() {
     fileErrorSeen = true;
     failAndTerminate(paths.configFile + ": " + msg(62));
   }
+  recordAsRead = r;
 }
 
 void writeConfig() {
   if (!configDirty) return;
   std::string record = buildConfigRecord();
   lastFileName = paths.configFile;
-  dosSaveFile(paths.configFile, record);
+  // Under the record's lock: a run saving at the same time waits.
+  int file = recordAsRead.empty() || !fileExists(paths.configFile)
+                 ? 0
+                 : dosOpenLockedIfThere(paths.configFile);
+  if (file == 0) {
+    dosSaveFile(paths.configFile, record);
+  } else {
+    dosClosingOnError(file, [&] {
+      std::string onDisk = soundRecord(file);
+      if (!onDisk.empty() && onDisk != recordAsRead) {
+        record = mergedRecord(record, recordAsRead, onDisk);
+        parseConfigRecord(record); // this run goes on with them
+      }
+      dosSaveFile(paths.configFile, record);
+    });
+    dosClose(file);
+  }
+  recordAsRead = record;
   configDirty = false;
 }

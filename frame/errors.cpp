@@ -71,11 +71,13 @@ bool onRuntimeError(int code) {
   if (msg(91).empty() || text.empty()) text = missingMessageFile;
   if (code == 5 || code == 9) failAndTerminate(text);
   discardKeys();
+  // Files first: one held under its lock must not keep another run on the
+  // same home waiting while the box is read.
+  dosCloseAll();
   // " - any key" is for a user at the screen; the lines of an unattended run
   // are read later.
   showError(runFlags.reportLines ? text : text + msg(91));
   if (closeSerialHook) closeSerialHook();
-  dosCloseAll();
   textBuffer.redrawFlags = 6;
   if (!runFlags.startupDone) terminate();
   return true;

@@ -8,6 +8,7 @@
 #include "link/modem.h"
 #include "link/outgoing.h"
 #include "link/serial.h"
+#include "mailstore/jobqueue.h"
 #include "mailstore/mailproc.h"
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
@@ -22,8 +23,6 @@ namespace {
 // The run ends without a closing message (a key, Esc, or nothing more to do).
 constexpr int quietEnd = -1;
 constexpr int registerTries = 3;
-// A job file of this size or less is neither read nor deleted.
-constexpr long emptyJobFileSize = 10;
 
 // The message that ends a run with this result.
 std::string closingMessage(int runResult) {
@@ -89,71 +88,21 @@ bool waitForCarrier() {
   return true;
 }
 
-struct JobLine {
-  long offset = 0;
-  std::string destination, filePart;
-};
-
-// The first pending line of the job file's bytes (destination above "0",
-// file part above "!"); false when there is none. Lines without a comma
-// are never pending.
-bool findPendingJob(const std::string &bytes, JobLine &job) {
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    size_t comma = line.find(',');
-    if (comma != std::string::npos && line.substr(0, comma) > "0" && line.substr(comma + 1) > "!") {
-      job.offset = long(start);
-      job.destination = line.substr(0, comma);
-      job.filePart = line.substr(comma + 1);
-      return true;
-    }
-    start = end + 1;
-    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') start++;
-  }
-  return false;
-}
-
-std::string readWholeFile(const std::string &name) {
-  int handle = dosOpen(name, DosMode::Read);
-  std::string bytes(size_t(dosFileSize(handle)), '\0');
-  bytes.resize(dosRead(handle, bytes.data(), bytes.size()));
-  dosClose(handle);
-  return bytes;
-}
-
-// True when the job file holds an item still to be sent.
-bool jobPending() {
-  lastFileName = paths.jobFile;
-  JobLine job;
-  return fileExists(paths.jobFile) && findPendingJob(readWholeFile(paths.jobFile), job);
-}
-
-// One step of the queue: sends the first pending item and marks its line
-// with "!". 1 when an item was handled, 0 when none is pending (a job file
-// without a pending line is deleted), linkLost or stoppedByUser when the
-// item did not go out.
+// One step of the queue: sends the first pending item that no other run is
+// sending and marks its line with "!". 1 when an item was handled, 0 when
+// none is pending (a job file without a pending line is deleted), linkLost
+// or stoppedByUser when the item did not go out.
 int sendNextJob() {
-  lastFileName = paths.jobFile;
-  DosSearch search;
-  DosEntry entry;
-  if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= emptyJobFileSize) return 0;
-  JobLine job;
-  if (!findPendingJob(readWholeFile(paths.jobFile), job)) {
-    dosDelete(paths.jobFile);
-    return 0;
-  }
+  JobClaim job;
+  if (!claimNextJob(job)) return 0;
   std::string destination = removeBlanks(job.destination), filePath = removeBlanks(job.filePart);
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
-  if (int status = sendJob(destination, filePath); status < 0) return status;
-  lastFileName = paths.jobFile;
-  int handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
-  dosSeek(handle, job.offset);
-  dosWrite(handle, "!", 1);
-  dosClose(handle);
+  if (int status = sendJob(destination, filePath); status < 0) {
+    releaseJob(job);
+    return status;
+  }
+  markJobSent(job);
   return 1;
 }
 

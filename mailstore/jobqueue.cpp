@@ -21,21 +21,85 @@ constexpr int swapFileNumber = 3;
 // no station and lists nobody.
 constexpr size_t identityDigits = 8;
 
+// A job file of this size or less is neither read nor deleted.
+constexpr long emptyJobFileSize = 10;
+
 // Appends the lines, each ended by CR LF, to a text file (created if needed):
-// all of them or, on a full disk, none.
+// all of them or, on a full disk, none. Under the file's lock, so that a run
+// that deletes it meanwhile cannot take them along.
 void appendLines(const std::string &name, const std::vector<std::string> &lines) {
   lastFileName = name;
   std::string text;
   for (const std::string &line : lines) text += line + "\r\n";
-  int file = dosOpen(name, DosMode::Append);
-  dosAppend(file, text);
+  int file = dosOpenLocked(name, DosMode::Append);
+  dosClosingOnError(file, [&] { dosAppend(file, text); });
   dosClose(file);
+}
+
+std::string readAll(int handle) {
+  std::string bytes(size_t(dosFileSize(handle)), '\0');
+  bytes.resize(dosRead(handle, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// The end of the line that starts at `start` (its CR, LF or the end of the
+// bytes) and the start of the next one.
+size_t lineEnd(const std::string &bytes, size_t start, size_t &next) {
+  size_t end = bytes.find_first_of("\r\n", start);
+  if (end == std::string::npos) end = bytes.size();
+  next = end + 1;
+  if (end < bytes.size() && bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
+    next++;
+  return end;
+}
+
+// The next pending line of the job file's bytes from the line at `start`
+// on; false when there is none. Lines without a comma are never pending.
+bool findPendingJob(const std::string &bytes, size_t start, JobClaim &job) {
+  for (size_t next; start < bytes.size(); start = next) {
+    std::string line = bytes.substr(start, lineEnd(bytes, start, next) - start);
+    size_t comma = line.find(',');
+    if (comma != std::string::npos && line.substr(0, comma) > "0" && line.substr(comma + 1) > "!") {
+      job.offset = long(start);
+      job.destination = line.substr(0, comma);
+      job.filePart = line.substr(comma + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 // "DD.MM.YY" from the clock's "MM-DD-YYYY".
 std::string logDate() {
   std::string d = hostDosDate();
   return d.substr(3, 2) + "." + d.substr(0, 2) + "." + d.substr(8, 2);
+}
+
+// True when the claimed line is not marked sent: the run that held the claim
+// before may have sent it after the bytes were read.
+bool stillPending(const JobClaim &job) {
+  char first = 0;
+  dosSeek(job.handle, job.offset);
+  return dosRead(job.handle, &first, 1) == 1 && first == job.destination[0];
+}
+
+// Claims the first pending line of the job file, open as `file` under its
+// lock, that no other run has claimed; deletes the file when no line is
+// pending.
+bool claimIn(int file, JobClaim &job) {
+  std::string bytes = readAll(file);
+  // The claim is a handle of its own: it outlasts the lock, which appending
+  // runs wait for.
+  job.handle = dosOpen(paths.jobFile, DosMode::ReadWrite);
+  bool pending = false;
+  for (size_t from = 0; findPendingJob(bytes, from, job);
+       lineEnd(bytes, size_t(job.offset), from)) {
+    pending = true;
+    if (dosClaimByte(job.handle, job.offset) && stillPending(job)) return true;
+  }
+  releaseJob(job);
+  if (!pending && dosFileSize(file) > emptyJobFileSize) dosDelete(paths.jobFile);
+  return false;
 }
 
 } // namespace
@@ -46,9 +110,66 @@ void appendJobLines(const std::string &destination, const std::vector<std::strin
   appendLines(paths.jobFile, lines);
 }
 
+bool claimNextJob(JobClaim &job) {
+  lastFileName = paths.jobFile;
+  DosSearch search;
+  DosEntry entry;
+  if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= emptyJobFileSize)
+    return false;
+  int file = dosOpenLockedIfThere(paths.jobFile);
+  if (file == 0) return false; // another run deleted it meanwhile
+  bool claimed = false;
+  dosClosingOnError(file,
+                    [&] { dosClosingOnError(job.handle, [&] { claimed = claimIn(file, job); }); });
+  dosClose(file);
+  return claimed;
+}
+
+void markJobSent(JobClaim &job) {
+  lastFileName = paths.jobFile;
+  dosSeek(job.handle, job.offset);
+  dosWrite(job.handle, "!", 1);
+  releaseJob(job);
+}
+
+void releaseJob(JobClaim &job) {
+  dosCloseQuietly(job.handle);
+  job.handle = 0;
+}
+
+bool jobPending() {
+  lastFileName = paths.jobFile;
+  if (!fileExists(paths.jobFile)) return false;
+  std::string bytes;
+  try {
+    int file = dosOpen(paths.jobFile, DosMode::Read);
+    bytes = readAll(file);
+    dosClose(file);
+  } catch (const ProgramError &e) {
+    if (e.code == 53) return false; // deleted meanwhile
+    throw;
+  }
+  JobClaim job;
+  return findPendingJob(bytes, 0, job);
+}
+
 void appendLogEntry(const std::string &from, const std::string &to, const std::string &what) {
   appendLines(paths.logFile, {logDate() + "," + hostDosTime() + "," + lineField(from) + "," +
                               lineField(to) + "," + lineField(what)});
+}
+
+void deleteLogAsShown(long shownBytes) {
+  lastFileName = paths.logFile;
+  int file = dosOpenLockedIfThere(paths.logFile);
+  if (file == 0) return; // gone already
+  dosClosingOnError(file, [&] {
+    long size = dosFileSize(file);
+    if (size > shownBytes)
+      dosSaveCopy(paths.logFile, file, shownBytes, size_t(size - shownBytes));
+    else
+      dosDelete(paths.logFile);
+  });
+  dosClose(file);
 }
 
 std::string lineField(const std::string &text) {

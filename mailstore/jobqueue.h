@@ -8,9 +8,32 @@
 
 // Appends one line destination + "," + file to the job file per file, in order.
 void appendJobLines(const std::string &destination, const std::vector<std::string> &files);
+// A pending line of the job file that this run has claimed for sending:
+// while the claim is held, another run on the same home passes the line over
+// and never deletes the file. The claim is an open handle of the job file.
+struct JobClaim {
+  int handle = 0;
+  long offset = 0; // of the line in the job file
+  std::string destination, filePart;
+};
+// Claims the first pending line (destination above "0", file part above "!")
+// that no other run has claimed. False when there is none; a job file with no
+// pending line left is then deleted (one of 10 bytes or less is neither read
+// nor deleted).
+bool claimNextJob(JobClaim &job);
+// Marks the claimed line sent, "!" over its first byte, and ends the claim.
+void markJobSent(JobClaim &job);
+// Ends the claim and leaves the line pending.
+void releaseJob(JobClaim &job);
+// True when the job file holds a pending line.
+bool jobPending();
 // Appends "DD.MM.YY,hh:mm:ss,from,to,what" to the log, each of the three
 // through lineField().
 void appendLogEntry(const std::string &from, const std::string &to, const std::string &what);
+// Deletes the log as the user was shown it, its first `shownBytes` bytes:
+// lines another run on the same home logged since then are kept, as the
+// new log.
+void deleteLogAsShown(long shownBytes);
 // Text from outside (a sender or recipient field, a file name) as one field
 // of a line of comma-separated fields: control bytes and commas become "?",
 // so it can neither end the line nor add a field.

@@ -248,11 +248,22 @@ std::string mailboxPath(const std::string &sender) {
 // runs past the end of the file, with nothing sound behind it, lost its end
 // (a file cut short): it is kept marked as cut, so that the reader skips it
 // (message 162) instead of writing out what is left as if it were whole.
-bool repairMailbox(int &file, const std::string &path, long damage) {
+bool repairMailbox(int &file, const std::string &path, long damage, bool locked) {
   lastFileName = path;
+  if (!locked) {
+    // Another run may have repaired it before the lock was had.
+    dosClose(file);
+    file = 0;
+    file = dosOpenLocked(path, DosMode::ReadWrite);
+    long next = 0;
+    if (chainStep(fileBytes(file), damage, dosFileSize(file), next) != ChainStep::damaged) {
+      dosClose(file);
+      file = dosOpen(path, DosMode::ReadWrite);
+      return false;
+    }
+  }
   long size = dosFileSize(file);
   std::string all = fileBytes(file)(0, size_t(size));
-  dosClose(file);
   MailboxBytes memory = [&all](long offset, size_t count) {
     return all.substr(std::min(size_t(offset), all.size()), count);
   };
@@ -267,31 +278,37 @@ bool repairMailbox(int &file, const std::string &path, long damage) {
     repaired += lengthField(length) + damaged.substr(lengthSize);
   }
   repaired += all.substr(size_t(resume));
-  dosSaveFile(path, repaired);
-  file = dosOpen(path, DosMode::ReadWrite);
+  dosSaveFile(path, repaired); // while the old file is still held
+  dosClose(file);
+  file = 0;
+  file = locked ? dosOpenLocked(path, DosMode::ReadWrite) : dosOpen(path, DosMode::ReadWrite);
   return !keep;
 }
 
 namespace {
 
-// Opens the mailbox `path` (creating it) and walks its chain of records to
-// the end, repairing a damaged one: the place of the open record, or of the
-// end of the file; `step` says which.
+// Opens the mailbox `path` (creating it) under its lock, for the change at
+// hand, and walks its chain of records to the end, repairing a damaged one:
+// the place of the open record, or of the end of the file; `step` says which.
 long openAtChainEnd(const std::string &path, int &file, long &size, ChainStep &step) {
   lastFileName = path;
-  file = dosOpen(path, fileExists(path) ? DosMode::ReadWrite : DosMode::Write);
-  size = dosFileSize(file);
-  auto known = chainKnown.find(path);
-  long from = known != chainKnown.end() && known->second.stamp == dosFileStamp(file)
-                  ? known->second.from
-                  : 0;
-  chainKnown.erase(path); // until the change at hand is through
-  long offset = walkChain(fileBytes(file), std::min(from, size), size, step);
-  if (step == ChainStep::damaged) {
-    repairMailbox(file, path, offset);
+  file = dosOpenLocked(path, DosMode::Update);
+  long offset = 0;
+  dosClosingOnError(file, [&] {
     size = dosFileSize(file);
-    offset = walkChain(fileBytes(file), offset, size, step); // the records before are as they were
-  }
+    auto known = chainKnown.find(path);
+    long from = known != chainKnown.end() && known->second.stamp == dosFileStamp(file)
+                    ? known->second.from
+                    : 0;
+    chainKnown.erase(path); // until the change at hand is through
+    offset = walkChain(fileBytes(file), std::min(from, size), size, step);
+    if (step == ChainStep::damaged) {
+      repairMailbox(file, path, offset, true);
+      size = dosFileSize(file);
+      // The records before the damage are as they were.
+      offset = walkChain(fileBytes(file), offset, size, step);
+    }
+  });
   return offset;
 }
 
@@ -304,8 +321,10 @@ void cutOpenMessage(const std::string &sender) {
   long size = 0;
   ChainStep step;
   long offset = openAtChainEnd(path, file, size, step);
-  if (step == ChainStep::open) closeAsCut(file, offset, size);
-  chainKnown[path] = {offset, dosFileStamp(file)};
+  dosClosingOnError(file, [&] {
+    if (step == ChainStep::open) closeAsCut(file, offset, size);
+    chainKnown[path] = {offset, dosFileStamp(file)};
+  });
   dosClose(file);
 }
 
@@ -315,38 +334,40 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
   long size = 0;
   ChainStep step;
   long offset = openAtChainEnd(path, file, size, step);
-  // Every prefix of the file stays a chain of records: a record is closed
-  // before the next one starts, the data goes out (with the length 0 of a new
-  // record) in one write, and a record's final length only after its data.
-  std::string data = packet.data;
-  if (packet.startsMessage || step != ChainStep::open) {
-    if (step == ChainStep::open) {
-      // Its last packet never came.
-      closeAsCut(file, offset, size);
-      offset = size;
-    } else if (offset < size) { // the rest of a write cut short: nothing there
-      dosSeek(file, offset);
-      dosWrite(file, "", 0);
-    }
-    data = lengthField(0) + headerLine(packet) + data;
-    dosAppend(file, data);
-  } else {
-    try {
+  dosClosingOnError(file, [&] {
+    // Every prefix of the file stays a chain of records: a record is closed
+    // before the next one starts, the data goes out (with the length 0 of a new
+    // record) in one write, and a record's final length only after its data.
+    std::string data = packet.data;
+    if (packet.startsMessage || step != ChainStep::open) {
+      if (step == ChainStep::open) {
+        // Its last packet never came.
+        closeAsCut(file, offset, size);
+        offset = size;
+      } else if (offset < size) { // the rest of a write cut short: nothing there
+        dosSeek(file, offset);
+        dosWrite(file, "", 0);
+      }
+      data = lengthField(0) + headerLine(packet) + data;
       dosAppend(file, data);
-    } catch (const ProgramError &) {
-      // The write failed (a full disk): this packet is lost to its message,
-      // whose later packets would otherwise fill in around the hole. Closing
-      // the record takes no room on the disk.
-      closeAsCut(file, offset, size);
-      throw;
+    } else {
+      try {
+        dosAppend(file, data);
+      } catch (const ProgramError &) {
+        // The write failed (a full disk): this packet is lost to its message,
+        // whose later packets would otherwise fill in around the hole. Closing
+        // the record takes no room on the disk.
+        closeAsCut(file, offset, size);
+        throw;
+      }
     }
-  }
-  dosCommit(file);
-  if (status == packetLast) {
-    writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));
     dosCommit(file);
-  }
-  chainKnown[path] = {offset, dosFileStamp(file)};
+    if (status == packetLast) {
+      writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));
+      dosCommit(file);
+    }
+    chainKnown[path] = {offset, dosFileStamp(file)};
+  });
   dosClose(file);
 }
 

@@ -36,6 +36,9 @@ void cutOpenMessage(const std::string &sender);
 // Rewrites the mailbox file `path`, open as `file`, whose chain of records is
 // damaged at `damage` (readMailboxRecord gave recordDamaged there), keeping
 // every record before and every complete record behind the damage; `file` is
-// then the repaired file, open for reading and writing. True when damaged
-// bytes were dropped.
-bool repairMailbox(int &file, const std::string &path, long damage);
+// then the repaired file, open for reading and writing. `locked` says that
+// `file` holds the mailbox's lock and is to hold it again after; else the
+// repair takes the lock for itself, so that a run filing packets meanwhile
+// does not lose them to the repaired file, and repairs only when the damage
+// is still there. True when damaged bytes were dropped.
+bool repairMailbox(int &file, const std::string &path, long damage, bool locked);

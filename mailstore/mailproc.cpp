@@ -109,6 +109,15 @@ void markDone(int file, const MessageInfo &info) {
   dosWrite(file, std::string(1, '\0'));
 }
 
+// Claims the message's record for this pass, so that another run writing
+// out the same mailbox passes it over: true when the claim was had and the
+// record is not done yet (that run may have written it out just before).
+bool claimRecord(int file, const MessageInfo &info) {
+  if (!dosClaimByte(file, long(info.recordPosition) + 4)) return false;
+  int32_t at = info.recordPosition;
+  return readMailboxRecord(file, at) == recordReady;
+}
+
 // Reads the records of one mailbox file; true when the file is finished
 // (every record done or skipped), with its stamp as it was left, false when
 // it stays for a later pass. A damaged chain is repaired once (message 70
@@ -125,10 +134,13 @@ bool processMailbox(const std::string &path, std::string &stamp) {
     switch (readMailboxRecord(file, position)) {
     case recordReady: {
       MessageInfo info = messageInfo;
-      if (extractMessage(file, info))
+      if (!claimRecord(file, info)) {
+        finished = false; // another run is writing it out
+      } else if (extractMessage(file, info)) {
         marked = true;
-      else
+      } else {
         finished = false;
+      }
       reading = !mailProcessing.processingCancelled;
       position = info.bodyPosition + info.bodyLength;
       break;
@@ -140,7 +152,7 @@ bool processMailbox(const std::string &path, std::string &stamp) {
         break;
       }
       repaired = true;
-      if (repairMailbox(file, path, position)) showError(msg(70));
+      if (repairMailbox(file, path, position, false)) showError(msg(70));
       lastFileName = path;
       size = dosFileSize(file);
       break;
@@ -149,23 +161,28 @@ bool processMailbox(const std::string &path, std::string &stamp) {
   }
   // A file shorter than a record can be is left alone, unless it is empty.
   // What another run on the same home filed while the user read the boxes
-  // is still to be read.
+  // is still to be read. The stamp comes first: a packet filed after the
+  // size was looked at must change it, so that the file is not deleted.
+  stamp = dosFileStamp(file);
   bool done = finished && (size >= minMailboxSize || size == 0) && position >= dosFileSize(file);
   if (marked && !done) dosCommit(file); // a finished file is deleted instead
-  stamp = dosFileStamp(file);
   dosClose(file);
   return done;
 }
 
-// True when the mailbox file is still as its processing left it: another
-// run on the same home may have filed packets in it since (or deleted it
-// and filed them in a new one).
-bool leftAsItWas(const FinishedMailbox &mailbox) {
-  if (!fileExists(mailbox.path)) return false;
-  int file = dosOpen(mailbox.path, DosMode::Read);
-  bool same = dosFileStamp(file) == mailbox.stamp;
+// Deletes the finished mailbox file when it is still as its processing left
+// it: another run on the same home may have filed packets in it since (or
+// deleted it and filed them in a new one). Under its lock, so that no packet
+// can come between the look and the deletion.
+void deleteIfLeftAsItWas(const FinishedMailbox &mailbox) {
+  lastFileName = mailbox.path;
+  if (!fileExists(mailbox.path)) return;
+  int file = dosOpenLockedIfThere(mailbox.path);
+  if (file == 0) return; // deleted meanwhile
+  dosClosingOnError(file, [&] {
+    if (dosFileStamp(file) == mailbox.stamp) dosDelete(mailbox.path);
+  });
   dosClose(file);
-  return same;
 }
 
 } // namespace
@@ -188,10 +205,7 @@ bool processReceivedMail() {
     if (!mp.createdFiles.empty() && !runFlags.batchMode && showCreatedFiles()) break;
     found = !findNext();
   }
-  for (const FinishedMailbox &mailbox : mp.mailboxDeleteList) {
-    lastFileName = mailbox.path;
-    if (leftAsItWas(mailbox)) dosDelete(mailbox.path);
-  }
+  for (const FinishedMailbox &mailbox : mp.mailboxDeleteList) deleteIfLeftAsItWas(mailbox);
   // The deletions on the disk, so that a power loss cannot bring back a
   // mailbox whose marks it lost.
   if (!mp.mailboxDeleteList.empty()) dosCommitFolder(paths.programDir);

@@ -220,9 +220,10 @@ std::string logViewLine(const std::string &line) {
 
 } // namespace
 
-std::vector<std::string> trafficLogLines() {
+std::vector<std::string> trafficLogLines(long *shownBytes) {
   std::deque<std::string> last; // the last 100 lines of the log
   int handle = dosOpen(paths.logFile, DosMode::Read);
+  if (shownBytes) *shownBytes = dosFileSize(handle);
   for (std::string line; dosReadLine(handle, line);) {
     last.push_back(line);
     if (last.size() > size_t(logViewLines)) last.pop_front();
@@ -244,17 +245,15 @@ void showTrafficLog() {
     showError(msg(53));
     return;
   }
-  std::vector<std::string> lines = trafficLogLines();
+  long shown = 0;
+  std::vector<std::string> lines = trafficLogLines(&shown);
   closeWindow();
   for (size_t i = 0; i < lines.size(); i++) ItemList[i] = lines[i];
   ItemList[lines.size()].clear();
   raiseLevel(2, 3);
   topWindow().helpTopic = "#PROT";
   viewList(); // opens the window itself
-  if (askYesNo(msg(54), false)) {
-    lastFileName = paths.logFile;
-    dosDelete(paths.logFile);
-  }
+  if (askYesNo(msg(54), false)) deleteLogAsShown(shown);
   closeWindow();
 }
 

@@ -29,5 +29,6 @@ void noteOwnGatewayFiles();
 void clearSendList();
 // The traffic log's lines as the viewer shows them: the heading and the log
 // while it has fewer than 100 lines, else its last 100 lines; each field at a
-// multiple of 15 columns.
-std::vector<std::string> trafficLogLines();
+// multiple of 15 columns. `shownBytes`, when given, gets the size of the log
+// that was read.
+std::vector<std::string> trafficLogLines(long *shownBytes = nullptr);

@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -623,10 +624,12 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   case DosMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   case DosMode::ReadWrite: flags |= O_RDWR, how = Lookup::Existing; break;
+  case DosMode::Update: flags |= O_RDWR | O_CREAT; break;
   }
   HostName h = resolve(parseName(name), how);
   ignoreFileSizeSignal();
-  if ((flags & O_CREAT) && faultAtChange()) raiseErrno();
+  bool changes = (flags & O_CREAT) && (mode != DosMode::Update || !h.exists);
+  if (changes && faultAtChange()) raiseErrno();
   int fd = ::open(h.path.c_str(), flags, 0666);
   if (fd < 0) raiseErrno();
   if (!h.exists) enterCreated(h.path);
@@ -642,12 +645,73 @@ int dosOpen(const std::string &name, DosMode mode) {
   return int(slot - dos.files.begin()) + 1;
 }
 
+int dosOpenLocked(const std::string &name, DosMode mode) {
+  for (;;) {
+    int handle = dosOpen(name, mode);
+    int fd = fileOf(handle).fd;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      int err = errno;
+      dosCloseQuietly(handle);
+      raiseError(errorCodeFromErrno(err));
+    }
+    // Whoever held the lock may have deleted the file or put another in its
+    // place; the name is what the other runs open.
+    struct stat held, named;
+    std::string path;
+    dosClosingOnError(handle, [&] { path = resolve(parseName(name), Lookup::Create).path; });
+    if (fstat(fd, &held) == 0 && held.st_nlink > 0 && stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return handle;
+    dosClose(handle);
+  }
+}
+
+int dosOpenLockedIfThere(const std::string &name) {
+  try {
+    return dosOpenLocked(name, DosMode::ReadWrite);
+  } catch (const ProgramError &e) {
+    if (e.code == 53) return 0;
+    throw;
+  }
+}
+
+bool dosClaimByte(int handle, long offset) {
+  struct flock claim {};
+  claim.l_type = F_WRLCK;
+  claim.l_whence = SEEK_SET;
+  claim.l_start = offset;
+  claim.l_len = 1;
+  if (fcntl(fileOf(handle).fd, F_OFD_SETLK, &claim) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  raiseErrno();
+}
+
 void dosClose(int handle) {
   DosFile &f = fileOf(handle);
   rememberOpenFile(f);
   int fd = f.fd;
   f = DosFile();
   if (::close(fd) != 0 && errno != EINTR) raiseErrno();
+}
+
+void dosCloseQuietly(int handle) {
+  if (handle < 1 || size_t(handle) > dos.files.size() || dos.files[handle - 1].fd < 0) return;
+  DosFile &f = dos.files[handle - 1];
+  rememberOpenFile(f);
+  ::close(f.fd);
+  f = DosFile();
+}
+
+void dosClosingOnError(const int &handle, const std::function<void()> &change) {
+  try {
+    change();
+  } catch (const ProgramError &) {
+    dosCloseQuietly(handle);
+    throw;
+  }
 }
 
 void dosCloseAll() {

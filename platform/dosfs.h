@@ -9,6 +9,7 @@
 // root; DOS device names are never host files (64). Failures throw ProgramError
 // with the codes of platform/error.h.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,37 @@ bool dosNameUsable(const std::string &component);
 bool dosPathUsable(const std::string &name);
 
 // Files. Handles are small positive numbers.
-enum class DosMode { Read, Write, Append, ReadWrite };
+enum class DosMode { Read, Write, Append, ReadWrite, Update };
 // Write truncates or creates, Append creates and positions at the end,
-// ReadWrite opens an existing file without truncating. Throws on failure (53
-// missing, 75 a directory, 70 denied, ...). An unknown handle throws 52.
+// ReadWrite opens an existing file without truncating, Update opens one for
+// reading and writing, creating it when it is missing, never truncating.
+// Throws on failure (53 missing, 75 a directory, 70 denied, ...). An unknown
+// handle throws 52.
 int dosOpen(const std::string &name, DosMode mode);
+// Opens the file as dosOpen does and holds an exclusive advisory lock on it
+// until the handle is closed: another run (or handle) that opens it locked
+// waits, blocking, until then. A file deleted or replaced while this one
+// waited is opened anew by its name, so the lock is always on the file the
+// name leads to. Every read-modify-write of a file that two runs on one home
+// share (the job file, the log, a mailbox), and every deletion of one, is done
+// under this lock, held only for that step.
+int dosOpenLocked(const std::string &name, DosMode mode);
+// The same for reading and writing a file that may be gone: 0 when there is
+// none (also when it was deleted while this run waited for the lock).
+int dosOpenLockedIfThere(const std::string &name);
+// Claims the byte at `offset` of a file open for writing, for this handle:
+// an advisory record lock that other handles and runs see, which leaves the
+// file free to be read, written and locked whole. False when another handle
+// holds the claim. The claim ends when the handle is closed.
+bool dosClaimByte(int handle, long offset);
 void dosClose(int handle);
+// Closes the handle when it is open, raising nothing: the clean-up of a
+// change under a lock that an error cuts short, which must not keep the lock.
+void dosCloseQuietly(int handle);
+// Runs `change`; when it raises an error, closes the handle (as it is then:
+// the change may have opened another in its place) quietly before the error
+// goes on.
+void dosClosingOnError(const int &handle, const std::function<void()> &change);
 // Closes every open handle (the error handler's clean-up).
 void dosCloseAll();
 // Reads one text line without its end (CR LF, LF or CR). False at the end of

@@ -158,6 +158,35 @@ TEST_F(ConfigTest, WriteOnlyWhenDirtyAndNeverDecreaseTheFileTime) {
   EXPECT_FALSE(saveTempLeft("C:\\"));
 }
 
+TEST_F(ConfigTest, ASaveKeepsWhatAnotherRunSavedMeanwhile) {
+  // Two runs of one profile: each saves the settings it changed; the other's
+  // changes, saved while this run went on, stay.
+  config.userName = "Erika Muster";
+  config.comPort = 1;
+  configDirty = true;
+  writeConfig();
+  config = ConfigRecord();
+  readConfig();
+  ConfigRecord mine = config;
+  config.comPort = 2; // the other run's changes
+  config.userName = "Otto Normal";
+  ColourTable[3] = 14;
+  writeDosFile(paths.configFile, buildConfigRecord());
+  config = mine;
+  ColourTable = defaultColours;
+  config.soundOn = !config.soundOn; // this run's change
+  config.comPort = 1;               // set again as it was: no change
+  configDirty = true;
+  writeConfig();
+  config = ConfigRecord();
+  ColourTable = defaultColours;
+  readConfig();
+  EXPECT_EQ(config.soundOn, !mine.soundOn);
+  EXPECT_EQ(config.comPort, 2);
+  EXPECT_EQ(config.userName, "Otto Normal");
+  EXPECT_EQ(ColourTable[3], 14);
+}
+
 TEST_F(ConfigTest, ADriveMappedForTheRunIsNotStoredAsTheTextDirectory) {
   char tmpl[] = "/tmp/corvanel-run-drive-XXXXXX";
   std::string outside = mkdtemp(tmpl);

@@ -9,6 +9,7 @@
 
 #include "editor/textbuffer.h"
 #include "frame/errors.h"
+#include "mailstore/jobqueue.h"
 #include "mailstore/mailproc.h"
 #include "mailstore/transmenu.h"
 #include "platform/error.h"
@@ -298,6 +299,29 @@ TEST_F(TransMenuTest, TheLogIsDeletedOnlyOnYesAndLeavesTheScreenAsItWas) {
     EXPECT_EQ(windows.currentLevel, -1);
     EXPECT_TRUE(screenDump() == before) << answer << ": the log window stays painted";
   }
+}
+
+// Another run on the same home logs a transfer while the user looks at the
+// log and its question: Yes deletes what the user saw, not that line.
+bool logAnotherTransfer() {
+  static int waits = 0;
+  if (++waits == 1) appendLogEntry("0D0E0F56CD78EF", "0A0B0C12AB34CD", "R");
+  headlessSetReadyProbe(nullptr);
+  headlessPushKey("Y");
+  return true;
+}
+
+TEST_F(TransMenuTest, YesDeletesTheLogAsShownNotALineLoggedMeanwhile) {
+  writeDosFile(paths.logFile, "01.02.93,10:00:00,A,B,R\r\n");
+  keys({"\x1B"}); // leave the viewer; the question then waits
+  headlessSetReadyProbe(logAnotherTransfer);
+  showTrafficLog();
+  headlessSetReadyProbe(nullptr);
+  ASSERT_TRUE(fileExists(paths.logFile)) << "the new line went with the old ones";
+  std::string log = readDosFile(paths.logFile);
+  EXPECT_EQ(log.find("01.02.93"), std::string::npos) << log;
+  EXPECT_NE(log.find(",0D0E0F56CD78EF,0A0B0C12AB34CD,R\r\n"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(TransMenuTest, TheLogViewAndItsQuestionLeaveTheScreenAsItWas) {

@@ -1,6 +1,10 @@
 // The job queue, the log, the id file and the swap file.
 #include "mailstore/jobqueue.h"
 
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/process.h"
@@ -15,6 +19,114 @@ TEST_F(JobQueueTest, JobLinesAreAppendedInOrder) {
   EXPECT_EQ(file("TZR.JOB"), "0A0B0C12AB34CD>AB,C:\\MAIL\\ONE.TXT\r\n"
                              "0A0B0C12AB34CD>AB,C:\\MAIL\\TWO.TXT\r\n"
                              "0D0E0F56CD78EF,\\THREE.TXT\r\n");
+}
+
+// The file parts of the lines a run took from the queue, one per line of
+// what it wrote to `fd`, counted by name.
+std::map<std::string, int> countTaken(const std::string &taken) {
+  std::map<std::string, int> count;
+  for (size_t start = 0, end; (end = taken.find('\n', start)) != std::string::npos; start = end + 1)
+    count[taken.substr(start, end - start)]++;
+  return count;
+}
+
+// Takes items from the queue until none is pending, as a sending run does,
+// writing each file part to fd; `sendMicros` is how long a send takes.
+void takeQueue(int fd, int sendMicros) {
+  JobClaim job;
+  while (claimNextJob(job)) {
+    std::string line = job.filePart + "\n";
+    if (write(fd, line.data(), line.size()) != ssize_t(line.size())) _exit(2);
+    usleep(useconds_t(sendMicros));
+    markJobSent(job);
+  }
+}
+
+TEST_F(JobQueueTest, AClaimedLineIsPassedOverUntilItIsSentOrReleased) {
+  appendJobLines("0A0B0C12AB34CD", {"C:\\ONE.TXT", "C:\\TWO.TXT"});
+  JobClaim first, second, third;
+  ASSERT_TRUE(claimNextJob(first));
+  EXPECT_EQ(first.filePart, "C:\\ONE.TXT");
+  ASSERT_TRUE(claimNextJob(second)) << "another run sends the next item";
+  EXPECT_EQ(second.filePart, "C:\\TWO.TXT");
+  EXPECT_FALSE(claimNextJob(third)) << "both are being sent: nothing for a third";
+  EXPECT_TRUE(exists("TZR.JOB")) << "lines being sent are pending";
+  releaseJob(second); // its link was lost
+  markJobSent(first);
+  EXPECT_EQ(file("TZR.JOB"), "!A0B0C12AB34CD,C:\\ONE.TXT\r\n0A0B0C12AB34CD,C:\\TWO.TXT\r\n");
+  ASSERT_TRUE(claimNextJob(third));
+  EXPECT_EQ(third.filePart, "C:\\TWO.TXT");
+  markJobSent(third);
+  EXPECT_FALSE(claimNextJob(first));
+  EXPECT_FALSE(exists("TZR.JOB")) << "nothing pending: deleted";
+}
+
+TEST_F(JobQueueTest, TwoRunsSendingAtOnceSendEveryItemOnce) {
+  // Two profiles on line with a modem each share the job file.
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; i++) files.push_back("C:\\F" + std::to_string(i) + ".TXT");
+  appendJobLines("0A0B0C12AB34CD", files);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  fflush(nullptr);
+  std::vector<pid_t> runs;
+  for (int r = 0; r < 2; r++) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(out[0]);
+      takeQueue(out[1], 2000);
+      _exit(0);
+    }
+    runs.push_back(pid);
+  }
+  close(out[1]);
+  std::string taken;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) taken.append(buf, size_t(n));
+  close(out[0]);
+  for (pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::map<std::string, int> count = countTaken(taken);
+  EXPECT_EQ(count.size(), files.size());
+  for (const std::string &f : files) EXPECT_EQ(count[f], 1) << f;
+  EXPECT_FALSE(exists("TZR.JOB"));
+}
+
+TEST_F(JobQueueTest, ItemsQueuedWhileTheQueueEmptiesAreNotLost) {
+  // An interactive run queues items one by one while a run on line sends
+  // them and deletes the job file each time it finds nothing left.
+  constexpr int items = 300;
+  fflush(nullptr);
+  pid_t queuing = fork();
+  if (queuing == 0) {
+    for (int i = 0; i < items; i++) {
+      appendJobLines("0A0B0C12AB34CD", {std::to_string(i)});
+      usleep(useconds_t(i % 7 * 50)); // the sender catches up now and then
+    }
+    _exit(0);
+  }
+  int taken[2];
+  ASSERT_EQ(pipe(taken), 0);
+  int status = 0;
+  for (bool queuingDone = false;;) {
+    takeQueue(taken[1], 0);
+    if (queuingDone) break;
+    queuingDone = waitpid(queuing, &status, WNOHANG) == queuing;
+  }
+  close(taken[1]);
+  std::string all;
+  char buf[4096];
+  for (ssize_t n; (n = read(taken[0], buf, sizeof buf)) > 0;) all.append(buf, size_t(n));
+  close(taken[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::map<std::string, int> count = countTaken(all);
+  int lost = 0;
+  for (int i = 0; i < items; i++) lost += count[std::to_string(i)] == 0;
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(count.size(), size_t(items));
 }
 
 TEST_F(JobQueueTest, LogLineStartsWithDateAndTime) {

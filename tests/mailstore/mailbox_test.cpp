@@ -3,7 +3,10 @@
 #include "mailstore/mailproc.h"
 
 #include <chrono>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "mailstore/outcome.h"
 #include "platform/error.h"
 #include "tests/mailstore/mailfix.h"
 
@@ -166,7 +169,7 @@ TEST_F(MailboxTest, RepairTakesLinearTimeWhateverTheDamagedBytesHold) {
   writeDosFile(dir + "12AB34CD.MMR", bytes + last);
   auto start = std::chrono::steady_clock::now();
   int file = dosOpen(dir + "12AB34CD.MMR", DosMode::ReadWrite);
-  repairMailbox(file, dir + "12AB34CD.MMR", 0);
+  repairMailbox(file, dir + "12AB34CD.MMR", 0, false);
   dosClose(file);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(box(), last);
@@ -291,4 +294,105 @@ TEST_F(RecordReaderTest, SubDirectoryIsKeptOnlyWhenItExists) {
     ASSERT_EQ(read(record(header + c.field + "\rbody"), position), recordReady) << c.field;
     EXPECT_EQ(messageInfo.targetPath, dir + c.target) << c.field;
   }
+}
+
+// Two runs on one home (two profiles, a modem each) file mail of one sender
+// into one mailbox, while a run writes the mail out; every message must come
+// out once, whole.
+class MailboxRunsTest : public MailboxTest {
+protected:
+  static constexpr int messages = 150;
+  static std::string name(int run, int i) {
+    return "R" + std::to_string(run) + "N" + std::to_string(i) + ".TXT";
+  }
+  static std::string body(int run, int i) {
+    return "run " + std::to_string(run) + " item " + std::to_string(i);
+  }
+
+  // A run that files its messages, `pauseMicros` apart, in one packet each
+  // or in two. Two runs receive one sender's messages one after the other
+  // each, so only one-packet messages of theirs can meet in one mailbox
+  // (it holds one open message at a time).
+  pid_t startFiling(int run, int pauseMicros, bool twoPackets) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < messages; i++) {
+        std::string data = "\\" + name(run, i) + "\r" + body(run, i);
+        if (twoPackets) {
+          appendToMailbox(packet(data.substr(0, 12), true), packetMore);
+          appendToMailbox(packet(data.substr(12), false), packetLast);
+        } else {
+          appendToMailbox(packet(data, true), packetLast);
+        }
+        usleep(useconds_t(i % 5 * pauseMicros));
+      }
+      _exit(0);
+    }
+    return pid;
+  }
+  static bool ended(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // The messages of a run that did not come out as they were sent.
+  std::vector<std::string> missing(int run) {
+    std::vector<std::string> names;
+    for (int i = 0; i < messages; i++)
+      if (!exists(name(run, i)) || file(name(run, i)) != body(run, i))
+        names.push_back(name(run, i));
+    return names;
+  }
+};
+
+TEST_F(MailboxRunsTest, TwoRunsFilingFromOneSenderKeepEveryMessage) {
+  pid_t first = startFiling(1, 0, false), second = startFiling(2, 0, false);
+  EXPECT_TRUE(ended(first));
+  EXPECT_TRUE(ended(second));
+  runFlags.batchMode = true;
+  processReceivedMail();
+  EXPECT_EQ(missing(1), std::vector<std::string>{});
+  EXPECT_EQ(missing(2), std::vector<std::string>{});
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
+}
+
+TEST_F(MailboxRunsTest, MailFiledWhileTheMailboxIsWrittenOutAndDeletedIsKept) {
+  runFlags.batchMode = true;
+  pid_t filing = startFiling(1, 200, true);
+  for (int status = 0; waitpid(filing, &status, WNOHANG) == 0;) processReceivedMail();
+  processReceivedMail();
+  EXPECT_EQ(missing(1), std::vector<std::string>{});
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
+}
+
+TEST_F(MailboxRunsTest, TwoRunsWritingOutOneMailboxWriteEachMessageOnce) {
+  // Two runs on line each write out the mail after every packet they hear.
+  std::string bytes;
+  for (int i = 0; i < messages; i++)
+    bytes += record(header + "\\" + name(1, i) + "\r" + body(1, i));
+  writeDosFile(dir + "12AB34CD.MMR", bytes);
+  runFlags.batchMode = true;
+  fflush(nullptr);
+  std::vector<pid_t> runs;
+  for (int r = 0; r < 2; r++) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      transferOutcome = TransferOutcome{};
+      processReceivedMail();
+      _exit(transferOutcome.filesWritten);
+    }
+    runs.push_back(pid);
+  }
+  int written = 0;
+  for (pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    written += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(written, messages);
+  EXPECT_EQ(missing(1), std::vector<std::string>{});
+  processReceivedMail(); // what the runs left to each other
+  EXPECT_FALSE(exists("12AB34CD.MMR"));
 }

@@ -2,6 +2,7 @@
 // of mixed case in the test's temporary home (drive C:) and a drive E: mapped
 // to a temporary folder of its own.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -828,6 +829,44 @@ TEST_F(DosTree, AFullDiskLeavesNoPartOfAnAppend) {
     EXPECT_EQ(readDosFile("C:\\FIX\\LOG.TXT"), "line 1\r\nline 3\r\n");
     writeDosFile("C:\\FIX\\LOG.TXT", "line 1\r\n");
   }
+}
+
+TEST_F(DosTree, ALockedOpenWaitsAndFollowsTheNameToTheFileNowThere) {
+  // Update creates and never truncates.
+  int h = dosOpen("C:\\FIX\\QUEUE.TXT", DosMode::Update);
+  dosWrite(h, "kept");
+  dosClose(h);
+  dosClose(dosOpen("C:\\FIX\\QUEUE.TXT", DosMode::Update));
+  EXPECT_EQ(hostRead(root / "QUEUE.TXT"), "kept");
+
+  // Another run holds the lock, deletes the file and ends: the waiting open
+  // goes to the file the name leads to afterwards, not to the deleted one.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int held = dosOpenLocked("C:\\FIX\\QUEUE.TXT", DosMode::Append);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(100000);
+    dosAppend(held, "child");
+    dosDelete("C:\\FIX\\QUEUE.TXT");
+    dosClose(held);
+    _exit(0);
+  }
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
+  auto start = std::chrono::steady_clock::now();
+  h = dosOpenLocked("C:\\FIX\\QUEUE.TXT", DosMode::Append);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  dosAppend(h, "parent");
+  dosClose(h);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(hostRead(root / "QUEUE.TXT"), "parent");
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST_F(DosTree, AFileSizeLimitIsAFullDiskNotTheEnd) {
