@@ -128,6 +128,16 @@ std::string readFd(int fd, size_t count) {
   return got;
 }
 
+// Opens the pseudo-terminal of a station and takes its modem on line by
+// hand; the descriptor, -1 when it cannot be opened.
+int ptyOnLine(const std::string &path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  EXPECT_EQ(write(fd, "ATO\r", 4), 4);
+  EXPECT_EQ(readFd(fd, 15), "ATO\r\r\nCONNECT\r\n");
+  return fd;
+}
+
 } // namespace
 
 TEST_F(SimulatorTest, ModemCheckAgainstSimulatedModems) {
@@ -193,11 +203,8 @@ TEST_F(SimulatorTest, SignalAndLinesFollowTheControlPort) {
 
 TEST_F(SimulatorTest, PacketsTravelBetweenCorvanelAndAPtyStation) {
   start(A + ",port=0", {"--modem", B + ",pty=" + ptyPath});
-  int b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int b = ptyOnLine(ptyPath); // station B goes on line by hand
   ASSERT_GE(b, 0);
-  // Station B goes on line by hand.
-  ASSERT_EQ(write(b, "ATO\r", 4), 4);
-  EXPECT_EQ(readFd(b, 15), "ATO\r\r\nCONNECT\r\n");
   // Corvanel's station A.
   ASSERT_EQ(checkModem(), "");
   EXPECT_EQ(modemCommand("O"), resultConnect);
@@ -222,10 +229,8 @@ TEST_F(SimulatorTest, PacketsTravelBetweenCorvanelAndAPtyStation) {
 // in command state.
 TEST_F(SimulatorTest, ClosingThePtyHangsTheModemUp) {
   start(A + ",port=0", {"--modem", B + ",pty=" + ptyPath});
-  int b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int b = ptyOnLine(ptyPath);
   ASSERT_GE(b, 0);
-  ASSERT_EQ(write(b, "ATO\r", 4), 4);
-  EXPECT_EQ(readFd(b, 15), "ATO\r\r\nCONNECT\r\n");
   close(b);
   b = open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(b, 0);
