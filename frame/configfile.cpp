@@ -72,11 +72,17 @@ std::string mergedRecord(const std::string &ours, const std::string &asRead,
   return merged;
 }
 
+// The record's bytes: only the first 122 bytes of the file are the record;
+// a shorter file is damaged.
+std::string recordBytes(int handle) {
+  std::string r(recordSize, '\0');
+  r.resize(dosRead(handle, r.data(), r.size()));
+  return r;
+}
+
 // The record on the disk when it is one (122 bytes, its check right).
 std::string soundRecord(int handle) {
-  std::string r(recordSize + 1, '\0');
-  r.resize(dosRead(handle, r.data(), r.size()));
-  if (r.size() > recordSize) r.resize(recordSize);
+  std::string r = recordBytes(handle);
   return r.size() == recordSize && xorOf(r) == checkTarget ? r : "";
 }
 
@@ -149,11 +155,8 @@ void readConfig() {
   recordAsRead.clear();
   if (!fileExists(paths.configFile)) return;
   int h = dosOpen(paths.configFile, DosMode::Read);
-  std::string r(recordSize + 1, '\0');
-  r.resize(dosRead(h, r.data(), r.size()));
+  std::string r = recordBytes(h);
   dosClose(h);
-  // Only the first 122 bytes are the record; a shorter file is damaged.
-  if (r.size() > recordSize) r.resize(recordSize);
   if (!parseConfigRecord(r)) {
     fileErrorSeen = true;
     failAndTerminate(paths.configFile + ": " + msg(62));
@@ -166,22 +169,16 @@ void writeConfig() {
   std::string record = buildConfigRecord();
   lastFileName = paths.configFile;
   // Under the record's lock: a run saving at the same time waits.
-  int file = recordAsRead.empty() || !fileExists(paths.configFile)
-                 ? 0
-                 : dosOpenLockedIfThere(paths.configFile);
-  if (file == 0) {
-    dosSaveFile(paths.configFile, record);
-  } else {
-    dosClosingOnError(file, [&] {
-      std::string onDisk = soundRecord(file);
-      if (!onDisk.empty() && onDisk != recordAsRead) {
-        record = mergedRecord(record, recordAsRead, onDisk);
-        parseConfigRecord(record); // this run goes on with them
-      }
-      dosSaveFile(paths.configFile, record);
-    });
-    dosClose(file);
-  }
+  bool savedLocked = !recordAsRead.empty() && fileExists(paths.configFile) &&
+                     dosChangeLocked(paths.configFile, [&](int file) {
+                       std::string onDisk = soundRecord(file);
+                       if (!onDisk.empty() && onDisk != recordAsRead) {
+                         record = mergedRecord(record, recordAsRead, onDisk);
+                         parseConfigRecord(record); // this run goes on with them
+                       }
+                       dosSaveFile(paths.configFile, record);
+                     });
+  if (!savedLocked) dosSaveFile(paths.configFile, record);
   recordAsRead = record;
   configDirty = false;
 }

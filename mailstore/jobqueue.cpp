@@ -116,12 +116,10 @@ bool claimNextJob(JobClaim &job) {
   DosEntry entry;
   if (!dosFindFirst(paths.jobFile, 0, search, entry) || entry.size <= emptyJobFileSize)
     return false;
-  int file = dosOpenLockedIfThere(paths.jobFile);
-  if (file == 0) return false; // another run deleted it meanwhile
-  bool claimed = false;
-  dosClosingOnError(file,
-                    [&] { dosClosingOnError(job.handle, [&] { claimed = claimIn(file, job); }); });
-  dosClose(file);
+  bool claimed = false; // stays false when another run deleted it meanwhile
+  dosChangeLocked(paths.jobFile, [&](int file) {
+    dosClosingOnError(job.handle, [&] { claimed = claimIn(file, job); });
+  });
   return claimed;
 }
 
@@ -160,16 +158,13 @@ void appendLogEntry(const std::string &from, const std::string &to, const std::s
 
 void deleteLogAsShown(long shownBytes) {
   lastFileName = paths.logFile;
-  int file = dosOpenLockedIfThere(paths.logFile);
-  if (file == 0) return; // gone already
-  dosClosingOnError(file, [&] {
+  dosChangeLocked(paths.logFile, [&](int file) { // nothing when it is gone already
     long size = dosFileSize(file);
     if (size > shownBytes)
       dosSaveCopy(paths.logFile, file, shownBytes, size_t(size - shownBytes));
     else
       dosDelete(paths.logFile);
   });
-  dosClose(file);
 }
 
 std::string lineField(const std::string &text) {

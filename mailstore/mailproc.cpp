@@ -177,12 +177,9 @@ bool processMailbox(const std::string &path, std::string &stamp) {
 void deleteIfLeftAsItWas(const FinishedMailbox &mailbox) {
   lastFileName = mailbox.path;
   if (!fileExists(mailbox.path)) return;
-  int file = dosOpenLockedIfThere(mailbox.path);
-  if (file == 0) return; // deleted meanwhile
-  dosClosingOnError(file, [&] {
+  dosChangeLocked(mailbox.path, [&](int file) {
     if (dosFileStamp(file) == mailbox.stamp) dosDelete(mailbox.path);
   });
-  dosClose(file);
 }
 
 } // namespace

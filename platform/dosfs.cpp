@@ -669,13 +669,17 @@ int dosOpenLocked(const std::string &name, DosMode mode) {
   }
 }
 
-int dosOpenLockedIfThere(const std::string &name) {
+bool dosChangeLocked(const std::string &name, const std::function<void(int handle)> &change) {
+  int handle = 0;
   try {
-    return dosOpenLocked(name, DosMode::ReadWrite);
+    handle = dosOpenLocked(name, DosMode::ReadWrite);
   } catch (const ProgramError &e) {
-    if (e.code == 53) return 0;
+    if (e.code == 53) return false;
     throw;
   }
+  dosClosingOnError(handle, [&] { change(handle); });
+  dosClose(handle);
+  return true;
 }
 
 bool dosClaimByte(int handle, long offset) {

@@ -72,9 +72,11 @@ int dosOpen(const std::string &name, DosMode mode);
 // share (the job file, the log, a mailbox), and every deletion of one, is done
 // under this lock, held only for that step.
 int dosOpenLocked(const std::string &name, DosMode mode);
-// The same for reading and writing a file that may be gone: 0 when there is
-// none (also when it was deleted while this run waited for the lock).
-int dosOpenLockedIfThere(const std::string &name);
+// Runs `change` on a file that may be gone, open for reading and writing
+// under its lock, and closes it, also when `change` raises an error. False,
+// with nothing run, when there is no such file (also when it was deleted
+// while this run waited for the lock).
+bool dosChangeLocked(const std::string &name, const std::function<void(int handle)> &change);
 // Claims the byte at `offset` of a file open for writing, for this handle:
 // an advisory record lock that other handles and runs see, which leaves the
 // file free to be read, written and locked whole. False when another handle
