@@ -645,6 +645,13 @@ int dosOpen(const std::string &name, DosMode mode) {
   return int(slot - dos.files.begin()) + 1;
 }
 
+// A file system that keeps no locks (some shared folders of virtual machines,
+// NFS without its lock service) answers a lock with one of these. Files there
+// are changed as they were before runs shared a home: unlocked.
+static bool noLocksHere(int err) {
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
+
 int dosOpenLocked(const std::string &name, DosMode mode) {
   for (;;) {
     int handle = dosOpen(name, mode);
@@ -652,6 +659,7 @@ int dosOpenLocked(const std::string &name, DosMode mode) {
     int locked;
     while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
+    if (locked != 0 && noLocksHere(errno)) return handle;
     if (locked != 0) {
       int err = errno;
       dosCloseQuietly(handle);
@@ -688,7 +696,7 @@ bool dosClaimByte(int handle, long offset) {
   claim.l_whence = SEEK_SET;
   claim.l_start = offset;
   claim.l_len = 1;
-  if (fcntl(fileOf(handle).fd, F_OFD_SETLK, &claim) == 0) return true;
+  if (fcntl(fileOf(handle).fd, F_OFD_SETLK, &claim) == 0 || noLocksHere(errno)) return true;
   if (errno == EAGAIN || errno == EACCES) return false;
   raiseErrno();
 }

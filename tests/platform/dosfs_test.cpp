@@ -10,10 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <map>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -867,6 +871,52 @@ TEST_F(DosTree, ALockedOpenWaitsAndFollowsTheNameToTheFileNowThere) {
   EXPECT_EQ(hostRead(root / "QUEUE.TXT"), "parent");
   close(ready[0]);
   close(ready[1]);
+}
+
+// Makes every flock and every record lock of this process fail with err, as
+// on a file system without locks (some shared folders of virtual machines,
+// NFS without its lock service).
+bool failLocksWith(int err) {
+  const unsigned fail = SECCOMP_RET_ERRNO | (unsigned(err) & SECCOMP_RET_DATA);
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, fail),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{sizeof code / sizeof code[0], code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(DosTree, WithoutLocksOnTheFileSystemFilesAreChangedAsByOneRun) {
+  for (int err : {ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL}) {
+    writeDosFile("C:\\FIX\\QUEUE.TXT", "line 1\r\n");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!failLocksWith(err)) _exit(100);
+      int code = errorOf([] {
+        int h = dosOpenLocked("C:\\FIX\\QUEUE.TXT", DosMode::Append);
+        dosAppend(h, "line 2\r\n");
+        if (!dosClaimByte(h, 0)) raiseError(101);
+        dosClose(h);
+        if (!dosChangeLocked("C:\\FIX\\QUEUE.TXT", [](int file) { dosAppend(file, "line 3\r\n"); }))
+          raiseError(102);
+      });
+      _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_NE(WEXITSTATUS(status), 100) << "no seccomp filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << err;
+    EXPECT_EQ(hostRead(root / "QUEUE.TXT"), "line 1\r\nline 2\r\nline 3\r\n") << err;
+  }
 }
 
 TEST_F(DosTree, AFileSizeLimitIsAFullDiskNotTheEnd) {
