@@ -1,6 +1,7 @@
 // The error handler of the whole run: one box in the user's language, the
 // clean-up, and the decision to go on at the main-loop entry or to end.
 #include "frame/errors.h"
+#include <cstring>
 
 #include "editor/textbuffer.h"
 #include "frame/messages.h"
@@ -33,6 +34,13 @@ std::string printerTrouble(const std::string &text) {
   utf8ToIbm(said);
   return said;
 }
+// A host error that has no DOS code of its own (1000 + errno) is named by the
+// host's own text, in parentheses: "Error number 1040 (Too many levels of
+// symbolic links)".
+std::string hostErrorText(int code) {
+  if (code <= 1000) return "";
+  return std::string(" (") + std::strerror(code - 1000) + ")";
+}
 } // namespace
 
 std::string errorTextFor(int code) {
@@ -54,7 +62,7 @@ std::string errorTextFor(int code) {
   case 76: return naming(msg(87));
   case 70: return naming(msg(88));
   case 71: return msg(89);
-  default: return msg(90) + " " + std::to_string(code);
+  default: return msg(90) + " " + std::to_string(code) + hostErrorText(code);
   }
 }
 

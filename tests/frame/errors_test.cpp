@@ -52,7 +52,7 @@ TEST_F(ErrorTest, TextForEachCode) {
       {75, "C:\\A.TXT: <87>"},
       {76, "C:\\A.TXT: <87>"},
       {52, "<90> 52"},
-      {1002, "<90> 1002"},
+      {1040, "<90> 1040 (Too many levels of symbolic links)"},
   };
   for (const Case &c : cases) EXPECT_EQ(errorTextFor(c.code), c.text) << c.code;
   // Without a known file the texts stand alone.
