@@ -913,7 +913,7 @@ TEST_F(DosTree, WithoutLocksOnTheFileSystemFilesAreChangedAsByOneRun) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << err;
-    ASSERT_NE(WEXITSTATUS(status), 100) << "no seccomp filter here";
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no seccomp filters here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "errno " << err;
     EXPECT_EQ(hostRead(root / "QUEUE.TXT"), "line 1\r\nline 2\r\nline 3\r\n") << err;
   }
