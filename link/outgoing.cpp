@@ -2,6 +2,8 @@
 #include "link/outgoing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "frame/config.h"
 #include "frame/messages.h"
@@ -22,6 +24,26 @@ namespace {
 
 constexpr int ticksPerByte = 180;
 constexpr size_t blockSize = 1024;
+
+constexpr uint64_t everyByte = 0x0101010101010101; // a byte value in every byte
+constexpr uint64_t highBits = everyByte * 0x80;
+
+bool isControlByte(uint8_t b, bool dleToo) {
+  return uint8_t(b - 1) < 3 || (dleToo && b == uint8_t(DLE));
+}
+
+// The word with the high bit of each of its bytes that is SOH, STX or ETX
+// (with dleToo also DLE) set, and no other bit. Each sum stays within its
+// byte, as only the seven low bits of every byte are added.
+uint64_t controlBytesIn(uint64_t word, bool dleToo) {
+  uint64_t low = word & ~highBits;
+  uint64_t found = (low + everyByte * 0x7F) & ~(low + everyByte * 0x7C) & ~word; // 01h-03h
+  if (dleToo) {
+    uint64_t other = word ^ (everyByte * uint8_t(DLE)); // zero where a DLE is
+    found |= ~(((other & ~highBits) + everyByte * 0x7F) | other);
+  }
+  return found & highBits;
+}
 
 // Packed BCD of a number 0-99.
 char packedBcd(int value) {
@@ -95,15 +117,25 @@ std::string escapeData(const std::string &bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16 + 2);
   size_t run = 0; // start of the bytes that pass unchanged
-  for (size_t i = 0; i < bytes.size(); i++) {
-    char c = bytes[i];
-    if (uint8_t(c) > uint8_t(DLE) || (c != SOH && c != STX && c != ETX && c != DLE)) continue;
+  for (size_t i;
+       (i = run + findControlByte(bytes.data() + run, bytes.size() - run, true)) < bytes.size();) {
     out.append(bytes, run, i - run);
     out += DLE;
-    out += char(c + 0x20);
+    out += char(bytes[i] + 0x20);
     run = i + 1;
   }
   return out.append(bytes, run, std::string::npos);
+}
+
+size_t findControlByte(const char *bytes, size_t n, bool dleToo) {
+  // Eight bytes at a time up to the word that holds one, then byte by byte.
+  size_t i = 0;
+  for (uint64_t word; i + sizeof word <= n; i += sizeof word) {
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (controlBytesIn(word, dleToo)) break;
+  }
+  while (i < n && !isControlByte(uint8_t(bytes[i]), dleToo)) i++;
+  return i;
 }
 
 std::string buildHeader(const std::string &destination) {

@@ -8,6 +8,7 @@
 
 #include "frame/errors.h"
 #include "frame/paths.h"
+#include "link/outgoing.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
 
@@ -91,10 +92,10 @@ size_t receiveDataNow(std::string &out, size_t limit) {
   while (taken < limit && d.ringHead != d.ringTail) {
     // The stretch up to the ring's end or its head, then the rest.
     size_t end = d.ringHead > d.ringTail ? d.ringHead : d.ring.size();
-    size_t n = std::min(end - d.ringTail, limit - taken), k = 0;
-    const uint8_t *at = &d.ring[d.ringTail];
-    while (k < n && uint8_t(at[k] - 1) >= 3) k++; // 01h-03h end the data
-    out.append(reinterpret_cast<const char *>(at), k);
+    size_t n = std::min(end - d.ringTail, limit - taken);
+    const char *at = reinterpret_cast<const char *>(&d.ring[d.ringTail]);
+    size_t k = findControlByte(at, n, false); // SOH, STX and ETX end the data
+    out.append(at, k);
     taken += k;
     d.ringTail = uint16_t((d.ringTail + k) & ringMask);
     if (k < n) break;
