@@ -5,6 +5,7 @@
 #include "link/serial.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/errors.h"
 #include "frame/paths.h"
@@ -35,6 +36,12 @@ void fillRing() {
     d.ringHead = uint16_t((d.ringHead + n) & ringMask);
     if (n < stretch) return;
   }
+}
+
+// The count of the n bytes before the first `stop`, or n.
+size_t runBefore(const char *bytes, size_t n, char stop) {
+  const void *found = std::memchr(bytes, stop, n);
+  return found ? size_t(static_cast<const char *>(found) - bytes) : n;
 }
 
 // Ticks left until the deadline, as a signed 16-bit difference.
@@ -85,7 +92,7 @@ int receiveByteNow() {
   return b;
 }
 
-size_t receiveDataNow(std::string &out, size_t limit) {
+size_t receiveDataNow(std::string &out, size_t limit, int stopByte) {
   SerialDriver &d = serialDriver;
   if (d.ringHead == d.ringTail) fillRing();
   size_t taken = 0;
@@ -94,7 +101,7 @@ size_t receiveDataNow(std::string &out, size_t limit) {
     size_t end = d.ringHead > d.ringTail ? d.ringHead : d.ring.size();
     size_t n = std::min(end - d.ringTail, limit - taken);
     const char *at = reinterpret_cast<const char *>(&d.ring[d.ringTail]);
-    size_t k = findControlByte(at, n, false); // SOH, STX and ETX end the data
+    size_t k = stopByte < 0 ? findControlByte(at, n, false) : runBefore(at, n, char(stopByte));
     out.append(at, k);
     taken += k;
     d.ringTail = uint16_t((d.ringTail + k) & ringMask);
