@@ -24,6 +24,7 @@ namespace {
 
 constexpr int ticksPerByte = 180;
 constexpr size_t blockSize = 1024;
+constexpr size_t readAheadSize = 32 * blockSize;
 
 constexpr uint64_t everyByte = 0x0101010101010101; // a byte value in every byte
 constexpr uint64_t highBits = everyByte * 0x80;
@@ -83,16 +84,24 @@ int sendFullPackets(const std::string &header, std::string &pending, long &bytes
 }
 
 // Reads, escapes and sends the open file; bytesSent counts every packet byte.
+// The file is framed a block at a time, from pieces of many blocks read at
+// once (few calls to the system for a large file).
 int sendFileData(int handle, long size, const std::string &header, std::string pending,
                  long &bytesSent) {
-  std::string block(blockSize, '\0');
+  std::string piece;
+  size_t framed = 0; // bytes of the piece framed so far
   long bytesRead = 0;
   bool ended = false;
   while (!ended) {
-    size_t got =
-        dosRead(handle, block.data(), size_t(std::min<long>(long(blockSize), size - bytesRead)));
+    if (framed == piece.size()) {
+      piece.resize(size_t(std::min<long>(long(readAheadSize), size - bytesRead)));
+      piece.resize(dosRead(handle, piece.data(), piece.size()));
+      framed = 0;
+    }
+    size_t got = std::min(blockSize, piece.size() - framed);
     bytesRead += long(got);
-    pending += escapeData(block.substr(0, got));
+    pending += escapeData(piece.substr(framed, got));
+    framed += got;
     // A file that shrank while it is read ends where its bytes end.
     ended = bytesRead >= size || got == 0;
     if (ended) pending += ETX;

@@ -184,8 +184,8 @@ TEST_F(OutgoingTest, LinkFailuresEndTheItemWithoutALogLine) {
 
 TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
-  std::string content;
-  for (int round = 0; round < 12; round++)
+  std::string content; // 40 KB: more than the file is read in at once
+  for (int round = 0; round < 160; round++)
     for (int b = 0; b < 256; b++) content += char(b);
   writeDosFile("C:\\A.TXT", content);
   ASSERT_EQ(sendJob(peer, "C:\\A.TXT"), 0);
