@@ -2,6 +2,7 @@
 #include "link/outgoing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,13 @@ uint64_t controlBytesIn(uint64_t word, bool dleToo) {
     found |= ~(((other & ~highBits) + everyByte * 0x7F) | other);
   }
   return found & highBits;
+}
+
+// The place in memory order of the first byte of a word whose high bit is
+// set in `marks` (not 0).
+size_t firstMarkedByte(uint64_t marks) {
+  bool littleEndian = std::endian::native == std::endian::little;
+  return size_t(littleEndian ? std::countr_zero(marks) : std::countl_zero(marks)) / 8;
 }
 
 // Packed BCD of a number 0-99.
@@ -137,11 +145,11 @@ std::string escapeData(const std::string &bytes) {
 }
 
 size_t findControlByte(const char *bytes, size_t n, bool dleToo) {
-  // Eight bytes at a time up to the word that holds one, then byte by byte.
+  // Eight bytes at a time, then the last few one by one.
   size_t i = 0;
   for (uint64_t word; i + sizeof word <= n; i += sizeof word) {
     std::memcpy(&word, bytes + i, sizeof word);
-    if (controlBytesIn(word, dleToo)) break;
+    if (uint64_t found = controlBytesIn(word, dleToo)) return i + firstMarkedByte(found);
   }
   while (i < n && !isControlByte(uint8_t(bytes[i]), dleToo)) i++;
   return i;
