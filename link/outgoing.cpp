@@ -134,8 +134,8 @@ std::string escapeData(const std::string &bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16 + 2);
   size_t run = 0; // start of the bytes that pass unchanged
-  for (size_t i;
-       (i = run + findControlByte(bytes.data() + run, bytes.size() - run, true)) < bytes.size();) {
+  size_t i;       // the next byte to escape
+  while ((i = run + findControlByte(bytes.data() + run, bytes.size() - run, true)) < bytes.size()) {
     out.append(bytes, run, i - run);
     out += DLE;
     out += char(bytes[i] + 0x20);
