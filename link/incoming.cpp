@@ -105,10 +105,14 @@ int readTraced(int timeoutTicks) {
   }
 }
 
-// Adds a byte to a packet field; false when the field is full.
-bool addToField(std::string &field, char c) {
+// Adds a byte to a packet field, and the bytes of the field already waiting
+// behind it at once: up to the byte that ends the field (`stop`; for the
+// data, -1: SOH, STX or ETX). False when the field is full.
+bool addToField(std::string &field, char c, int stop) {
   if (field.size() >= longestField) return false;
   field += c;
+  size_t n = receiveDataNow(field, longestField - field.size(), stop);
+  keepRead(field.data() + field.size() - n, n);
   return true;
 }
 
@@ -185,14 +189,14 @@ int readPacketBody(bool &senderWhole) {
       if (c == '/') {
         state = 1;
         senderWhole = true;
-      } else if (!addToField(p.sender, c)) {
+      } else if (!addToField(p.sender, c, '/')) {
         return nothingReceived;
       }
       break;
     case 1:
       if (c == CR)
         state = 2;
-      else if (!addToField(p.recipient, c))
+      else if (!addToField(p.recipient, c, CR))
         return nothingReceived;
       break;
     case 2:
@@ -220,11 +224,8 @@ int readPacketBody(bool &senderWhole) {
         p.flagBytes = timeField.substr(0, 2);
         p.terminator = c;
         return c;
-      } else if (!addToField(p.data, c)) {
+      } else if (!addToField(p.data, c, -1)) {
         return nothingReceived;
-      } else { // and the data bytes already waiting behind it, at once
-        size_t n = receiveDataNow(p.data, longestField - p.data.size());
-        keepRead(p.data.data() + p.data.size() - n, n);
       }
     }
   }

@@ -2,6 +2,9 @@
 #include "link/outgoing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "frame/config.h"
 #include "frame/messages.h"
@@ -22,6 +25,34 @@ namespace {
 
 constexpr int ticksPerByte = 180;
 constexpr size_t blockSize = 1024;
+constexpr size_t readAheadSize = 32 * blockSize;
+
+constexpr uint64_t everyByte = 0x0101010101010101; // a byte value in every byte
+constexpr uint64_t highBits = everyByte * 0x80;
+
+bool isControlByte(uint8_t b, bool dleToo) {
+  return uint8_t(b - 1) < 3 || (dleToo && b == uint8_t(DLE));
+}
+
+// The word with the high bit of each of its bytes that is SOH, STX or ETX
+// (with dleToo also DLE) set, and no other bit. Each sum stays within its
+// byte, as only the seven low bits of every byte are added.
+uint64_t controlBytesIn(uint64_t word, bool dleToo) {
+  uint64_t low = word & ~highBits;
+  uint64_t found = (low + everyByte * 0x7F) & ~(low + everyByte * 0x7C) & ~word; // 01h-03h
+  if (dleToo) {
+    uint64_t other = word ^ (everyByte * uint8_t(DLE)); // zero where a DLE is
+    found |= ~(((other & ~highBits) + everyByte * 0x7F) | other);
+  }
+  return found & highBits;
+}
+
+// The place in memory order of the first byte of a word whose high bit is
+// set in `marks` (not 0).
+size_t firstMarkedByte(uint64_t marks) {
+  bool littleEndian = std::endian::native == std::endian::little;
+  return size_t(littleEndian ? std::countr_zero(marks) : std::countl_zero(marks)) / 8;
+}
 
 // Packed BCD of a number 0-99.
 char packedBcd(int value) {
@@ -61,16 +92,24 @@ int sendFullPackets(const std::string &header, std::string &pending, long &bytes
 }
 
 // Reads, escapes and sends the open file; bytesSent counts every packet byte.
+// The file is framed a block at a time, from pieces of many blocks read at
+// once (few calls to the system for a large file).
 int sendFileData(int handle, long size, const std::string &header, std::string pending,
                  long &bytesSent) {
-  std::string block(blockSize, '\0');
+  std::string piece;
+  size_t framed = 0; // bytes of the piece framed so far
   long bytesRead = 0;
   bool ended = false;
   while (!ended) {
-    size_t got =
-        dosRead(handle, block.data(), size_t(std::min<long>(long(blockSize), size - bytesRead)));
+    if (framed == piece.size()) {
+      piece.resize(size_t(std::min<long>(long(readAheadSize), size - bytesRead)));
+      piece.resize(dosRead(handle, piece.data(), piece.size()));
+      framed = 0;
+    }
+    size_t got = std::min(blockSize, piece.size() - framed);
     bytesRead += long(got);
-    pending += escapeData(block.substr(0, got));
+    pending += escapeData(piece.substr(framed, got));
+    framed += got;
     // A file that shrank while it is read ends where its bytes end.
     ended = bytesRead >= size || got == 0;
     if (ended) pending += ETX;
@@ -95,15 +134,25 @@ std::string escapeData(const std::string &bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16 + 2);
   size_t run = 0; // start of the bytes that pass unchanged
-  for (size_t i = 0; i < bytes.size(); i++) {
-    char c = bytes[i];
-    if (uint8_t(c) > uint8_t(DLE) || (c != SOH && c != STX && c != ETX && c != DLE)) continue;
+  size_t i;       // the next byte to escape
+  while ((i = run + findControlByte(bytes.data() + run, bytes.size() - run, true)) < bytes.size()) {
     out.append(bytes, run, i - run);
     out += DLE;
-    out += char(c + 0x20);
+    out += char(bytes[i] + 0x20);
     run = i + 1;
   }
   return out.append(bytes, run, std::string::npos);
+}
+
+size_t findControlByte(const char *bytes, size_t n, bool dleToo) {
+  // Eight bytes at a time, then the last few one by one.
+  size_t i = 0;
+  for (uint64_t word; i + sizeof word <= n; i += sizeof word) {
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (uint64_t found = controlBytesIn(word, dleToo)) return i + firstMarkedByte(found);
+  }
+  while (i < n && !isControlByte(uint8_t(bytes[i]), dleToo)) i++;
+  return i;
 }
 
 std::string buildHeader(const std::string &destination) {

@@ -2,6 +2,7 @@
 // Sending one queued file while on line: the address-and-time header, the
 // escaped data stream framed into packets of at most 490 bytes, listening
 // after every packet, and the ",S" log line of a file sent.
+#include <cstddef>
 #include <string>
 
 // Control bytes of the link.
@@ -24,6 +25,9 @@ int sendJob(const std::string &destination, const std::string &filePath);
 std::string buildHeader(const std::string &destination);
 // Replaces each SOH, STX, ETX and DLE by DLE and (byte + 20h).
 std::string escapeData(const std::string &bytes);
+// The place of the first SOH, STX or ETX (with dleToo also DLE) among the n
+// bytes, or n when there is none.
+size_t findControlByte(const char *bytes, size_t n, bool dleToo);
 // Writes the character code at line 1, column 80 in the menu bar colours:
 // 26 while sending, 27 while receiving, a blank when idle.
 void showLinkActivity(int mark);

@@ -5,9 +5,11 @@
 #include "link/serial.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/errors.h"
 #include "frame/paths.h"
+#include "link/outgoing.h"
 #include "platform/clock.h"
 #include "platform/serialhost.h"
 
@@ -34,6 +36,12 @@ void fillRing() {
     d.ringHead = uint16_t((d.ringHead + n) & ringMask);
     if (n < stretch) return;
   }
+}
+
+// The count of the n bytes before the first `stop`, or n.
+size_t runBefore(const char *bytes, size_t n, char stop) {
+  const void *found = std::memchr(bytes, stop, n);
+  return found ? size_t(static_cast<const char *>(found) - bytes) : n;
 }
 
 // Ticks left until the deadline, as a signed 16-bit difference.
@@ -84,17 +92,17 @@ int receiveByteNow() {
   return b;
 }
 
-size_t receiveDataNow(std::string &out, size_t limit) {
+size_t receiveDataNow(std::string &out, size_t limit, int stopByte) {
   SerialDriver &d = serialDriver;
   if (d.ringHead == d.ringTail) fillRing();
   size_t taken = 0;
   while (taken < limit && d.ringHead != d.ringTail) {
     // The stretch up to the ring's end or its head, then the rest.
     size_t end = d.ringHead > d.ringTail ? d.ringHead : d.ring.size();
-    size_t n = std::min(end - d.ringTail, limit - taken), k = 0;
-    const uint8_t *at = &d.ring[d.ringTail];
-    while (k < n && uint8_t(at[k] - 1) >= 3) k++; // 01h-03h end the data
-    out.append(reinterpret_cast<const char *>(at), k);
+    size_t n = std::min(end - d.ringTail, limit - taken);
+    const char *at = reinterpret_cast<const char *>(&d.ring[d.ringTail]);
+    size_t k = stopByte < 0 ? findControlByte(at, n, false) : runBefore(at, n, char(stopByte));
+    out.append(at, k);
     taken += k;
     d.ringTail = uint16_t((d.ringTail + k) & ringMask);
     if (k < n) break;

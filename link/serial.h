@@ -39,9 +39,10 @@ int receiveByteWithin(int timeoutTicks, bool keysToo = false);
 // The next received byte if one is waiting, else -1 at once.
 int receiveByteNow();
 // Takes the bytes waiting (the ring filled from the port first) up to the
-// first SOH, STX or ETX, which stays, and at most `limit`: appends them to
-// `out` and returns their count. Does not wait.
-size_t receiveDataNow(std::string &out, size_t limit);
+// first SOH, STX or ETX (or, given a stop byte 0-255, up to the first of
+// that), which stays, and at most `limit`: appends them to `out` and returns
+// their count. Does not wait.
+size_t receiveDataNow(std::string &out, size_t limit, int stopByte = -1);
 // Sends the bytes in order, each within timeoutTicks of waiting for CTS and
 // for the device to take it; with /C (runFlags.ignoreModemLines) CTS is not
 // waited for. 0 when all went out; -1 on a time-out or when no port is open

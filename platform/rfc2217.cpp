@@ -150,8 +150,9 @@ public:
     if (fd < 0) return 0;
     if (link.toServer.size() >= outLimit) flush();
     size_t taken = 0;
-    for (; fd >= 0 && taken < count && link.toServer.size() < outLimit; taken++)
-      comPortClientData(link, bytes[taken]);
+    while (fd >= 0 && taken < count && link.toServer.size() < outLimit)
+      taken += comPortClientDataRun(link, bytes + taken,
+                                    std::min(count - taken, outLimit - link.toServer.size()));
     flush();
     return fd < 0 ? 0 : taken;
   }
@@ -244,7 +245,7 @@ private:
     while (fd >= 0 && link.data.size() - link.dataPos < pendingLimit) {
       ssize_t n = recv(fd, chunk, sizeof chunk, 0);
       if (n > 0) {
-        for (ssize_t i = 0; i < n; i++) comPortClientTake(link, chunk[i]);
+        comPortClientTakeAll(link, chunk, size_t(n));
       } else {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) lose();
         break;
@@ -270,6 +271,12 @@ std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, l
 }
 
 namespace {
+
+// The count of the n bytes before the first FFh, or n.
+size_t runBeforeIac(const uint8_t *bytes, size_t n) {
+  const void *found = std::memchr(bytes, IAC, n);
+  return found ? size_t(static_cast<const uint8_t *>(found) - bytes) : n;
+}
 
 void sendNegotiation(ComPortClient &c, uint8_t verb, uint8_t option) {
   c.toServer += char(IAC);
@@ -371,6 +378,18 @@ void comPortClientTake(ComPortClient &c, uint8_t b) {
   }
 }
 
+void comPortClientTakeAll(ComPortClient &c, const uint8_t *bytes, size_t n) {
+  for (size_t i = 0; i < n;) {
+    if (c.state == Data) {
+      size_t run = runBeforeIac(bytes + i, n - i);
+      c.data.append(reinterpret_cast<const char *>(bytes + i), run);
+      i += run;
+      if (i == n) break;
+    }
+    comPortClientTake(c, bytes[i++]);
+  }
+}
+
 void comPortClientNegotiate(ComPortClient &c, uint8_t verb, uint8_t option) {
   if (verb == WILL) c.askedWill[option] = true;
   if (verb == DO) c.askedDo[option] = true;
@@ -390,7 +409,9 @@ void comPortClientCommand(ComPortClient &c, uint8_t code, const std::string &val
   c.toServer += char(SE);
 }
 
-void comPortClientData(ComPortClient &c, uint8_t byte) {
-  c.toServer += char(byte);
-  if (byte == IAC) c.toServer += char(IAC);
+size_t comPortClientDataRun(ComPortClient &c, const uint8_t *bytes, size_t n) {
+  size_t run = std::min(n, runBeforeIac(bytes, n) + 1); // the FFh too
+  c.toServer.append(reinterpret_cast<const char *>(bytes), run);
+  if (run > 0 && bytes[run - 1] == IAC) c.toServer += char(IAC);
+  return run;
 }

@@ -28,9 +28,12 @@ struct ComPortClient {
 // Takes one byte from the server: data goes to `data`, answers to
 // negotiations to `toServer`, port reports to the fields above.
 void comPortClientTake(ComPortClient &c, uint8_t byte);
+// The same for n bytes: runs of data between FFh bytes are taken whole.
+void comPortClientTakeAll(ComPortClient &c, const uint8_t *bytes, size_t n);
 // Queues our own WILL/WONT/DO/DONT for an option.
 void comPortClientNegotiate(ComPortClient &c, uint8_t verb, uint8_t option);
 // Queues a com-port command with its value (FFh doubled).
 void comPortClientCommand(ComPortClient &c, uint8_t code, const std::string &value);
-// Queues a data byte (FFh doubled).
-void comPortClientData(ComPortClient &c, uint8_t byte);
+// Queues the data bytes up to and including the first FFh (doubled), or all
+// n when there is none; returns the count queued.
+size_t comPortClientDataRun(ComPortClient &c, const uint8_t *bytes, size_t n);

@@ -55,6 +55,7 @@ TEST_F(IncomingTest, PacketShapesAndWhatTheyGive) {
       {"NO CARRIER behind noise", std::string("\0\xFF~\r\n", 5) + "NO CARRIER\r\n", -1, "", ""},
       {"NO CARRIER inside the data, then silence",
        headerAt(sender, recipient) + "\x02\\X.TXT\rHI\r\nNO CARRIER\r\n", -1, "", ""},
+      {"NO CARRIER inside the sender, then silence", "0A0B\r\nNO CARRIER\r\n", -1, "", ""},
       {"NO CARRIER inside the recipient, then silence", sender + "/0D0E\r\nNO CARRIER\r\n", -1, "",
        ""},
       {"NO CARRIER as words of a letter",

@@ -44,6 +44,36 @@ TEST_F(OutgoingTest, ControlBytesAreEscapedAndEverythingElsePasses) {
   EXPECT_EQ(escapeData(passes), passes);
 }
 
+// Every byte value at every place of a run that spans three words: only SOH,
+// STX and ETX (and DLE when asked) are found, and the first one wins. The
+// other bytes take every value that is not looked for: none of them is
+// found, nor hides one beside it.
+TEST_F(OutgoingTest, TheScanFindsTheFirstControlByteAndNoOther) {
+  for (bool dleToo : {false, true}) {
+    auto looked = [&](int b) { return (b >= 1 && b <= 3) || (dleToo && b == 0x10); };
+    std::string others;
+    for (int b = 0; b < 256; b++)
+      if (!looked(b)) others += char(b);
+    for (size_t shift = 0; shift < others.size(); shift += 7) {
+      std::string run(21, '\0');
+      for (size_t i = 0; i < run.size(); i++) run[i] = others[(shift + i) % others.size()];
+      ASSERT_EQ(findControlByte(run.data(), run.size(), dleToo), run.size());
+      for (size_t at = 0; at < run.size(); at++)
+        for (int b = 0; b < 256; b++) {
+          std::string probe = run;
+          probe[at] = char(b);
+          size_t want = looked(b) ? at : run.size();
+          ASSERT_EQ(findControlByte(probe.data(), probe.size(), dleToo), want)
+              << "byte " << b << " at " << at << " dleToo " << dleToo;
+          if (at + 1 == run.size()) continue;
+          probe.back() = ETX; // a later one does not hide it
+          ASSERT_EQ(findControlByte(probe.data(), probe.size(), dleToo),
+                    looked(b) ? at : run.size() - 1);
+        }
+    }
+  }
+}
+
 TEST_F(OutgoingTest, A451ByteFileGivesOneFullPacketAndAShortLastOne) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   std::string text = plainText(451);
@@ -154,8 +184,8 @@ TEST_F(OutgoingTest, LinkFailuresEndTheItemWithoutALogLine) {
 
 TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
-  std::string content;
-  for (int round = 0; round < 12; round++)
+  std::string content; // 40 KB: more than the file is read in at once
+  for (int round = 0; round < 160; round++)
     for (int b = 0; b < 256; b++) content += char(b);
   writeDosFile("C:\\A.TXT", content);
   ASSERT_EQ(sendJob(peer, "C:\\A.TXT"), 0);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/rfc2217.h"
 #include "platform/serialhost.h"
 
 namespace {
@@ -240,4 +241,52 @@ TEST(Rfc2217OpenTest, ServerThatNeverAnswersFailsTheOpen) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   close(fd);
   hostClockSetVirtual(true);
+}
+
+// What the server sends, cut into pieces of every size, decodes as it does
+// byte by byte: data with doubled FFh bytes, negotiations, and a modem-state
+// report whose value holds a doubled FFh, cut anywhere.
+TEST(Rfc2217CodecTest, PiecesDecodeAsSingleBytes) {
+  const std::string stream("ab\xFF\xFF"
+                           "c\xFF\xFB\x2C"
+                           "de\xFF\xFA\x2C\x6B\xFF\xFF\xFF\xF0"
+                           "f\xFF\xFD\x05"
+                           "gh\xFF\xFF");
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(stream.data());
+  ComPortClient single;
+  for (uint8_t b : stream) comPortClientTake(single, b);
+  ASSERT_EQ(single.data, "ab\xFF"
+                         "cdefgh\xFF");
+  ASSERT_EQ(single.modemState, 0xFF);
+  for (size_t piece = 1; piece <= stream.size(); piece++) {
+    ComPortClient c;
+    for (size_t at = 0; at < stream.size(); at += piece)
+      comPortClientTakeAll(c, bytes + at, std::min(piece, stream.size() - at));
+    EXPECT_EQ(c.data, single.data) << piece;
+    EXPECT_EQ(c.toServer, single.toServer) << piece;
+    EXPECT_EQ(c.modemState, single.modemState) << piece;
+  }
+}
+
+// Data runs go out with each FFh doubled, a run ending behind its first FFh.
+TEST(Rfc2217CodecTest, DataRunsDoubleFFAndEndBehindIt) {
+  struct Case {
+    std::string bytes;
+    size_t taken;
+    std::string queued;
+  } cases[] = {
+      {"abc", 3, "abc"},
+      {"a\xFF"
+       "b",
+       2, "a\xFF\xFF"},
+      {"\xFF\xFF", 1, "\xFF\xFF"},
+      {"", 0, ""},
+  };
+  for (const Case &k : cases) {
+    ComPortClient c;
+    EXPECT_EQ(
+        comPortClientDataRun(c, reinterpret_cast<const uint8_t *>(k.bytes.data()), k.bytes.size()),
+        k.taken);
+    EXPECT_EQ(c.toServer, k.queued);
+  }
 }

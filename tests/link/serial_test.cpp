@@ -65,8 +65,9 @@ TEST_F(SerialTest, FullRingKeepsItsBytesAndLaterOnesComeAfterThem) {
   EXPECT_EQ(got, sent);
 }
 
-// Data runs are taken up to the first SOH, STX or ETX, across the ring's
-// end, within the limit; the control byte stays for the next read.
+// Data runs are taken up to the first SOH, STX or ETX (or the stop byte
+// given), across the ring's end, within the limit; the byte that ends the
+// run stays for the next read.
 TEST_F(SerialTest, DataRunsStopAtControlBytesAcrossTheRingsEnd) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   port.incoming = std::string(2000, 'x');
@@ -74,26 +75,31 @@ TEST_F(SerialTest, DataRunsStopAtControlBytesAcrossTheRingsEnd) {
   struct Case {
     std::string incoming;
     size_t limit;
+    int stop;
     std::string run;
     int next;
   } cases[] = {
-      {std::string(80, 'a') + "\x01rest", 1000, std::string(80, 'a'), 0x01},
-      {"\x02", 1000, "", 0x02},
+      {std::string(80, 'a') + "\x01rest", 1000, -1, std::string(80, 'a'), 0x01},
+      {"\x02", 1000, -1, "", 0x02},
       {"b\x10\x23"
        "c\x03",
-       1000,
+       1000, -1,
        "b\x10\x23"
        "c",
        0x03},
-      {std::string(60, 'd'), 50, std::string(50, 'd'), 'd'},
-      {"", 1000, "", -1},
+      {std::string(60, 'd'), 50, -1, std::string(50, 'd'), 'd'},
+      {"", 1000, -1, "", -1},
+      {std::string(70, 'e') + "/f", 1000, '/', std::string(70, 'e'), '/'},
+      {"g\x01\x03h\ri", 1000, '\r', "g\x01\x03h", '\r'},
+      {"jk/", 1, '/', "j", 'k'},
+      {"lm", 1000, '/', "lm", -1},
   };
   for (const Case &c : cases) {
     while (receiveByteNow() >= 0) {
     }
     port.incoming = c.incoming;
     std::string got = "<";
-    EXPECT_EQ(receiveDataNow(got, c.limit), c.run.size());
+    EXPECT_EQ(receiveDataNow(got, c.limit, c.stop), c.run.size());
     EXPECT_EQ(got, "<" + c.run);
     EXPECT_EQ(receiveByteNow(), c.next);
   }
