@@ -55,7 +55,11 @@ void beep(int frequency) {
 }
 
 void showNotice(const std::string &text) {
-  openTextBox(text, 12, windowFore);
+  showNoticeAt(text, 12);
+}
+
+void showNoticeAt(const std::string &text, int line) {
+  openTextBox(text, line, windowFore);
   videoFlush();
 }
 
