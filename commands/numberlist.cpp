@@ -127,7 +127,7 @@ NumberList loadNumberList() {
   while (book.linesRead < numberListLimit && dosReadLine(handle, line)) {
     book.linesRead++;
     if (line.empty()) continue;
-    ItemList[size_t(n)] = layoutFields(line, numberListWidth);
+    ItemList[size_t(n)] = numberListDisplayLine(line);
     fileLineOf.emplace(ItemList[size_t(n++)], line);
   }
   dosClose(handle);
@@ -141,6 +141,16 @@ NumberList loadNumberList() {
     fileLineOf.erase(it);
   }
   return book;
+}
+
+std::string numberListDisplayLine(const std::string &fileLine) {
+  size_t comma = fileLine.find(',');
+  if (comma == std::string::npos || comma <= size_t(numberListWidth))
+    return layoutFields(fileLine, numberListWidth);
+  // A name the program did not write: the list shows what fits its column,
+  // so that the number stays in its own.
+  return layoutFields(fileLine.substr(0, size_t(numberListWidth)) + fileLine.substr(comma),
+                      numberListWidth);
 }
 
 NumberListEntry splitDisplayLine(const std::string &line) {

@@ -29,13 +29,15 @@ TEST(NumberListLayout, FileLinesBecomeDisplayLinesAndSplitBack) {
       {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRST", "UVWXY"},
       {"a,b,c", "a" + blanks(19) + "b" + blanks(19) + "c", "a", "b" + blanks(19) + "c"},
       {"ABCDEFGHIJKLMNOPQRST,1", "ABCDEFGHIJKLMNOPQRST1", "ABCDEFGHIJKLMNOPQRST", "1"},
-      // A name too long for its column keeps every character.
-      {"ABCDEFGHIJKLMNOPQRSTUV,12", "ABCDEFGHIJKLMNOPQRSTUV 12", "ABCDEFGHIJKLMNOPQRST", "UV 12"},
+      // A name too long for its column is cut to it; the fields behind stay in theirs.
+      {"ABCDEFGHIJKLMNOPQRSTUV,12", "ABCDEFGHIJKLMNOPQRST12", "ABCDEFGHIJKLMNOPQRST", "12"},
+      {"ABCDEFGHIJKLMNOPQRSTUV,12,3", "ABCDEFGHIJKLMNOPQRST12" + blanks(18) + "3",
+       "ABCDEFGHIJKLMNOPQRST", "12" + blanks(18) + "3"},
       {",5", blanks(20) + "5", "", "5"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
-    std::string display = layoutFields(c.line, numberListWidth);
+    std::string display = numberListDisplayLine(c.line);
     EXPECT_EQ(display, c.display);
     NumberListEntry e = splitDisplayLine(display);
     EXPECT_EQ(e.name, c.name);
@@ -255,14 +257,14 @@ TEST_F(NumberListTest, TheChooserGivesPositionNameAndNumber) {
 }
 
 TEST_F(NumberListTest, ANameLongerThanItsColumnEndsAtItsComma) {
-  // The list shows the whole name; choosing it gives the number behind the comma.
+  // The list shows the name cut to its column, the number in its own;
+  // choosing it gives the whole name and the number behind the comma.
   setBook("Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
   pushKeys({Enter});
   NumberListEntry e = chooseFromNumberList();
   EXPECT_EQ(e.name, "Alexandra Konstantinopoulou");
   EXPECT_EQ(e.number, "0A0B0C12AB34CD");
-  EXPECT_EQ(screenText(topWindow().row, topWindow().col, 42),
-            "Alexandra Konstantinopoulou 0A0B0C12AB34CD");
+  EXPECT_EQ(screenText(topWindow().row, topWindow().col, 34), "Alexandra Konstantin0A0B0C12AB34CD");
   closeWindow();
 }
 
