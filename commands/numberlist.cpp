@@ -10,6 +10,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "platform/printer.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
@@ -21,15 +22,13 @@
 
 namespace {
 
-constexpr size_t widestItem = 75; // the widest item a list window can frame
-
 // Opens the book's list window one level up, highlight on the first entry,
 // and returns the 1-based position chosen or 0. The window stays open. An
 // empty book shows one line that says so, which stands for the empty entry.
 int pickEntry(const std::vector<std::string> &entries) {
   WindowLevel &w = raiseLevel(20, 4);
   size_t n = entries.size();
-  for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, widestItem);
+  for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, size_t(listWidthMost));
   if (n == 0) ItemList[n++] = msg(160);
   ItemList[n].clear();
   w.helpTopic = "#NUMLIST";
@@ -93,8 +92,10 @@ void editEntry(NumberList &book, int position) {
 
 void deleteEntry(NumberList &book, int position) {
   if (position > int(book.entries.size())) return; // the empty book's line: nothing to delete
-  NumberListEntry e = entryAt(book, position);
-  if (!askYesNo("\"" + e.name + "\"" + msg(22), true)) return;
+  // The name as the list shows it: a name too long for its column could
+  // push the end of the question and its buttons out of the box.
+  std::string name = splitDisplayLine(book.entries[size_t(position - 1)]).name;
+  if (!askYesNo("\"" + name + "\"" + msg(22), true)) return;
   book.entries.erase(book.entries.begin() + position - 1);
   book.fileLines.erase(book.fileLines.begin() + position - 1);
   saveNumberList(book);
@@ -119,7 +120,11 @@ bool endsWithLineEnd(const std::string &file) {
 NumberList loadNumberList() {
   NumberList book;
   lastFileName = paths.numberListFile;
-  if (!fileExists(paths.numberListFile)) return book; // created with the first entry
+  if (!fileExists(paths.numberListFile)) {
+    // A directory of that name would take no entry: said now, not after a form.
+    if (directoryExists(paths.numberListFile)) raiseError(75);
+    return book; // created with the first entry
+  }
   int handle = dosOpen(paths.numberListFile, DosMode::Read);
   int n = 0;
   std::string line;

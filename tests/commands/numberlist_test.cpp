@@ -268,6 +268,57 @@ TEST_F(NumberListTest, ANameLongerThanItsColumnEndsAtItsComma) {
   closeWindow();
 }
 
+// The first question box's text, answered with No; then the fixture's probe.
+std::string question;
+bool noteQuestion() {
+  if (!question.empty()) return answerWait();
+  question = ItemList[0];
+  pushKeys({"n"});
+  return true;
+}
+
+TEST_F(NumberListTest, TheDeleteQuestionNamesALongNameAsTheListShowsIt) {
+  // A name too long for its column is quoted as the list shows it.
+  setBook("Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
+  question.clear();
+  headlessSetReadyProbe(noteQuestion);
+  pushKeys({Enter, "d"});
+  keysLater = {Esc};
+  openNumberList();
+  EXPECT_EQ(question, "\"Alexandra Konstantin\"<22>");
+  EXPECT_EQ(book(), "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
+}
+
+TEST_F(NumberListTest, ADirectoryInPlaceOfTheBookIsReportedAtOnce) {
+  // Shown as an empty book, it would fail only once a new entry was typed.
+  dosMakeDir(paths.numberListFile);
+  config.printerDevice = dir + "PRINTER.OUT";
+  struct Case {
+    const char *what;
+    void (*command)();
+  } cases[] = {
+      {"the book", [] { openNumberList(); }},
+      {"the chooser", [] { chooseFromNumberList(); }},
+      {"the printout", [] { printNumberList(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    pushKeys({Enter, Enter, "Otto", Enter, "0D0E0F56CD78EF", Enter, Esc});
+    lastFileName.clear();
+    try {
+      c.command();
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError &e) {
+      EXPECT_EQ(e.code, 75);
+    }
+    EXPECT_EQ(lastFileName, paths.numberListFile);
+    windows = WindowStack();
+    headlessClearInput();
+  }
+  EXPECT_TRUE(directoryExists(paths.numberListFile));
+  EXPECT_FALSE(fileExists(config.printerDevice));
+}
+
 TEST_F(NumberListTest, TheBookIsPrintedWithHeading) {
   config.printerDevice = dir + "PRINTER.OUT";
   config.printMargin = 2;
