@@ -36,12 +36,20 @@ int pickEntry(const std::vector<std::string> &entries) {
   return pickFromList();
 }
 
+// A file line in the PC character set: a line that another editor wrote in
+// UTF-8 converted (without a byte order mark), any other line as it is.
+std::string lineInPcSet(const std::string &fileLine) {
+  std::string line = fileLine.starts_with(utf8Bom) ? fileLine.substr(utf8Bom.size()) : fileLine;
+  if (detectTextFile(line, true).utf8) utf8ToIbm(line);
+  return line;
+}
+
 // The entry at a 1-based position; past the end an empty one. A name longer
 // than its column (a line the program did not write) ends at its comma.
 NumberListEntry entryAt(const NumberList &book, int position) {
   NumberListEntry e;
   if (position >= 1 && position <= int(book.entries.size())) {
-    const std::string &line = book.fileLines[size_t(position - 1)];
+    std::string line = lineInPcSet(book.fileLines[size_t(position - 1)]);
     size_t comma = line.find(',');
     if (comma != std::string::npos && comma > size_t(numberListWidth))
       e = {0, trimRight(line.substr(0, comma)), trimRight(line.substr(comma + 1))};
@@ -149,12 +157,13 @@ NumberList loadNumberList() {
 }
 
 std::string numberListDisplayLine(const std::string &fileLine) {
-  size_t comma = fileLine.find(',');
+  std::string line = lineInPcSet(fileLine);
+  size_t comma = line.find(',');
   if (comma == std::string::npos || comma <= size_t(numberListWidth))
-    return layoutFields(fileLine, numberListWidth);
+    return layoutFields(line, numberListWidth);
   // A name the program did not write: the list shows what fits its column,
   // so that the number stays in its own.
-  return layoutFields(fileLine.substr(0, size_t(numberListWidth)) + fileLine.substr(comma),
+  return layoutFields(line.substr(0, size_t(numberListWidth)) + line.substr(comma),
                       numberListWidth);
 }
 

@@ -28,8 +28,9 @@ struct NumberListEntry {
 // Reads the first 100 lines of TZR.LST as display lines and sorts them. A
 // missing file is an empty book.
 NumberList loadNumberList();
-// The display line of a file line: the name (up to its first comma) cut to
-// its 20 columns, the fields behind it laid out in the columns that follow.
+// The display line of a file line in the PC set: the name (up to its first
+// comma) cut to its 20 columns, the fields behind it laid out in the columns
+// that follow.
 std::string numberListDisplayLine(const std::string &fileLine);
 // Name (the first 20 columns) and number (the rest), without trailing blanks.
 NumberListEntry splitDisplayLine(const std::string &line);

@@ -34,6 +34,17 @@ TEST(NumberListLayout, FileLinesBecomeDisplayLinesAndSplitBack) {
       {"ABCDEFGHIJKLMNOPQRSTUV,12,3", "ABCDEFGHIJKLMNOPQRST12" + blanks(18) + "3",
        "ABCDEFGHIJKLMNOPQRST", "12" + blanks(18) + "3"},
       {",5", blanks(20) + "5", "", "5"},
+      // A line written in UTF-8 is shown in the PC set, its name in 20 characters.
+      {"J\xC3\xBCrgen M\xC3\xBCller,1", "J\x81rgen M\x81ller" + blanks(7) + "1",
+       "J\x81rgen M\x81ller", "1"},
+      {"Bj\xC3\xB6rn \xC3\x84ngstr\xC3\xB6m-\xC3\x96hlin,1", "Bj\x94rn \x8Engstr\x94m-\x99hlin1",
+       "Bj\x94rn \x8Engstr\x94m-\x99hlin", "1"},
+      {"\xEF\xBB\xBF"
+       "Anna,1",
+       "Anna" + blanks(16) + "1", "Anna", "1"},
+      // PC-set bytes, and a line that mixes them with UTF-8, stay as they are.
+      {"J\x81rgen,1", "J\x81rgen" + blanks(14) + "1", "J\x81rgen", "1"},
+      {"gr\xC3\xBC\xFC,1", "gr\xC3\xBC\xFC" + blanks(15) + "1", "gr\xC3\xBC\xFC", "1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -167,6 +178,10 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\nBert,0D0E0F56CD78EF\r\n",
        {"b", "d", Enter, Esc},
        "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n"},
+      {"a UTF-8 line stays as it was",
+       "J\xC3\xBCrgen,0A0B0C12AB34CD\r\nBert,0D0E0F56CD78EF\r\n",
+       {Enter, "e", "Berta", Enter, Enter, Esc},
+       "Berta,0D0E0F56CD78EF\r\nJ\xC3\xBCrgen,0A0B0C12AB34CD\r\n"},
       {"an edited long name is written from the form",
        "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n",
        {Enter, Down, Enter, "Alexandra K.", Enter, Enter, Esc},
