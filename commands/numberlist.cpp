@@ -49,12 +49,11 @@ std::string lineInPcSet(const std::string &fileLine) {
 NumberListEntry entryAt(const NumberList &book, int position) {
   NumberListEntry e;
   if (position >= 1 && position <= int(book.entries.size())) {
+    e = splitDisplayLine(book.entries[size_t(position - 1)]);
     std::string line = lineInPcSet(book.fileLines[size_t(position - 1)]);
     size_t comma = line.find(',');
     if (comma != std::string::npos && comma > size_t(numberListWidth))
-      e = {0, trimRight(line.substr(0, comma)), trimRight(line.substr(comma + 1))};
-    else
-      e = splitDisplayLine(book.entries[size_t(position - 1)]);
+      e.name = trimRight(line.substr(0, comma));
   }
   e.position = position;
   return e;
@@ -171,6 +170,8 @@ NumberListEntry splitDisplayLine(const std::string &line) {
   NumberListEntry e;
   e.name = trimRight(line.substr(0, numberListWidth));
   if (line.size() > size_t(numberListWidth)) e.number = trimRight(line.substr(numberListWidth));
+  // A blank behind the comma of a hand-written line is no part of the number.
+  e.number.erase(0, e.number.find_first_not_of(' '));
   return e;
 }
 

@@ -32,7 +32,8 @@ NumberList loadNumberList();
 // comma) cut to its 20 columns, the fields behind it laid out in the columns
 // that follow.
 std::string numberListDisplayLine(const std::string &fileLine);
-// Name (the first 20 columns) and number (the rest), without trailing blanks.
+// Name (the first 20 columns) and number (the rest), without blanks around
+// them (the name keeps leading ones).
 NumberListEntry splitDisplayLine(const std::string &line);
 // Appends "name,number" to TZR.LST, creating the file; a last line without its
 // line end gets one first.
