@@ -4,6 +4,7 @@
 // form and question box reuses ItemList while the book is open.
 #include "commands/numberlist.h"
 
+#include <algorithm>
 #include <map>
 
 #include "commands/filecmds.h"
@@ -158,11 +159,12 @@ NumberList loadNumberList() {
 std::string numberListDisplayLine(const std::string &fileLine) {
   std::string line = lineInPcSet(fileLine);
   size_t comma = line.find(',');
-  if (comma == std::string::npos || comma <= size_t(numberListWidth))
-    return layoutFields(line, numberListWidth);
-  // A name the program did not write: the list shows what fits its column,
-  // so that the number stays in its own.
-  return layoutFields(line.substr(0, size_t(numberListWidth)) + line.substr(comma),
+  if (comma == std::string::npos) return line;
+  // A hand-written line may have a name too long for its column, which is
+  // cut to it, and blanks behind the comma: the number stays in its column.
+  std::string rest = line.substr(comma + 1);
+  rest.erase(0, rest.find_first_not_of(' '));
+  return layoutFields(line.substr(0, std::min(comma, size_t(numberListWidth))) + "," + rest,
                       numberListWidth);
 }
 
@@ -170,8 +172,6 @@ NumberListEntry splitDisplayLine(const std::string &line) {
   NumberListEntry e;
   e.name = trimRight(line.substr(0, numberListWidth));
   if (line.size() > size_t(numberListWidth)) e.number = trimRight(line.substr(numberListWidth));
-  // A blank behind the comma of a hand-written line is no part of the number.
-  e.number.erase(0, e.number.find_first_not_of(' '));
   return e;
 }
 

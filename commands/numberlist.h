@@ -29,11 +29,10 @@ struct NumberListEntry {
 // missing file is an empty book.
 NumberList loadNumberList();
 // The display line of a file line in the PC set: the name (up to its first
-// comma) cut to its 20 columns, the fields behind it laid out in the columns
-// that follow.
+// comma) cut to its 20 columns, the fields behind it, without the blanks
+// after that comma, laid out in the columns that follow.
 std::string numberListDisplayLine(const std::string &fileLine);
-// Name (the first 20 columns) and number (the rest), without blanks around
-// them (the name keeps leading ones).
+// Name (the first 20 columns) and number (the rest), without trailing blanks.
 NumberListEntry splitDisplayLine(const std::string &line);
 // Appends "name,number" to TZR.LST, creating the file; a last line without its
 // line end gets one first.
