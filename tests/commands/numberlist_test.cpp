@@ -165,6 +165,10 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        {Down, Enter, Enter, "Bea", Enter, Enter, Esc},
        "Anna,1\r\nBea,0D0E0F56CD78EF\r\n"},
       {"deleting the last remaining entry", "Hans,1\r\n", {Enter, "d", Enter, Esc}, ""},
+      {"deleting one of two equal lines keeps the other",
+       "Dup,1\r\nDup,1\r\n",
+       {Enter, "d", Enter, Esc},
+       "Dup,1\r\n"},
       {"No to the delete question", "Hans,1\r\n", {Enter, "d", "n", Esc}, "Hans,1\r\n"},
       // Lines the program did not change are written back as they were.
       {"a line with two commas stays as it was",
