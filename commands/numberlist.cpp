@@ -89,7 +89,8 @@ void editEntry(NumberList &book, int position) {
   if (!entryForm(e.name, e.number)) return;
   // A form left as it came keeps the file line, also one whose name is longer
   // than the field shows.
-  if (e.number == was.number && e.name == was.name.substr(0, size_t(numberListWidth))) return;
+  if (e.number == was.number && e.name == trimRight(was.name.substr(0, size_t(numberListWidth))))
+    return;
   std::string line = padRight(e.name, numberListWidth) + e.number;
   if (position <= int(book.entries.size())) {
     book.entries[size_t(position - 1)] = line;
