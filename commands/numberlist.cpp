@@ -165,9 +165,10 @@ std::string numberListDisplayLine(const std::string &fileLine) {
   size_t comma = line.find(',');
   if (comma == std::string::npos) return line;
   // A hand-written line may have a name too long for its column, which is
-  // cut to it, and blanks behind the comma: the number stays in its column.
+  // cut to it, and blanks or tabs behind the comma: the number stays in its
+  // column.
   std::string rest = line.substr(comma + 1);
-  rest.erase(0, rest.find_first_not_of(' '));
+  rest.erase(0, rest.find_first_not_of(" \t"));
   return layoutFields(line.substr(0, std::min(comma, size_t(numberListWidth))) + "," + rest,
                       numberListWidth);
 }

@@ -34,7 +34,7 @@ TEST(NumberListLayout, FileLinesBecomeDisplayLinesAndSplitBack) {
       {"ABCDEFGHIJKLMNOPQRSTUV,12,3", "ABCDEFGHIJKLMNOPQRST12" + blanks(18) + "3",
        "ABCDEFGHIJKLMNOPQRST", "12" + blanks(18) + "3"},
       {",5", blanks(20) + "5", "", "5"},
-      {"Bob,  0D0E0F56CD78EF", "Bob" + blanks(17) + "0D0E0F56CD78EF", "Bob", "0D0E0F56CD78EF"},
+      {"Bob, \t0D0E0F56CD78EF", "Bob" + blanks(17) + "0D0E0F56CD78EF", "Bob", "0D0E0F56CD78EF"},
       // A line written in UTF-8 is shown in the PC set, its name in 20 characters.
       {"J\xC3\xBCrgen M\xC3\xBCller,1", "J\x81rgen M\x81ller" + blanks(7) + "1",
        "J\x81rgen M\x81ller", "1"},
