@@ -4,12 +4,14 @@
 // form and question box reuses ItemList while the book is open.
 #include "commands/numberlist.h"
 
+#include <algorithm>
 #include <map>
 
 #include "commands/filecmds.h"
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "platform/printer.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
@@ -21,15 +23,13 @@
 
 namespace {
 
-constexpr size_t widestItem = 75; // the widest item a list window can frame
-
 // Opens the book's list window one level up, highlight on the first entry,
 // and returns the 1-based position chosen or 0. The window stays open. An
 // empty book shows one line that says so, which stands for the empty entry.
 int pickEntry(const std::vector<std::string> &entries) {
   WindowLevel &w = raiseLevel(20, 4);
   size_t n = entries.size();
-  for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, widestItem);
+  for (size_t i = 0; i < n; i++) ItemList[i] = entries[i].substr(0, size_t(listWidthMost));
   if (n == 0) ItemList[n++] = msg(160);
   ItemList[n].clear();
   w.helpTopic = "#NUMLIST";
@@ -37,17 +37,24 @@ int pickEntry(const std::vector<std::string> &entries) {
   return pickFromList();
 }
 
+// A file line in the PC character set: a line that another editor wrote in
+// UTF-8 converted (without a byte order mark), any other line as it is.
+std::string lineInPcSet(const std::string &fileLine) {
+  std::string line = fileLine.starts_with(utf8Bom) ? fileLine.substr(utf8Bom.size()) : fileLine;
+  if (detectTextFile(line, true).utf8) utf8ToIbm(line);
+  return line;
+}
+
 // The entry at a 1-based position; past the end an empty one. A name longer
 // than its column (a line the program did not write) ends at its comma.
 NumberListEntry entryAt(const NumberList &book, int position) {
   NumberListEntry e;
   if (position >= 1 && position <= int(book.entries.size())) {
-    const std::string &line = book.fileLines[size_t(position - 1)];
+    e = splitDisplayLine(book.entries[size_t(position - 1)]);
+    std::string line = lineInPcSet(book.fileLines[size_t(position - 1)]);
     size_t comma = line.find(',');
     if (comma != std::string::npos && comma > size_t(numberListWidth))
-      e = {0, trimRight(line.substr(0, comma)), trimRight(line.substr(comma + 1))};
-    else
-      e = splitDisplayLine(book.entries[size_t(position - 1)]);
+      e.name = trimRight(line.substr(0, comma));
   }
   e.position = position;
   return e;
@@ -78,8 +85,12 @@ void newEntry(const NumberList &book) {
 }
 
 void editEntry(NumberList &book, int position) {
-  NumberListEntry e = entryAt(book, position);
+  NumberListEntry e = entryAt(book, position), was = e;
   if (!entryForm(e.name, e.number)) return;
+  // A form left as it came keeps the file line, also one whose name is longer
+  // than the field shows.
+  if (e.number == was.number && e.name == trimRight(was.name.substr(0, size_t(numberListWidth))))
+    return;
   std::string line = padRight(e.name, numberListWidth) + e.number;
   if (position <= int(book.entries.size())) {
     book.entries[size_t(position - 1)] = line;
@@ -93,8 +104,10 @@ void editEntry(NumberList &book, int position) {
 
 void deleteEntry(NumberList &book, int position) {
   if (position > int(book.entries.size())) return; // the empty book's line: nothing to delete
-  NumberListEntry e = entryAt(book, position);
-  if (!askYesNo("\"" + e.name + "\"" + msg(22), true)) return;
+  // The name as the list shows it: a name too long for its column could
+  // push the end of the question and its buttons out of the box.
+  std::string name = splitDisplayLine(book.entries[size_t(position - 1)]).name;
+  if (!askYesNo("\"" + name + "\"" + msg(22), true)) return;
   book.entries.erase(book.entries.begin() + position - 1);
   book.fileLines.erase(book.fileLines.begin() + position - 1);
   saveNumberList(book);
@@ -119,7 +132,11 @@ bool endsWithLineEnd(const std::string &file) {
 NumberList loadNumberList() {
   NumberList book;
   lastFileName = paths.numberListFile;
-  if (!fileExists(paths.numberListFile)) return book; // created with the first entry
+  if (!fileExists(paths.numberListFile)) {
+    // A directory of that name would take no entry: said now, not after a form.
+    if (directoryExists(paths.numberListFile)) raiseError(75);
+    return book; // created with the first entry
+  }
   int handle = dosOpen(paths.numberListFile, DosMode::Read);
   int n = 0;
   std::string line;
@@ -127,7 +144,7 @@ NumberList loadNumberList() {
   while (book.linesRead < numberListLimit && dosReadLine(handle, line)) {
     book.linesRead++;
     if (line.empty()) continue;
-    ItemList[size_t(n)] = layoutFields(line, numberListWidth);
+    ItemList[size_t(n)] = numberListDisplayLine(line);
     fileLineOf.emplace(ItemList[size_t(n++)], line);
   }
   dosClose(handle);
@@ -141,6 +158,19 @@ NumberList loadNumberList() {
     fileLineOf.erase(it);
   }
   return book;
+}
+
+std::string numberListDisplayLine(const std::string &fileLine) {
+  std::string line = lineInPcSet(fileLine);
+  size_t comma = line.find(',');
+  if (comma == std::string::npos) return line;
+  // A hand-written line may have a name too long for its column, which is
+  // cut to it, and blanks or tabs behind the comma: the number stays in its
+  // column.
+  std::string rest = line.substr(comma + 1);
+  rest.erase(0, rest.find_first_not_of(" \t"));
+  return layoutFields(line.substr(0, std::min(comma, size_t(numberListWidth))) + "," + rest,
+                      numberListWidth);
 }
 
 NumberListEntry splitDisplayLine(const std::string &line) {

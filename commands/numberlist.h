@@ -28,6 +28,10 @@ struct NumberListEntry {
 // Reads the first 100 lines of TZR.LST as display lines and sorts them. A
 // missing file is an empty book.
 NumberList loadNumberList();
+// The display line of a file line in the PC set: the name (up to its first
+// comma) cut to its 20 columns, the fields behind it, without the blanks and
+// tabs after that comma, laid out in the columns that follow.
+std::string numberListDisplayLine(const std::string &fileLine);
 // Name (the first 20 columns) and number (the rest), without trailing blanks.
 NumberListEntry splitDisplayLine(const std::string &line);
 // Appends "name,number" to TZR.LST, creating the file; a last line without its

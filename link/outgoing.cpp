@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int ticksPerByte = 180;
+// The line of the notice of the file being sent: above the notices of the
+// listening behind each packet, so that both are in sight.
+constexpr int sendingLine = 9;
 constexpr size_t blockSize = 1024;
 constexpr size_t readAheadSize = 32 * blockSize;
 
@@ -187,7 +190,7 @@ int sendJob(const std::string &destination, const std::string &filePath) {
     logUnsent(destination, 109, filePath); // no right to read it, or gone meanwhile
     return 0;
   }
-  showNotice(msg(4) + filePath);
+  showNoticeAt(msg(4) + filePath, sendingLine);
   long bytesSent = 0;
   long size = dosFileSize(handle);
   int status = 0;

@@ -89,7 +89,8 @@ std::string askRecipient() {
     if (answer[0] == '<') {
       NumberListEntry entry = chooseFromNumberList();
       closeWindow();
-      if (entry.position == 0 || entry.number.empty()) continue;
+      // Nothing chosen, or the line of the empty book.
+      if (entry.position == 0 || (entry.name.empty() && entry.number.empty())) continue;
       // The book may have been edited by hand: its number is checked too.
       if (isNetworkAddress(entry.number)) return entry.number;
       showError(msg(130));

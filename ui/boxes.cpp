@@ -55,7 +55,11 @@ void beep(int frequency) {
 }
 
 void showNotice(const std::string &text) {
-  openTextBox(text, 12, windowFore);
+  showNoticeAt(text, 12);
+}
+
+void showNoticeAt(const std::string &text, int line) {
+  openTextBox(text, line, windowFore);
   videoFlush();
 }
 
@@ -102,10 +106,13 @@ void showError(const std::string &text) {
 bool askYesNo(const std::string &question, bool yesFocused) {
   reportLine(question);
   if (config.soundOn && yesFocused) beep(1500);
-  int len = int(question.size());
+  // A question wider than a list window is cut, so that the buttons under
+  // its middle stay inside the frame.
+  std::string shown = question.substr(0, size_t(listWidthMost));
+  int len = int(shown.size());
   int pad = len > 18 ? (len - 18) / 2 : 0;
   std::string blanks(size_t(pad), ' ');
-  ItemList[0] = len < 18 ? std::string(size_t((18 - len) / 2), ' ') + question : question;
+  ItemList[0] = len < 18 ? std::string(size_t((18 - len) / 2), ' ') + shown : shown;
   ItemList[1] = blanks + "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF  \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
   ItemList[2] = blanks + buttonLabelLine();
   ItemList[3] = blanks + "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";

@@ -10,6 +10,8 @@ inline BoxAnswer boxAnswer;
 
 // Opens a one-line notice at line 12; the caller closes it with closeWindow().
 void showNotice(const std::string &text);
+// The same at another line, for a notice that others open in turn beside it.
+void showNoticeAt(const std::string &text, int line);
 // A notice that marks a step of a transfer: also reported (reportLine).
 void showReportedNotice(const std::string &text);
 // With runFlags.reportLines (an unattended run that no one watches): writes the

@@ -29,13 +29,27 @@ TEST(NumberListLayout, FileLinesBecomeDisplayLinesAndSplitBack) {
       {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRST", "UVWXY"},
       {"a,b,c", "a" + blanks(19) + "b" + blanks(19) + "c", "a", "b" + blanks(19) + "c"},
       {"ABCDEFGHIJKLMNOPQRST,1", "ABCDEFGHIJKLMNOPQRST1", "ABCDEFGHIJKLMNOPQRST", "1"},
-      // A name too long for its column keeps every character.
-      {"ABCDEFGHIJKLMNOPQRSTUV,12", "ABCDEFGHIJKLMNOPQRSTUV 12", "ABCDEFGHIJKLMNOPQRST", "UV 12"},
+      // A name too long for its column is cut to it; the fields behind stay in theirs.
+      {"ABCDEFGHIJKLMNOPQRSTUV,12", "ABCDEFGHIJKLMNOPQRST12", "ABCDEFGHIJKLMNOPQRST", "12"},
+      {"ABCDEFGHIJKLMNOPQRSTUV,12,3", "ABCDEFGHIJKLMNOPQRST12" + blanks(18) + "3",
+       "ABCDEFGHIJKLMNOPQRST", "12" + blanks(18) + "3"},
       {",5", blanks(20) + "5", "", "5"},
+      {"Bob, \t0D0E0F56CD78EF", "Bob" + blanks(17) + "0D0E0F56CD78EF", "Bob", "0D0E0F56CD78EF"},
+      // A line written in UTF-8 is shown in the PC set, its name in 20 characters.
+      {"J\xC3\xBCrgen M\xC3\xBCller,1", "J\x81rgen M\x81ller" + blanks(7) + "1",
+       "J\x81rgen M\x81ller", "1"},
+      {"Bj\xC3\xB6rn \xC3\x84ngstr\xC3\xB6m-\xC3\x96hlin,1", "Bj\x94rn \x8Engstr\x94m-\x99hlin1",
+       "Bj\x94rn \x8Engstr\x94m-\x99hlin", "1"},
+      {"\xEF\xBB\xBF"
+       "Anna,1",
+       "Anna" + blanks(16) + "1", "Anna", "1"},
+      // PC-set bytes, and a line that mixes them with UTF-8, stay as they are.
+      {"J\x81rgen,1", "J\x81rgen" + blanks(14) + "1", "J\x81rgen", "1"},
+      {"gr\xC3\xBC\xFC,1", "gr\xC3\xBC\xFC" + blanks(15) + "1", "gr\xC3\xBC\xFC", "1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
-    std::string display = layoutFields(c.line, numberListWidth);
+    std::string display = numberListDisplayLine(c.line);
     EXPECT_EQ(display, c.display);
     NumberListEntry e = splitDisplayLine(display);
     EXPECT_EQ(e.name, c.name);
@@ -151,6 +165,10 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        {Down, Enter, Enter, "Bea", Enter, Enter, Esc},
        "Anna,1\r\nBea,0D0E0F56CD78EF\r\n"},
       {"deleting the last remaining entry", "Hans,1\r\n", {Enter, "d", Enter, Esc}, ""},
+      {"deleting one of two equal lines keeps the other",
+       "Dup,1\r\nDup,1\r\n",
+       {Enter, "d", Enter, Esc},
+       "Dup,1\r\n"},
       {"No to the delete question", "Hans,1\r\n", {Enter, "d", "n", Esc}, "Hans,1\r\n"},
       // Lines the program did not change are written back as they were.
       {"a line with two commas stays as it was",
@@ -165,6 +183,14 @@ TEST_F(NumberListTest, ActionsChangeTheFile) {
        "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\nBert,0D0E0F56CD78EF\r\n",
        {"b", "d", Enter, Esc},
        "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n"},
+      {"a UTF-8 line stays as it was",
+       "J\xC3\xBCrgen,0A0B0C12AB34CD\r\nBert,0D0E0F56CD78EF\r\n",
+       {Enter, "e", "Berta", Enter, Enter, Esc},
+       "Berta,0D0E0F56CD78EF\r\nJ\xC3\xBCrgen,0A0B0C12AB34CD\r\n"},
+      {"a form left as it came keeps a long name",
+       "Alexandra Konstanti nopoulou,0A0B0C12AB34CD\r\n",
+       {Enter, Down, Enter, Enter, Enter, Esc},
+       "Alexandra Konstanti nopoulou,0A0B0C12AB34CD\r\n"},
       {"an edited long name is written from the form",
        "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n",
        {Enter, Down, Enter, "Alexandra K.", Enter, Enter, Esc},
@@ -255,15 +281,66 @@ TEST_F(NumberListTest, TheChooserGivesPositionNameAndNumber) {
 }
 
 TEST_F(NumberListTest, ANameLongerThanItsColumnEndsAtItsComma) {
-  // The list shows the whole name; choosing it gives the number behind the comma.
+  // The list shows the name cut to its column, the number in its own;
+  // choosing it gives the whole name and the number behind the comma.
   setBook("Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
   pushKeys({Enter});
   NumberListEntry e = chooseFromNumberList();
   EXPECT_EQ(e.name, "Alexandra Konstantinopoulou");
   EXPECT_EQ(e.number, "0A0B0C12AB34CD");
-  EXPECT_EQ(screenText(topWindow().row, topWindow().col, 42),
-            "Alexandra Konstantinopoulou 0A0B0C12AB34CD");
+  EXPECT_EQ(screenText(topWindow().row, topWindow().col, 34), "Alexandra Konstantin0A0B0C12AB34CD");
   closeWindow();
+}
+
+// The first question box's text, answered with No; then the fixture's probe.
+std::string question;
+bool noteQuestion() {
+  if (!question.empty()) return answerWait();
+  question = ItemList[0];
+  pushKeys({"n"});
+  return true;
+}
+
+TEST_F(NumberListTest, TheDeleteQuestionNamesALongNameAsTheListShowsIt) {
+  // A name too long for its column is quoted as the list shows it.
+  setBook("Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
+  question.clear();
+  headlessSetReadyProbe(noteQuestion);
+  pushKeys({Enter, "d"});
+  keysLater = {Esc};
+  openNumberList();
+  EXPECT_EQ(question, "\"Alexandra Konstantin\"<22>");
+  EXPECT_EQ(book(), "Alexandra Konstantinopoulou,0A0B0C12AB34CD\r\n");
+}
+
+TEST_F(NumberListTest, ADirectoryInPlaceOfTheBookIsReportedAtOnce) {
+  // Shown as an empty book, it would fail only once a new entry was typed.
+  dosMakeDir(paths.numberListFile);
+  config.printerDevice = dir + "PRINTER.OUT";
+  struct Case {
+    const char *what;
+    void (*command)();
+  } cases[] = {
+      {"the book", [] { openNumberList(); }},
+      {"the chooser", [] { chooseFromNumberList(); }},
+      {"the printout", [] { printNumberList(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    pushKeys({Enter, Enter, "Otto", Enter, "0D0E0F56CD78EF", Enter, Esc});
+    lastFileName.clear();
+    try {
+      c.command();
+      ADD_FAILURE() << "no error raised";
+    } catch (const ProgramError &e) {
+      EXPECT_EQ(e.code, 75);
+    }
+    EXPECT_EQ(lastFileName, paths.numberListFile);
+    windows = WindowStack();
+    headlessClearInput();
+  }
+  EXPECT_TRUE(directoryExists(paths.numberListFile));
+  EXPECT_FALSE(fileExists(config.printerDevice));
 }
 
 TEST_F(NumberListTest, TheBookIsPrintedWithHeading) {

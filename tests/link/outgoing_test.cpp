@@ -1,4 +1,6 @@
 // Framing a file into packets and sending it over the scripted port.
+#include <set>
+
 #include "tests/link/packetfix.h"
 
 namespace {
@@ -92,6 +94,31 @@ TEST_F(OutgoingTest, A451ByteFileGivesOneFullPacketAndAShortLastOne) {
   EXPECT_EQ(logTexts(), std::vector<std::string>{own + "," + peer + ",S 537"});
   EXPECT_EQ(windows.currentLevel, -1);
   EXPECT_EQ(screenText(1, 80, 1), " ");
+}
+
+// While the program listens behind a packet, or receives one, the notice
+// of the file being sent stays in sight.
+TEST_F(OutgoingTest, TheSendingNoticeStaysInSightWhileTheProgramListens) {
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  writeDosFile("C:\\A.TXT", plainText(600));
+  // A packet from the peer arrives while the program listens behind the first one.
+  port.incoming = headerAt(peer, own) + "\x02\\B.TXT\rhello\x03";
+  port.bytesPerSecond = 480; // byte by byte, so that every notice is seen
+  std::set<std::string> listeningNotices;
+  port.onRead = [&](ScriptedPort &) {
+    bool sending = false;
+    std::string notice;
+    for (int line = 1; line <= videoLines(); line++) {
+      std::string text = screenText(line);
+      sending = sending || text.find("<4>C:\\A.TXT") != std::string::npos;
+      for (const char *n : {"<102>", "<103>"})
+        if (text.find(n) != std::string::npos) notice = n;
+    }
+    if (!notice.empty()) listeningNotices.insert(notice + (sending ? " with" : " without"));
+  };
+  EXPECT_EQ(sendJob(peer, "C:\\A.TXT"), 0);
+  EXPECT_EQ(listeningNotices, (std::set<std::string>{"<102> with", "<103> with"}));
+  EXPECT_EQ(windows.currentLevel, -1);
 }
 
 TEST_F(OutgoingTest, AnEscapeIsNeverSplitAcrossPackets) {

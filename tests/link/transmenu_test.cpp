@@ -207,7 +207,8 @@ TEST_F(TransMenuTest, AMissingFileIsTheFileNotFoundError) {
 TEST_F(TransMenuTest, ARecipientFromTheAddressBookIsTakenAsStored) {
   config.comPort = 0;
   writeDosFile("C:\\OUT\\A.TXT", "a");
-  writeDosFile("C:\\TZR.LST", "Anna Berg,0d0e0f56cd78ef>box\r\n");
+  // A blank after the comma, as a hand-written line may have, is no part of the number.
+  writeDosFile("C:\\TZR.LST", "Anna Berg, 0d0e0f56cd78ef>box\r\n");
   // "<" as prefilled opens the book; Enter takes its only entry.
   keys({"C:\\OUT\\A.TXT\r", "N", "\r", "\r"});
   sendFiles();
@@ -220,12 +221,19 @@ TEST_F(TransMenuTest, ARecipientFromTheAddressBookIsTakenAsStored) {
 TEST_F(TransMenuTest, ABookEntryThatIsNoNetworkAddressIsRefused) {
   config.comPort = 0;
   writeDosFile("C:\\OUT\\A.TXT", "a");
-  writeDosFile("C:\\TZR.LST", "Bob,+49 171 1234567\r\n");
   messages.texts[130] = "<130>";
-  keys({"C:\\OUT\\A.TXT\r", "N", "\r", "\r"});
-  EXPECT_EQ(errorShown(sendFiles), "<130>");
-  EXPECT_EQ(jobFile(), "(none)");
-  sendList.clear();
+  // A telephone number; a line without its comma, which has no number: both
+  // are said, not passed over in silence.
+  for (const char *line : {"Bob,+49 171 1234567\r\n", "Bob 0A0B0C12AB34CD\r\n"}) {
+    SCOPED_TRACE(line);
+    resetScreen(); // no box of the case before
+    writeDosFile("C:\\TZR.LST", line);
+    keys({"C:\\OUT\\A.TXT\r", "N", "\r", "\r"});
+    EXPECT_EQ(errorShown(sendFiles), "<130>");
+    EXPECT_EQ(jobFile(), "(none)");
+    sendList.clear();
+    headlessClearInput();
+  }
   // After the message the prompt comes again.
   runFlags.batchMode = true; // the error box closes by itself
   keys({"C:\\OUT\\A.TXT\r", "N", "\r", "\r", "0A0B0C12AB34CD\r"});

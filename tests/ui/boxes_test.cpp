@@ -29,6 +29,8 @@ TEST_F(BoxTest, QuestionLayout) {
   } cases[] = {
       {"Delete it?", "    Delete it?", 0},             // 10 characters: 4 blanks first
       {std::string(24, 'q'), std::string(24, 'q'), 3}, // 24 characters: buttons indented 3
+      // Wider than a list window: cut to 75, the buttons under its middle.
+      {std::string(200, 'q'), std::string(75, 'q'), 28},
   };
   for (const Case &c : cases) {
     headlessPushKey("\x1b");
