@@ -656,8 +656,8 @@ extern "C" void onLockTimer(int) {}
 // timer's signal (which comes again each second, in case one came before
 // the wait began): 0 when the lock is had, else -1 with errno (EINTR: not yet).
 int lockWithin(int fd) {
-  struct sigaction quiet {
-  }, old{};
+  struct sigaction quiet {};
+  struct sigaction old {};
   quiet.sa_handler = onLockTimer; // no SA_RESTART: the signal ends the wait
   sigemptyset(&quiet.sa_mask);
   sigaction(SIGALRM, &quiet, &old);
