@@ -312,9 +312,7 @@ protected:
   }
 
   // A run that files its messages, `pauseMicros` apart, in one packet each
-  // or in two. Two runs receive one sender's messages one after the other
-  // each, so only one-packet messages of theirs can meet in one mailbox
-  // (it holds one open message at a time).
+  // or in two.
   pid_t startFiling(int run, int pauseMicros, bool twoPackets) {
     fflush(nullptr);
     pid_t pid = fork();
