@@ -7,9 +7,13 @@
 #include "editor/keyloop.h"
 #include "frame/configfile.h"
 #include "frame/errors.h"
+#include "frame/messages.h"
 #include "mailstore/jobqueue.h"
 #include "mailstore/transmenu.h"
+#include "platform/dosfs.h"
+#include "ui/boxes.h"
 #include "ui/menu.h"
+#include "ui/screen.h"
 
 void wireCommands() {
   menuHandlers[1] = fileMenu;
@@ -28,6 +32,13 @@ void wireCommands() {
   editorCommands.restoreSwappedText = restoreSwappedText;
   editorCommands.quitOnRequest = quitOnRequest;
   clearSendListHook = clearSendList;
+  // A run waiting for a file that another run holds says so while it waits.
+  dosLockWaitHook = [](const std::string &name, bool waiting) {
+    if (waiting)
+      showReportedNotice(msg(177) + name);
+    else
+      closeWindow();
+  };
   saveSettingsHook = [] {
     noteOwnGatewayFiles();
     writeConfig();

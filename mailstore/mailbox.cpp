@@ -235,11 +235,23 @@ void resolveTarget(std::string field, MessageInfo &info) {
   info.targetPath = dir + name;
 }
 
+// The n-th file that may hold a sender's mail: its mailbox, and from 1 on a
+// side file ("12AB34~1.MMR") for a run that receives from the sender while
+// another run fills the message open in the mailbox. A sender's address is
+// letters and digits, so no mailbox of a sender has such a name.
+std::string mailboxFile(const std::string &sender, int n) {
+  std::string name = sender.substr(sender.size() - std::min<size_t>(sender.size(), 8));
+  if (n > 0) {
+    std::string number = "~" + std::to_string(n);
+    name = name.substr(0, 8 - number.size()) + number;
+  }
+  return paths.programDir + name + "." + paths.mailboxExtension;
+}
+
 } // namespace
 
 std::string mailboxPath(const std::string &sender) {
-  size_t n = std::min<size_t>(sender.size(), 8);
-  return paths.programDir + sender.substr(sender.size() - n) + "." + paths.mailboxExtension;
+  return mailboxFile(sender, 0);
 }
 
 // The damaged bytes are kept as one complete record when they begin like a
@@ -312,28 +324,90 @@ long openAtChainEnd(const std::string &path, int &file, long &size, ChainStep &s
   return offset;
 }
 
+// The message this run is filing, per sender: the file that holds its open
+// record, and a handle of this run's own that claims the record (the first
+// byte of its length field; a write-out claims the first data byte). Another
+// run receiving from the same sender meanwhile finds the claim and files into
+// a side file, since a mailbox holds one open message. The claim ends with
+// the message, or with the run.
+struct FilingClaim {
+  std::string path;
+  int handle = 0;
+  long offset = 0;
+};
+std::map<std::string, FilingClaim> filingClaims; // by the sender's mailbox
+
+void releaseFiling(FilingClaim &claim) {
+  dosCloseQuietly(claim.handle);
+  claim = FilingClaim{};
+}
+
+// Claims the open record at `offset` of `path` for this run, unless it holds
+// it already; false when another run holds it.
+bool claimFiling(FilingClaim &claim, const std::string &path, long offset) {
+  if (claim.handle > 0 && claim.path == path && claim.offset == offset) return true;
+  int handle = dosOpen(path, DosMode::ReadWrite);
+  if (!dosClaimByte(handle, offset)) {
+    dosClose(handle);
+    return false;
+  }
+  releaseFiling(claim);
+  claim = {path, handle, offset};
+  return true;
+}
+
+// Opens the file for the sender's next packet as openAtChainEnd does, and
+// names it in `path`: the one with this run's open message, else the first
+// of the sender's files whose open record (if any) no other run is filling;
+// this run claims that record.
+long openForFiling(const std::string &sender, FilingClaim &claim, std::string &path, int &file,
+                   long &size, ChainStep &step) {
+  if (claim.handle > 0) {
+    path = claim.path;
+    long offset = openAtChainEnd(path, file, size, step);
+    if (step == ChainStep::open && offset == claim.offset) return offset;
+    dosClose(file);
+    releaseFiling(claim); // cut or replaced meanwhile
+  }
+  for (int n = 0;; n++) {
+    path = mailboxFile(sender, n);
+    long offset = openAtChainEnd(path, file, size, step);
+    bool free = true;
+    dosClosingOnError(file,
+                      [&] { free = step != ChainStep::open || claimFiling(claim, path, offset); });
+    if (free) return offset;
+    dosClose(file);
+  }
+}
+
 } // namespace
 
 void cutOpenMessage(const std::string &sender) {
-  std::string path = mailboxPath(sender);
-  if (!fileExists(path)) return;
-  int file = 0;
-  long size = 0;
-  ChainStep step;
-  long offset = openAtChainEnd(path, file, size, step);
-  dosClosingOnError(file, [&] {
-    if (step == ChainStep::open) closeAsCut(file, offset, size);
-    chainKnown[path] = {offset, dosFileStamp(file)};
-  });
-  dosClose(file);
+  FilingClaim &claim = filingClaims[mailboxPath(sender)];
+  std::string path = claim.handle > 0 ? claim.path : mailboxPath(sender);
+  if (fileExists(path)) {
+    int file = 0;
+    long size = 0;
+    ChainStep step;
+    long offset = openAtChainEnd(path, file, size, step);
+    dosClosingOnError(file, [&] {
+      // Not the message another run is filling.
+      if (step == ChainStep::open && claimFiling(claim, path, offset))
+        closeAsCut(file, offset, size);
+      chainKnown[path] = {offset, dosFileStamp(file)};
+    });
+    dosClose(file);
+  }
+  releaseFiling(claim);
 }
 
 void appendToMailbox(const ReceivedPacket &packet, int status) {
-  std::string path = mailboxPath(packet.sender);
+  FilingClaim &claim = filingClaims[mailboxPath(packet.sender)];
+  std::string path;
   int file = 0;
   long size = 0;
   ChainStep step;
-  long offset = openAtChainEnd(path, file, size, step);
+  long offset = openForFiling(packet.sender, claim, path, file, size, step);
   dosClosingOnError(file, [&] {
     // Every prefix of the file stays a chain of records: a record is closed
     // before the next one starts, the data goes out (with the length 0 of a new
@@ -365,6 +439,9 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
     if (status == packetLast) {
       writeLength(file, offset, int32_t(dosFileSize(file) - offset - long(lengthSize)));
       dosCommit(file);
+      releaseFiling(claim);
+    } else {
+      claimFiling(claim, path, offset); // a record begun here is free: the lock is held
     }
     chainKnown[path] = {offset, dosFileStamp(file)};
   });

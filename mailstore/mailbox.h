@@ -24,14 +24,18 @@ inline MessageInfo messageInfo;
 // The mailbox file of a sender: programDir + its last 8 characters + ".MMR".
 std::string mailboxPath(const std::string &sender);
 // Files one received packet in its sender's mailbox; status 1 (more follows)
-// or 3 (the last packet of the message, which completes the record).
+// or 3 (the last packet of the message, which completes the record). While
+// another run on the same home fills a message of that sender open in the
+// mailbox, this run's packets go to a side file of the sender instead
+// ("12AB34~1.MMR"), which the mail processing reads like any mailbox file.
 void appendToMailbox(const ReceivedPacket &packet, int status);
 // Reads the record at `position` of the open mailbox file `file`. Ready fills
 // messageInfo; skipped moves `position` to the next record (to the end of the
 // file when what is left is nothing but the rest of a write cut short).
 RecordResult readMailboxRecord(int file, int32_t &position);
 // Closes the sender's open message, when its mailbox has one, marked as cut:
-// a packet of it was lost, so it is skipped instead of written out.
+// a packet of it was lost, so it is skipped instead of written out. A message
+// that another run is filling is left to it.
 void cutOpenMessage(const std::string &sender);
 // Rewrites the mailbox file `path`, open as `file`, whose chain of records is
 // damaged at `damage` (readMailboxRecord gave recordDamaged there), keeping

@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -652,13 +653,55 @@ static bool noLocksHere(int err) {
   return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
 }
 
+namespace {
+
+constexpr int lockNoticeSeconds = 1;
+
+extern "C" void onLockTimer(int) {}
+
+// A wait of lockNoticeSeconds for the exclusive lock on fd, cut short by a
+// timer's signal (which comes again each second, in case one came before
+// the wait began): 0 when the lock is had, else -1 with errno (EINTR: not yet).
+int lockWithin(int fd) {
+  struct sigaction quiet {};
+  struct sigaction old {};
+  quiet.sa_handler = onLockTimer; // no SA_RESTART: the signal ends the wait
+  sigemptyset(&quiet.sa_mask);
+  sigaction(SIGALRM, &quiet, &old);
+  itimerval timer{{lockNoticeSeconds, 0}, {lockNoticeSeconds, 0}}, off{};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  int locked = flock(fd, LOCK_EX);
+  int err = errno;
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  errno = err;
+  return locked;
+}
+
+// Takes the exclusive lock on fd, waiting as long as it takes; a wait
+// longer than lockNoticeSeconds is told through dosLockWaitHook.
+int lockExclusive(int fd, const std::string &name) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK) return -1;
+  if (lockWithin(fd) == 0) return 0;
+  if (errno != EINTR) return -1;
+  if (dosLockWaitHook) dosLockWaitHook(name, true);
+  int locked;
+  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  int err = errno;
+  if (dosLockWaitHook) dosLockWaitHook(name, false);
+  errno = err;
+  return locked;
+}
+
+} // namespace
+
 int dosOpenLocked(const std::string &name, DosMode mode) {
   for (;;) {
     int handle = dosOpen(name, mode);
     int fd = fileOf(handle).fd;
-    int locked;
-    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
+    int locked = lockExclusive(fd, name);
     if (locked != 0 && noLocksHere(errno)) return handle;
     if (locked != 0) {
       int err = errno;

@@ -72,6 +72,11 @@ int dosOpen(const std::string &name, DosMode mode);
 // share (the job file, the log, a mailbox), and every deletion of one, is done
 // under this lock, held only for that step.
 int dosOpenLocked(const std::string &name, DosMode mode);
+// Told when a locked open has waited a second for the lock (another run holds
+// it: one stopped in the middle of a change holds it until it goes on or
+// ends), with the file's name and true before the wait goes on, and with
+// false once the lock is had.
+inline std::function<void(const std::string &name, bool waiting)> dosLockWaitHook;
 // Runs `change` on a file that may be gone, open for reading and writing
 // under its lock, and closes it, also when `change` raises an error. False,
 // with nothing run, when there is no such file (also when it was deleted

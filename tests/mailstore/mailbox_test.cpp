@@ -3,6 +3,8 @@
 #include "mailstore/mailproc.h"
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,9 +312,7 @@ protected:
   }
 
   // A run that files its messages, `pauseMicros` apart, in one packet each
-  // or in two. Two runs receive one sender's messages one after the other
-  // each, so only one-packet messages of theirs can meet in one mailbox
-  // (it holds one open message at a time).
+  // or in two.
   pid_t startFiling(int run, int pauseMicros, bool twoPackets) {
     fflush(nullptr);
     pid_t pid = fork();
@@ -395,4 +395,117 @@ TEST_F(MailboxRunsTest, TwoRunsWritingOutOneMailboxWriteEachMessageOnce) {
   EXPECT_EQ(missing(1), std::vector<std::string>{});
   processReceivedMail(); // what the runs left to each other
   EXPECT_FALSE(exists("12AB34CD.MMR"));
+}
+
+// Two runs (two profiles, a modem each) receive messages of one sender at
+// the same time, packet by packet in turn: an echo station answering both, or
+// mail held for both stations while they were off line. Each run's packets
+// belong to its own message.
+class MailboxTurnsTest : public MailboxRunsTest {
+protected:
+  static constexpr int count = 20; // messages per run
+  static constexpr int packetsPerMessage = 3;
+  // The pipes that pass the turn: run r waits on turn[r] and hands on to turn[1 - r].
+  int turn[2][2] = {};
+
+  void SetUp() override {
+    MailboxRunsTest::SetUp();
+    runFlags.batchMode = true;
+    for (auto &p : turn) ASSERT_EQ(pipe(p), 0);
+  }
+  void TearDown() override {
+    for (auto &p : turn)
+      for (int fd : p) close(fd);
+    MailboxRunsTest::TearDown();
+  }
+  // A message long enough to come in three packets.
+  static std::string text(int run, int i) { return body(run, i) + " " + std::string(40, 'x'); }
+  void waitTurn(int run) {
+    char token;
+    ASSERT_EQ(::read(turn[run][0], &token, 1), 1);
+  }
+  void passTurn(int run) { ASSERT_EQ(write(turn[1 - run][1], "t", 1), 1); }
+
+  // A run that does `act` in each of `turns` turns (the turn's number).
+  pid_t startTurns(int run, int turns, const std::function<void(int)> &act) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int n = 0; n < turns; n++) {
+        waitTurn(run);
+        act(n);
+        passTurn(run);
+      }
+      _exit(0);
+    }
+    return pid;
+  }
+  // Files packet n of the run's messages, each to the run's own station.
+  static void filePacket(int run, int n) {
+    int i = n / packetsPerMessage, k = n % packetsPerMessage;
+    std::string data = "\\" + name(run, i) + "\r" + text(run, i);
+    size_t piece = data.size() / packetsPerMessage + 1;
+    ReceivedPacket p = packet(data.substr(size_t(k) * piece, piece), k == 0);
+    p.recipient = run == 0 ? "0D0E0F56CD78EF" : "0D0E0F77AA11BB";
+    appendToMailbox(p, k + 1 < packetsPerMessage ? packetMore : packetLast);
+  }
+  pid_t startFilingTurns(int run) {
+    return startTurns(run, count * packetsPerMessage, [run](int n) { filePacket(run, n); });
+  }
+  // The run's messages as they were written out ("missing" for none).
+  std::vector<std::string> written(int run) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; i++)
+      texts.push_back(exists(name(run, i)) ? file(name(run, i)) : "missing");
+    return texts;
+  }
+  static std::vector<std::string> sent(int run) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; i++) texts.push_back(text(run, i));
+    return texts;
+  }
+};
+
+TEST_F(MailboxTurnsTest, PacketsOfTwoRunsFromOneSenderStayInTheirOwnMessages) {
+  pid_t first = startFilingTurns(0), second = startFilingTurns(1);
+  passTurn(1); // the first run begins
+  EXPECT_TRUE(ended(first));
+  EXPECT_TRUE(ended(second));
+  processReceivedMail();
+  EXPECT_EQ(written(0), sent(0));
+  EXPECT_EQ(written(1), sent(1));
+  EXPECT_TRUE(findFirst(dir + "*.MMR", 0)) << "a mailbox file was left"; // true: none
+}
+
+TEST_F(MailboxTurnsTest, APacketTheOtherRunLostDoesNotCutThisRunsMessage) {
+  // The second run hears only broken packets of the sender.
+  pid_t filing = startFilingTurns(0);
+  pid_t losing =
+      startTurns(1, count * packetsPerMessage, [](int) { cutOpenMessage("0A0B0C12AB34CD"); });
+  passTurn(1);
+  EXPECT_TRUE(ended(filing));
+  EXPECT_TRUE(ended(losing));
+  processReceivedMail();
+  EXPECT_EQ(written(0), sent(0));
+}
+
+TEST_F(MailboxTurnsTest, AKilledRunLeavesItsMessageToBeCutByTheNextOne) {
+  pid_t killed = startTurns(0, 2, [](int n) {
+    if (n == 0)
+      filePacket(0, 0);
+    else
+      pause(); // killed here, its message open
+  });
+  passTurn(1);
+  waitTurn(1);
+  passTurn(1);
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  filePacket(1, 0);
+  filePacket(1, 1);
+  filePacket(1, 2);
+  EXPECT_FALSE(exists("12AB34~1.MMR")) << "no run holds the open message now";
+  processReceivedMail();
+  EXPECT_EQ(written(1)[0], sent(1)[0]);
+  EXPECT_FALSE(exists(name(0, 0)));
 }

@@ -873,6 +873,52 @@ TEST_F(DosTree, ALockedOpenWaitsAndFollowsTheNameToTheFileNowThere) {
   close(ready[1]);
 }
 
+TEST_F(DosTree, AWaitForALockHeldByAStoppedRunIsToldAndEndsWhenItGoesOn) {
+  std::vector<std::string> told; // what the hook was given, in order
+  pid_t holder = 0;
+  dosLockWaitHook = [&](const std::string &name, bool waiting) {
+    told.push_back(name + (waiting ? " waiting" : " had"));
+    if (waiting) kill(holder, SIGCONT); // the user brings the other run back
+  };
+  dosClose(dosOpenLocked("C:\\FIX\\QUEUE.TXT", DosMode::Update));
+  EXPECT_EQ(told, std::vector<std::string>{}) << "a lock had at once is no wait";
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  fflush(nullptr);
+  holder = fork();
+  if (holder == 0) {
+    int held = dosOpenLocked("C:\\FIX\\QUEUE.TXT", DosMode::Append);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    raise(SIGSTOP); // stopped in the middle of its change
+    dosAppend(held, "child");
+    dosClose(held);
+    _exit(0);
+  }
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
+  pid_t watchdog = fork(); // a wait that is never told ends too, later
+  if (watchdog == 0) {
+    sleep(5);
+    kill(holder, SIGCONT);
+    _exit(0);
+  }
+  int h = dosOpenLocked("C:\\FIX\\QUEUE.TXT", DosMode::Append);
+  dosAppend(h, "parent");
+  dosClose(h);
+  dosLockWaitHook = nullptr;
+  kill(watchdog, SIGKILL);
+  waitpid(watchdog, nullptr, 0);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"C:\\FIX\\QUEUE.TXT waiting", "C:\\FIX\\QUEUE.TXT had"}));
+  EXPECT_EQ(hostRead(root / "QUEUE.TXT"), "childparent");
+  close(ready[0]);
+  close(ready[1]);
+}
+
 // Makes every flock and every record lock of this process fail with err, as
 // on a file system without locks (some shared folders of virtual machines,
 // NFS without its lock service).
