@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/paths.h"
 #include "link/modem.h"
+#include "mailstore/mailbox.h"
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
 #include "platform/input.h"
@@ -82,6 +83,7 @@ bool onRuntimeError(int code) {
   // Files first: one held under its lock must not keep another run on the
   // same home waiting while the box is read.
   dosCloseAll();
+  forgetFilingClaims();
   // " - any key" is for a user at the screen; the lines of an unattended run
   // are read later.
   showError(runFlags.reportLines ? text : text + msg(91));

@@ -382,6 +382,10 @@ long openForFiling(const std::string &sender, FilingClaim &claim, std::string &p
 
 } // namespace
 
+void forgetFilingClaims() {
+  filingClaims.clear();
+}
+
 void cutOpenMessage(const std::string &sender) {
   FilingClaim &claim = filingClaims[mailboxPath(sender)];
   std::string path = claim.handle > 0 ? claim.path : mailboxPath(sender);

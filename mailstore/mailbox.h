@@ -37,6 +37,10 @@ RecordResult readMailboxRecord(int file, int32_t &position);
 // a packet of it was lost, so it is skipped instead of written out. A message
 // that another run is filling is left to it.
 void cutOpenMessage(const std::string &sender);
+// Forgets the claims of the messages this run was filing, whose handles the
+// error handler has closed with every other file (their numbers go to other
+// files next); the open messages stay in their files, claimed by nobody.
+void forgetFilingClaims();
 // Rewrites the mailbox file `path`, open as `file`, whose chain of records is
 // damaged at `damage` (readMailboxRecord gave recordDamaged there), keeping
 // every record before and every complete record behind the damage; `file` is

@@ -7,7 +7,9 @@
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "frame/errors.h"
 #include "mailstore/outcome.h"
 #include "platform/error.h"
 #include "tests/mailstore/mailfix.h"
@@ -88,6 +90,31 @@ TEST_F(MailboxTest, APacketLostToAFullDiskCutsItsMessage) {
     EXPECT_FALSE(exists("12AB34CD.MMR")) << last;
     for (const char *name : {"A.TXT", "B.TXT", "12AB34CD.MMR"})
       if (exists(name)) dosDelete(dir + name);
+  }
+}
+
+// The error handler closes every file, the handle that claims an open
+// message among them; the handles given out afterwards are other files',
+// which the message's end or cut must leave open.
+TEST_F(MailboxTest, AClaimClosedByTheErrorHandlerClosesNoOtherFileLater) {
+  runFlags.startupDone = true;
+  runFlags.reportLines = true; // the box as a line, no wait for a key
+  for (bool cut : {false, true}) {
+    appendToMailbox(packet("\\B.TXT\rone ", true), packetMore);
+    onRuntimeError(61); // a full disk in the middle of a transfer
+    std::vector<int> others;
+    for (const char *name : {"X1.TXT", "X2.TXT", "X3.TXT"})
+      others.push_back(dosOpen(dir + name, DosMode::Write));
+    if (cut)
+      appendToMailbox(packet("\\C.TXT\rthird", true), packetLast);
+    else
+      appendToMailbox(packet("two", false), packetLast);
+    for (int h : others) {
+      EXPECT_NO_THROW(dosWrite(h, "kept")) << cut;
+      EXPECT_NO_THROW(dosClose(h)) << cut;
+    }
+    for (const char *name : {"X1.TXT", "X2.TXT", "X3.TXT"}) EXPECT_EQ(file(name), "kept") << cut;
+    dosDelete(dir + "12AB34CD.MMR");
   }
 }
 
