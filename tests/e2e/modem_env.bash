@@ -11,6 +11,13 @@
 #   echo_network [KEYS]             A, E, the simulator with the echo station, and
 #                                   home (COM1 on A, an empty OUT folder); KEYS
 #                                   are more modem keys of A ("noise-between=1")
+#   two_runs_network [KEYS]         A and B, a modem each, the echo station E, and
+#                                   home with profiles P1 (A) and P2 (B), an
+#                                   empty OUT folder and an empty job file; KEYS
+#                                   are more modem keys of both ("pace=1")
+#   two_runs_batch                  /B of P1 and P2 at the same moment; fails
+#                                   unless both end with 0 (their stderr in
+#                                   $E2E_TMP/err.P1 and err.P2)
 #   free_port                       a port on 127.0.0.1 where nothing listens
 
 : "${CORVANEL_SRC:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
@@ -86,6 +93,32 @@ echo_network() {
   home="$E2E_TMP/home"
   modem_home "$home" "Erika Muster" "$A"
   mkdir -p "$home/OUT"
+}
+
+two_runs_network() {
+  A=0A0B0C12AB34CD
+  B=0A0B0C56CD78EF
+  E=0D0E0F99AA88BB
+  netsim_start --modem "$A,port=0,configured=1${1:+,$1}" \
+    --modem "$B,port=0,configured=1${1:+,$1}" --echo "$E"
+  home="$E2E_TMP/home"
+  modem_home "$home" "Erika Muster" "$A"
+  mkdir -p "$home/OUT"
+  modem_home "$home/P1" "Erika Muster" "$A>P1"
+  modem_home "$home/P2" "Otto Normal" "$B>P2"
+  : >"$home/TZR.JOB"
+}
+
+two_runs_batch() {
+  local profile url pids=() pid status=0
+  for profile in P1 P2; do
+    url="NETSIM_URL_$([[ $profile == P1 ]] && echo "$A" || echo "$B")"
+    CORVANEL_HOME="$home" TZR=$profile CORVANEL_COM1="${!url}" LANG=C setsid -w \
+      "$CORVANEL_BIN" /B </dev/null >"$E2E_TMP/out.$profile" 2>"$E2E_TMP/err.$profile" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+  ((status == 0)) || e2e_fail "a run ended with $status: $(cat "$E2E_TMP"/err.*)"
 }
 
 free_port() {

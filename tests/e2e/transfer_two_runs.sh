@@ -8,34 +8,13 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/modem_env.bash"
 
-A=0A0B0C12AB34CD
-B=0A0B0C56CD78EF
-E=0D0E0F99AA88BB
-netsim_start --modem "$A,port=0,configured=1" --modem "$B,port=0,configured=1" --echo "$E"
-home="$E2E_TMP/home"
-modem_home "$home" "Erika Muster" "$A"
-mkdir -p "$home/OUT"
-modem_home "$home/P1" "Erika Muster" "$A>P1"
-modem_home "$home/P2" "Otto Normal" "$B>P2"
+two_runs_network
 items=8
-: >"$home/TZR.JOB"
 for i in $(seq $items); do
   printf 'letter %s\r\n' "$i" >"$home/OUT/L$i.TXT"
   printf '%s,C:\\OUT\\L%s.TXT\r\n' "$E" "$i" >>"$home/TZR.JOB"
 done
-
-run() {
-  CORVANEL_HOME="$home" TZR=$1 CORVANEL_COM1="$2" LANG=C setsid -w "$CORVANEL_BIN" /B \
-    </dev/null >"$E2E_TMP/out.$1" 2>"$E2E_TMP/err.$1"
-}
-run P1 "$NETSIM_URL_0A0B0C12AB34CD" &
-first=$!
-run P2 "$NETSIM_URL_0A0B0C56CD78EF" &
-second=$!
-status=0
-wait $first || status=$?
-wait $second || status=$?
-((status == 0)) || e2e_fail "a run ended with $status: $(cat "$E2E_TMP"/err.*)"
+two_runs_batch
 
 log=$(tr -d '\r' <"$home/TZR.LOG")
 for i in $(seq $items); do
