@@ -10,6 +10,7 @@
 #include "mailstore/jobqueue.h"
 #include "mailstore/outcome.h"
 #include "platform/dosfs.h"
+#include "platform/error.h"
 #include "ui/boxes.h"
 #include "ui/dirsvc.h"
 #include "ui/filesel.h"
@@ -124,7 +125,13 @@ bool claimRecord(int file, const MessageInfo &info) {
 // when bytes had to go) and the reading goes on where the damage was.
 bool processMailbox(const std::string &path, std::string &stamp) {
   lastFileName = path;
-  int file = dosOpen(path, DosMode::ReadWrite);
+  int file = 0;
+  try {
+    file = dosOpen(path, DosMode::ReadWrite);
+  } catch (const ProgramError &e) {
+    if (e.code == 53) return false; // written out and deleted by another run since the listing
+    throw;
+  }
   long size = dosFileSize(file);
   int32_t position = 0;
   bool finished = true; // no record was left unwritten

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/error.h"
 #include "tests/mailstore/mailfix.h"
 #include "ui/strutil.h"
 
@@ -309,6 +310,31 @@ protected:
     MailProcTest::TearDown();
   }
 };
+
+// Another run on the same home writes out and deletes a mailbox file after
+// this run listed it (here: both, while the first message's box is shown).
+// The one being read is finished from its open file, the other is passed
+// over: no error.
+TEST_F(MailDialogTest, AMailboxAnotherRunWroteOutMeanwhileIsPassedOver) {
+  mailbox(listed, record(message(listed, "\\ONE.TXT", "first")));
+  mailbox(stranger, record(message(stranger, "\\TWO.TXT", "second")));
+  meanwhile = [&](size_t wait) {
+    if (wait > 1) return;
+    dosDelete(mailboxPath(listed));
+    dosDelete(mailboxPath(stranger));
+  };
+  answers = "\r\x1B"; // the first message's box, the list of its file
+  int code = 0;
+  try {
+    processReceivedMail();
+  } catch (const ProgramError &e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shownAtWait.size(), 2u);
+  EXPECT_NE(exists("ONE.TXT"), exists("TWO.TXT")); // the first message read, only
+  EXPECT_FALSE(exists("12AB34CD.MMR") || exists("99999999.MMR"));
+}
 
 TEST_F(MailDialogTest, InfoBoxShowsTheMessageThenTheListOfFiles) {
   dosMakeDir(dir + "AB");
