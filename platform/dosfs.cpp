@@ -646,14 +646,14 @@ int dosOpen(const std::string &name, DosMode mode) {
   return int(slot - dos.files.begin()) + 1;
 }
 
+namespace {
+
 // A file system that keeps no locks (some shared folders of virtual machines,
 // NFS without its lock service) answers a lock with one of these. Files there
 // are changed as they were before runs shared a home: unlocked.
-static bool noLocksHere(int err) {
+bool noLocksHere(int err) {
   return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
 }
-
-namespace {
 
 constexpr int lockNoticeSeconds = 1;
 
