@@ -73,6 +73,14 @@ start_simulator() {
   exit 1
 }
 
+# The language as Corvanel chooses it: the first of these variables that is set.
+lang=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+if [[ $lang == de* ]]; then
+  letter=WELCOME-D.TXT gateway_letter=GATEWAY-D.TXT echo_name=Echo-Station
+else
+  letter=WELCOME-E.TXT gateway_letter=GATEWAY-E.TXT echo_name="Echo station"
+fi
+
 if [[ $mode == gateway ]]; then
   # Gateway mode: no modem port; TZR names the gateway directory, which the
   # simulator's gateway station serves with the user's address.
@@ -80,15 +88,9 @@ if [[ $mode == gateway ]]; then
   mkdir -p "$home/VEXA"
   home=$(cd "$home" && pwd)
   [[ -f $home/VEXA/TZR.CFG ]] || write_config "$home/VEXA" "Demo User" "$user_address" 0
-  [[ -f $home/LETTER.TXT ]] || printf '%s\r\n' \
-    "A letter to try the gateway." \
-    "F9 sends it: choose C:\\LETTER.TXT, answer No to another file, and give" \
-    "the echo station's address $echo_address." \
-    "Corvanel queues it in C:\\VEXA\\VEXA.JOB; the gateway station sends it within a" \
-    "second, and the echo comes back as C:\\VEXA\\LETTER.TXT: Mail > Collect mail" \
-    "lists it. Mail > Traffic log shows the gateway's VEXA.LOG." >"$home/LETTER.TXT"
+  [[ -f $home/LETTER.TXT ]] || cp "$(dirname "$0")/demo/$gateway_letter" "$home/LETTER.TXT"
   start_simulator --gateway "$user_address,dir=$home/VEXA"
-  CORVANEL_HOME="$home" TZR='C:\VEXA' "$build/corvanel"
+  CORVANEL_HOME="$home" TZR='C:\VEXA' "$build/corvanel" 'C:\LETTER.TXT'
   echo "The simulator ran the gateway station $user_address on $home/VEXA"
   echo "and the echo station $echo_address; its log: $demo/netsim.log"
   exit
@@ -98,13 +100,6 @@ home="$demo/home"
 mkdir -p "$home/LETTERS"
 [[ -f $home/TZR.CFG ]] || write_config "$home" "Demo User" "$user_address" 1
 
-# The language as Corvanel chooses it: the first of these variables that is set.
-lang=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
-if [[ $lang == de* ]]; then
-  letter=WELCOME-D.TXT echo_name=Echo-Station
-else
-  letter=WELCOME-E.TXT echo_name="Echo station"
-fi
 [[ -f $home/LETTERS/WELCOME.TXT ]] || cp "$(dirname "$0")/demo/$letter" "$home/LETTERS/WELCOME.TXT"
 [[ -f $home/TZR.LST ]] || printf '%s,%s\r\n' "$echo_name" "$echo_address" >"$home/TZR.LST"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `make run-gateway`: Corvanel in gateway mode with the simulator's gateway
-# station on the demo home's gateway directory. A letter sent with F9 to the
-# echo station is queued in VEXA.JOB, goes out through the gateway, comes
-# back into the gateway directory, and Collect mail lists and opens it. The
-# gateway logs both ways in VEXA.LOG; quitting the demo stops the simulator.
+# station on the demo home's gateway directory, opening with the letter that
+# says what to do. The letter sent with F9 to the echo station is queued in
+# VEXA.JOB, goes out through the gateway, comes back into the gateway
+# directory, and Collect mail lists and opens it. The gateway logs both ways
+# in VEXA.LOG; quitting the demo stops the simulator.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -15,6 +16,7 @@ cmd=$(printf '%q ' env LANG=C CORVANEL_DEMO="$demo" bash "$CORVANEL_SRC/tools/de
   "$CORVANEL_BUILD")
 e2e_tmux new-session -d -s demo -x 80 -y 25 "$cmd; echo \$? >$(printf %q "$E2E_TMP/status-demo")"
 e2e_wait_for demo "1  1 Ins" 20
+e2e_wait_for demo "A letter to try the gateway." # the letter that says what to do is open
 
 e2e_keys demo F9
 e2e_wait_for demo "$(e2e_msg 39)"
