@@ -109,27 +109,6 @@ std::vector<std::string> blockPieces() {
   return pieces;
 }
 
-// Moves a mark on line k through the wrapping of that line, whose text was
-// `before` and now fills lines k to k + added. A start mark at a break goes to
-// the next line, an end mark stays at the end of the first part.
-void followWrap(int &line, int &col, bool isStart, int k, const std::string &before, int added) {
-  if (line > k) line += added;
-  if (line != k) return;
-  size_t start = 0; // where line k + j begins in `before`
-  for (int j = 0;; j++) {
-    size_t len = textBuffer.lines[size_t(k + j)].size();
-    size_t c = size_t(col);
-    if (j == added || c < start + len || (c == start + len && !isStart)) {
-      line = k + j;
-      col = int(std::min(len, c > start ? c - start : 0));
-      return;
-    }
-    // A first part of 78 or fewer characters ended at a blank that the wrap dropped.
-    bool dropped = len <= 78 && start + len < before.size() && before[start + len] == ' ';
-    start += len + (dropped ? 1 : 0);
-  }
-}
-
 // wrapLine(k), keeping the block marks on their text.
 void wrapKeepingMarks(int k) {
   TextBuffer &b = textBuffer;
