@@ -413,12 +413,12 @@ bool writeBlock() {
   lastFileName = name;
   if (name != proposed && fileExists(name) && !askYesNo(name + msg(38), false)) return true;
   std::vector<std::string> pieces = blockPieces();
-  int h = dosOpen(name, DosMode::Write);
   // In the text's character set, so that inserting the file gives the block back.
+  std::string bytes;
   if (pieces.size() == 1)
-    dosWrite(h, textInFileSet(pieces.front(), name));
+    bytes = textInFileSet(pieces.front(), name);
   else
-    for (const std::string &piece : pieces) dosWrite(h, textInFileSet(piece, name) + "\r\n");
-  dosClose(h);
+    for (const std::string &piece : pieces) bytes += textInFileSet(piece, name) + "\r\n";
+  dosSaveFile(name, bytes); // a failed write leaves the old file as it was
   return false;
 }

@@ -7,6 +7,8 @@
 
 #include "editor/keyloop.h"
 #include "editor/undo.h"
+#include "platform/dosfs.h"
+#include "platform/error.h"
 #include "tests/commands/cmdsfix.h"
 
 namespace {
@@ -849,6 +851,23 @@ TEST_F(BlockTest, WriteBlockAsksBeforeOverwritingAnotherFile) {
   queue(key::esc);
   blockCommand(5);
   EXPECT_EQ(marksOrNone(), noMarks) << "an empty answer writes nothing";
+}
+
+// A disk that fills up while the block is written leaves the file as it was:
+// never the first half of the block in place of the old contents.
+TEST_F(BlockTest, WriteBlockOnAFullDiskKeepsTheOldFile) {
+  for (long n = 1; n <= 3; n++) {
+    SCOPED_TRACE(n);
+    writeDosFile("C:\\OTHER.TXT", "precious");
+    setText({"the first line of the block", "and its second line"});
+    setBlock(0, 0, 1, 19);
+    queue(key::home + typed("OTHER.TXT") + key::enter + typed("y"));
+    dosInjectFault(n, DosFault::NoSpace);
+    EXPECT_THROW(blockCommand(5), ProgramError);
+    dosInjectFault(0, DosFault::NoSpace);
+    EXPECT_EQ(readDosFile("C:\\OTHER.TXT"), "precious");
+    windows = WindowStack();
+  }
 }
 
 } // namespace
