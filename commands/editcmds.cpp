@@ -109,17 +109,23 @@ std::vector<std::string> blockPieces() {
   return pieces;
 }
 
-// wrapLine(k), keeping the block marks on their text.
+// wrapLine(k), keeping the block marks on their text and a cursor on line k
+// in front of its character (where a copy begins).
 void wrapKeepingMarks(int k) {
   TextBuffer &b = textBuffer;
   if (b.lines[size_t(k)].size() < 80) return;
   std::string before = b.lines[size_t(k)];
   int count = b.lineCount;
+  bool cursorOnLine = b.cursorLine() == k;
   wrapLine(k);
   int added = b.lineCount - count;
   if (b.blockStartLine >= 0)
     followWrap(b.blockStartLine, b.blockStartColumn, true, k, before, added);
   if (b.blockEndLine >= 0) followWrap(b.blockEndLine, b.blockEndColumn, false, k, before, added);
+  if (!cursorOnLine) return;
+  int line = k;
+  followWrap(line, b.cursorCol, true, k, before, added);
+  b.cursorRow += line - k;
 }
 
 // True when position (l1, c1) comes before (l2, c2) in the text.

@@ -722,6 +722,20 @@ TEST_F(BlockTest, MarksFollowTheTextThroughLineWrapping) {
   EXPECT_NE(all.find(std::string(25, 'b')), std::string::npos) << "the copy stays: " << all;
 }
 
+// The cursor stays in front of the copy when the copy breaks the cursor line
+// before the cursor, so that typing goes on at the copy, not behind the line.
+TEST_F(BlockTest, CopyThatBreaksTheCursorLineKeepsTheCursorAtTheCopy) {
+  std::string line = std::string(60, 'a') + " " + std::string(9, 'b');
+  setText({line, "helloworldxyz"}, 0, 70);
+  setBlock(1, 0, 1, 13);
+  blockCommand(3);
+  EXPECT_EQ(textLines(),
+            (std::vector<std::string>{std::string(60, 'a'), std::string(9, 'b') + "helloworldxyz",
+                                      "helloworldxyz"}));
+  EXPECT_EQ(cursor(), (Pos{1, 9}));
+  EXPECT_EQ(markedText(), "helloworldxyz");
+}
+
 TEST_F(BlockTest, MarkWithinAWrappedLineFollowsItsCharacter) {
   // Copying a block to the front of its own line breaks the line inside the
   // old place of the block: the marks go with it to the new line.
