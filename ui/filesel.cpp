@@ -68,6 +68,11 @@ std::string directoryPart(const std::string &v) {
   return p == std::string::npos ? "" : v.substr(0, p + 1);
 }
 
+// True when the name has a directory or a drive.
+bool hasDirectory(const std::string &name) {
+  return name.find('\\') != std::string::npos || (name.size() >= 2 && name[1] == ':');
+}
+
 // Appends the search results to ItemList from position n while the list has
 // room; directories only (as "[NAME]") or files only. Returns the new count.
 int listEntries(const std::string &pattern, bool directories, int n) {
@@ -141,13 +146,15 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
 }
 
 std::string askSaveName(const std::string &prompt, const std::string &value) {
-  FieldValue = value;
-  if (FieldValue.find('\\') == std::string::npos && (FieldValue.size() < 2 || FieldValue[1] != ':'))
-    FieldValue = config.textDirectory + FieldValue;
-  FieldValue = withExtension(FieldValue);
+  std::string name = hasDirectory(value) ? value : config.textDirectory + value;
+  name = withExtension(name);
+  // A name longer than the field is offered without its directory, which an
+  // answer without one gets back: it never shrinks to another file's name.
+  std::string dir = name.size() > size_t(fileNameWidth) ? directoryPart(name) : "";
+  FieldValue = name.substr(dir.size());
   promptField(prompt, FieldFileName, fileNameWidth);
   // A typed name is completed as the selector completes it, so that loading
   // or sending the same name finds the saved file.
   if (FieldValue.empty() || hasWildcards(FieldValue)) return "";
-  return withExtension(FieldValue);
+  return withExtension(hasDirectory(FieldValue) ? FieldValue : dir + FieldValue);
 }
