@@ -67,6 +67,22 @@ size_t findMatch(const std::string &line, size_t from) {
   return upper.find(searchState.searchText, from);
 }
 
+// Searches for searchText from column `from` of the cursor line on, to the
+// end of the text: shows the match as the 13th row, or message 30.
+void searchFrom(int from) {
+  if (searchState.searchText.empty()) return;
+  foldSearchText();
+  TextBuffer &b = textBuffer;
+  for (int k = std::max(0, b.cursorLine()); k < b.lineCount; k++, from = 0) {
+    size_t m = findMatch(b.lines[size_t(k)], size_t(from));
+    if (m != npos) {
+      showLine(k, int(m));
+      return;
+    }
+  }
+  showError(msg(30));
+}
+
 // The counter of the replace notice, four columns from its 8th interior column.
 void showReplaceCount(int count) {
   const WindowLevel &w = topWindow();
@@ -161,22 +177,11 @@ void findText() {
   promptField(msg(29), FieldAny, 25);
   if (FieldValue.empty()) return;
   searchState.searchText = FieldValue;
-  searchAgain();
+  searchFrom(textBuffer.cursorCol);
 }
 
 void searchAgain() {
-  if (searchState.searchText.empty()) return;
-  foldSearchText();
-  TextBuffer &b = textBuffer;
-  int from = b.cursorCol + 1;
-  for (int k = std::max(0, b.cursorLine()); k < b.lineCount; k++, from = 0) {
-    size_t m = findMatch(b.lines[size_t(k)], size_t(from));
-    if (m != npos) {
-      showLine(k, int(m));
-      return;
-    }
-  }
-  showError(msg(30));
+  searchFrom(textBuffer.cursorCol + 1);
 }
 
 void replaceAll() {

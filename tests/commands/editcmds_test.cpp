@@ -120,6 +120,17 @@ TEST_F(EditCommandTest, FindTextAsksAndTheFoldedTextIsOfferedNextTime) {
   EXPECT_NE(screen.find(msg(29) + "ABC"), std::string::npos) << screen;
 }
 
+// A new search starts at the cursor itself, so that from the start of the
+// text it finds the text's first word; F3 goes on after the cursor.
+TEST_F(EditCommandTest, FindTextStartsAtTheCursor) {
+  setText({"abc def", "abc"});
+  queue(typed("abc") + key::enter);
+  findText();
+  EXPECT_EQ(cursor(), (Pos{0, 0}));
+  searchAgain();
+  EXPECT_EQ(cursor(), (Pos{1, 0}));
+}
+
 TEST_F(EditCommandTest, FindTextWithAnEmptyAnswerDoesNothing) {
   setText({"abc abc"});
   searchState.searchText = "abc";
