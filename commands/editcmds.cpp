@@ -67,6 +67,22 @@ size_t findMatch(const std::string &line, size_t from) {
   return upper.find(searchState.searchText, from);
 }
 
+// Searches for searchText from column `from` of the cursor line on, to the
+// end of the text: shows the match as the 13th row, or message 30.
+void searchFrom(int from) {
+  if (searchState.searchText.empty()) return;
+  foldSearchText();
+  TextBuffer &b = textBuffer;
+  for (int k = std::max(0, b.cursorLine()); k < b.lineCount; k++, from = 0) {
+    size_t m = findMatch(b.lines[size_t(k)], size_t(from));
+    if (m != npos) {
+      showLine(k, int(m));
+      return;
+    }
+  }
+  showError(msg(30));
+}
+
 // The counter of the replace notice, four columns from its 8th interior column.
 void showReplaceCount(int count) {
   const WindowLevel &w = topWindow();
@@ -109,38 +125,23 @@ std::vector<std::string> blockPieces() {
   return pieces;
 }
 
-// Moves a mark on line k through the wrapping of that line, whose text was
-// `before` and now fills lines k to k + added. A start mark at a break goes to
-// the next line, an end mark stays at the end of the first part.
-void followWrap(int &line, int &col, bool isStart, int k, const std::string &before, int added) {
-  if (line > k) line += added;
-  if (line != k) return;
-  size_t start = 0; // where line k + j begins in `before`
-  for (int j = 0;; j++) {
-    size_t len = textBuffer.lines[size_t(k + j)].size();
-    size_t c = size_t(col);
-    if (j == added || c < start + len || (c == start + len && !isStart)) {
-      line = k + j;
-      col = int(std::min(len, c > start ? c - start : 0));
-      return;
-    }
-    // A first part of 78 or fewer characters ended at a blank that the wrap dropped.
-    bool dropped = len <= 78 && start + len < before.size() && before[start + len] == ' ';
-    start += len + (dropped ? 1 : 0);
-  }
-}
-
-// wrapLine(k), keeping the block marks on their text.
+// wrapLine(k), keeping the block marks on their text and a cursor on line k
+// in front of its character (where a copy begins).
 void wrapKeepingMarks(int k) {
   TextBuffer &b = textBuffer;
   if (b.lines[size_t(k)].size() < 80) return;
   std::string before = b.lines[size_t(k)];
   int count = b.lineCount;
+  bool cursorOnLine = b.cursorLine() == k;
   wrapLine(k);
   int added = b.lineCount - count;
   if (b.blockStartLine >= 0)
     followWrap(b.blockStartLine, b.blockStartColumn, true, k, before, added);
   if (b.blockEndLine >= 0) followWrap(b.blockEndLine, b.blockEndColumn, false, k, before, added);
+  if (!cursorOnLine) return;
+  int line = k;
+  followWrap(line, b.cursorCol, true, k, before, added);
+  b.cursorRow += line - k;
 }
 
 // True when position (l1, c1) comes before (l2, c2) in the text.
@@ -176,22 +177,11 @@ void findText() {
   promptField(msg(29), FieldAny, 25);
   if (FieldValue.empty()) return;
   searchState.searchText = FieldValue;
-  searchAgain();
+  searchFrom(textBuffer.cursorCol);
 }
 
 void searchAgain() {
-  if (searchState.searchText.empty()) return;
-  foldSearchText();
-  TextBuffer &b = textBuffer;
-  int from = b.cursorCol + 1;
-  for (int k = std::max(0, b.cursorLine()); k < b.lineCount; k++, from = 0) {
-    size_t m = findMatch(b.lines[size_t(k)], size_t(from));
-    if (m != npos) {
-      showLine(k, int(m));
-      return;
-    }
-  }
-  showError(msg(30));
+  searchFrom(textBuffer.cursorCol + 1);
 }
 
 void replaceAll() {
@@ -434,12 +424,12 @@ bool writeBlock() {
   lastFileName = name;
   if (name != proposed && fileExists(name) && !askYesNo(name + msg(38), false)) return true;
   std::vector<std::string> pieces = blockPieces();
-  int h = dosOpen(name, DosMode::Write);
   // In the text's character set, so that inserting the file gives the block back.
+  std::string bytes;
   if (pieces.size() == 1)
-    dosWrite(h, textInFileSet(pieces.front(), name));
+    bytes = textInFileSet(pieces.front(), name);
   else
-    for (const std::string &piece : pieces) dosWrite(h, textInFileSet(piece, name) + "\r\n");
-  dosClose(h);
+    for (const std::string &piece : pieces) bytes += textInFileSet(piece, name) + "\r\n";
+  dosSaveFile(name, bytes); // a failed write leaves the old file as it was
   return false;
 }

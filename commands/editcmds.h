@@ -16,7 +16,8 @@ void editMenu();
 // Menu 3's handler: highlight on item 3 while a complete block is marked, else on item 1.
 void blockMenu();
 
-// Asks for a text (message 29) and searches for it from the cursor on.
+// Asks for a text (message 29) and searches for it from the cursor on, the
+// cursor's own column included (F3 goes on after it).
 void findText();
 // Searches for searchText after the cursor; message 30 when it is not found (F3).
 void searchAgain();

@@ -3,6 +3,7 @@
 // and the scroll bar with its thumb.
 #include "editor/editbuffer.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -152,6 +153,24 @@ void wrapLine(int k) {
     b.redrawFlags |= 2;
     if (b.cursorLine() > k + 1) b.cursorRow++;
     k++;
+  }
+}
+
+void followWrap(int &line, int &col, bool isStart, int k, const std::string &before, int added) {
+  if (line > k) line += added;
+  if (line != k) return;
+  size_t start = 0; // where line k + j begins in `before`
+  for (int j = 0;; j++) {
+    size_t len = textBuffer.lines[size_t(k + j)].size();
+    size_t c = size_t(col);
+    if (j == added || c < start + len || (c == start + len && !isStart)) {
+      line = k + j;
+      col = int(std::min(len, c > start ? c - start : 0));
+      return;
+    }
+    // A first part of 78 or fewer characters ended at a blank that the wrap dropped.
+    bool dropped = len <= 78 && start + len < before.size() && before[start + len] == ' ';
+    start += len + (dropped ? 1 : 0);
   }
 }
 

@@ -53,6 +53,22 @@ bool step(int direction) {
   return true;
 }
 
+// wrapLine(k); a cursor on line k keeps behind its character, also when that
+// went to a line the break made.
+void wrapAtCursor(int k) {
+  TextBuffer &b = textBuffer;
+  if (b.lines[size_t(k)].size() < 80) return;
+  std::string before = b.lines[size_t(k)];
+  int count = b.lineCount;
+  bool onLine = b.cursorLine() == k;
+  wrapLine(k);
+  if (!onLine) return;
+  int line = k, col = b.cursorCol;
+  followWrap(line, col, false, k, before, b.lineCount - count);
+  b.cursorRow += line - k;
+  b.cursorCol = col;
+}
+
 } // namespace
 
 void typeCharacter(unsigned char c) {
@@ -79,7 +95,7 @@ void typeCharacter(unsigned char c) {
   }
   b.cursorCol++;
   markEdited();
-  wrapLine(k);
+  wrapAtCursor(k);
 }
 
 void enterKey() {
@@ -103,14 +119,15 @@ void backspaceKey() {
     b.cursorCol--;
     b.redrawFlags |= 1;
   } else {
+    if (k > 0 && wouldBeCut(b.lines[size_t(k - 1)].size() + size_t(length), b.lineCount - 1))
+      return;
+    b.cursorRow--; // on the first line too: the cursor is put back into the text
     if (k > 0) {
-      if (wouldBeCut(b.lines[size_t(k - 1)].size() + size_t(length), b.lineCount - 1)) return;
       b.cursorCol = int(b.lines[size_t(k - 1)].size());
       b.lines[size_t(k - 1)] += b.lines[size_t(k)];
       deleteLine(k);
-      wrapLine(k - 1);
+      wrapAtCursor(k - 1);
     }
-    b.cursorRow--;
     b.redrawFlags = 2;
   }
 }
@@ -126,7 +143,7 @@ void deleteKey() {
     b.cursorCol = length;
     cursorText() += b.lines[size_t(k + 1)];
     deleteLine(k + 1);
-    wrapLine(k);
+    wrapAtCursor(k);
     b.redrawFlags = 2;
   }
 }

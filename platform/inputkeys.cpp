@@ -200,6 +200,10 @@ size_t parseUtf8(const std::string &b, HostEvent &ev, bool final) {
   return len;
 }
 
+// Whether the last byte taken was a CR: a LF right after it ends the same line
+// (the Enter of a terminal in newline mode, a pasted CR LF).
+bool afterCarriageReturn = false;
+
 } // namespace
 
 bool parseTerminalInput(std::string &bytes, HostEvent &ev, bool final) {
@@ -207,13 +211,18 @@ bool parseTerminalInput(std::string &bytes, HostEvent &ev, bool final) {
   if (bytes.empty()) return false;
   unsigned char c = uint8_t(bytes[0]);
   size_t used = 1;
+  bool lineEnded = afterCarriageReturn;
+  afterCarriageReturn = c == '\r';
   if (c == esc)
     used = parseEscape(bytes, ev, final);
   else if (c >= 0x80)
     used = parseUtf8(bytes, ev, final);
   else if (c == 0x7F || c == 0x08)
     setKey(ev, 0x08); // both Backspace forms
-  else if (c != 0)
+  else if (c == '\n') {
+    // A line end, not the byte 10 that stands for a left click.
+    if (!lineEnded) setKey(ev, '\r');
+  } else if (c != 0)
     setKey(ev, char(c));
   if (used == 0) return false;
   bytes.erase(0, used);

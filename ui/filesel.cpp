@@ -68,6 +68,22 @@ std::string directoryPart(const std::string &v) {
   return p == std::string::npos ? "" : v.substr(0, p + 1);
 }
 
+// True when the name has a directory or a drive.
+bool hasDirectory(const std::string &name) {
+  return name.find('\\') != std::string::npos || (name.size() >= 2 && name[1] == ':');
+}
+
+// Asks for a file name in the field, offering `name`. A name longer than the
+// field is offered without its directory, which an answer without one gets
+// back: it never shrinks to another file's name. Empty when cancelled.
+std::string promptName(const std::string &prompt, const std::string &name) {
+  std::string dir = name.size() > size_t(fileNameWidth) ? directoryPart(name) : "";
+  FieldValue = name.substr(dir.size());
+  promptField(prompt, FieldFileName, fileNameWidth);
+  if (FieldValue.empty() || hasDirectory(FieldValue)) return FieldValue;
+  return dir + FieldValue;
+}
+
 // Appends the search results to ItemList from position n while the list has
 // room; directories only (as "[NAME]") or files only. Returns the new count.
 int listEntries(const std::string &pattern, bool directories, int n) {
@@ -113,12 +129,11 @@ std::string walkedDirectory(std::string dir, const std::string &name) {
 } // namespace
 
 std::string selectFile(const std::string &prompt, const std::string &value) {
-  std::string shownPrompt = prompt;
-  FieldValue = value;
+  std::string shownPrompt = prompt, offered = value;
   for (;;) {
-    promptField(shownPrompt, FieldFileName, fileNameWidth);
-    if (FieldValue.empty()) return "";
-    std::string v = completeName(FieldValue);
+    std::string answer = promptName(shownPrompt, offered);
+    if (answer.empty()) return "";
+    std::string v = completeName(answer);
     std::string dir = directoryPart(v);
     setDefault(config.textDirectory, dir);
     if (!hasWildcards(v)) return v;
@@ -134,20 +149,17 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
     if (chosen < 0) return "";
     const std::string entry = ItemList[size_t(chosen)];
     if (entry[0] != '[') return dir + entry;
-    FieldValue =
+    offered =
         walkedDirectory(dir, entry.substr(1, entry.size() - 2)) + "\\*." + config.defaultExtension;
     shownPrompt = msg(77);
   }
 }
 
 std::string askSaveName(const std::string &prompt, const std::string &value) {
-  FieldValue = value;
-  if (FieldValue.find('\\') == std::string::npos && (FieldValue.size() < 2 || FieldValue[1] != ':'))
-    FieldValue = config.textDirectory + FieldValue;
-  FieldValue = withExtension(FieldValue);
-  promptField(prompt, FieldFileName, fileNameWidth);
+  std::string name = hasDirectory(value) ? value : config.textDirectory + value;
+  std::string answer = promptName(prompt, withExtension(name));
   // A typed name is completed as the selector completes it, so that loading
   // or sending the same name finds the saved file.
-  if (FieldValue.empty() || hasWildcards(FieldValue)) return "";
-  return withExtension(FieldValue);
+  if (answer.empty() || hasWildcards(answer)) return "";
+  return withExtension(answer);
 }

@@ -7,6 +7,8 @@
 
 #include "editor/keyloop.h"
 #include "editor/undo.h"
+#include "platform/dosfs.h"
+#include "platform/error.h"
 #include "tests/commands/cmdsfix.h"
 
 namespace {
@@ -116,6 +118,17 @@ TEST_F(EditCommandTest, FindTextAsksAndTheFoldedTextIsOfferedNextTime) {
   EXPECT_EQ(searchState.searchText, "ABC");
   std::string screen = screenWhenWaiting(findText);
   EXPECT_NE(screen.find(msg(29) + "ABC"), std::string::npos) << screen;
+}
+
+// A new search starts at the cursor itself, so that from the start of the
+// text it finds the text's first word; F3 goes on after the cursor.
+TEST_F(EditCommandTest, FindTextStartsAtTheCursor) {
+  setText({"abc def", "abc"});
+  queue(typed("abc") + key::enter);
+  findText();
+  EXPECT_EQ(cursor(), (Pos{0, 0}));
+  searchAgain();
+  EXPECT_EQ(cursor(), (Pos{1, 0}));
 }
 
 TEST_F(EditCommandTest, FindTextWithAnEmptyAnswerDoesNothing) {
@@ -720,6 +733,20 @@ TEST_F(BlockTest, MarksFollowTheTextThroughLineWrapping) {
   EXPECT_NE(all.find(std::string(25, 'b')), std::string::npos) << "the copy stays: " << all;
 }
 
+// The cursor stays in front of the copy when the copy breaks the cursor line
+// before the cursor, so that typing goes on at the copy, not behind the line.
+TEST_F(BlockTest, CopyThatBreaksTheCursorLineKeepsTheCursorAtTheCopy) {
+  std::string line = std::string(60, 'a') + " " + std::string(9, 'b');
+  setText({line, "helloworldxyz"}, 0, 70);
+  setBlock(1, 0, 1, 13);
+  blockCommand(3);
+  EXPECT_EQ(textLines(),
+            (std::vector<std::string>{std::string(60, 'a'), std::string(9, 'b') + "helloworldxyz",
+                                      "helloworldxyz"}));
+  EXPECT_EQ(cursor(), (Pos{1, 9}));
+  EXPECT_EQ(markedText(), "helloworldxyz");
+}
+
 TEST_F(BlockTest, MarkWithinAWrappedLineFollowsItsCharacter) {
   // Copying a block to the front of its own line breaks the line inside the
   // old place of the block: the marks go with it to the new line.
@@ -849,6 +876,23 @@ TEST_F(BlockTest, WriteBlockAsksBeforeOverwritingAnotherFile) {
   queue(key::esc);
   blockCommand(5);
   EXPECT_EQ(marksOrNone(), noMarks) << "an empty answer writes nothing";
+}
+
+// A disk that fills up while the block is written leaves the file as it was:
+// never the first half of the block in place of the old contents.
+TEST_F(BlockTest, WriteBlockOnAFullDiskKeepsTheOldFile) {
+  for (long n = 1; n <= 3; n++) {
+    SCOPED_TRACE(n);
+    writeDosFile("C:\\OTHER.TXT", "precious");
+    setText({"the first line of the block", "and its second line"});
+    setBlock(0, 0, 1, 19);
+    queue(key::home + typed("OTHER.TXT") + key::enter + typed("y"));
+    dosInjectFault(n, DosFault::NoSpace);
+    EXPECT_THROW(blockCommand(5), ProgramError);
+    dosInjectFault(0, DosFault::NoSpace);
+    EXPECT_EQ(readDosFile("C:\\OTHER.TXT"), "precious");
+    windows = WindowStack();
+  }
 }
 
 } // namespace

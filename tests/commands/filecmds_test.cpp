@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/printer.h"
+#include "ui/filesel.h"
 #include "ui/strutil.h"
 
 namespace {
@@ -103,6 +104,29 @@ TEST_F(FileCommandTest, TheSameFileTypedWithoutItsDirectoryAsksNothing) {
   pushKeys({Enter}); // proposed: C:\CMDLINE.TXT
   EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
   dosDelete("C:\\CMDLINE.TXT");
+}
+
+// A name longer than the save field (a text loaded from deep down) is
+// offered without its directory: Enter saves the text's own file, and a name
+// typed without a directory goes beside it, never to a cut-off name.
+TEST_F(FileCommandTest, ANameLongerThanTheFieldIsSavedUnderItsOwnName) {
+  std::string deep = dir + "LETTERS\\Y2026\\DECEMBER\\ANNA\\";
+  for (const char *d :
+       {"LETTERS", "LETTERS\\Y2026", "LETTERS\\Y2026\\DECEMBER", "LETTERS\\Y2026\\DECEMBER\\ANNA"})
+    dosMakeDir(dir + d);
+  ASSERT_GT(deep.size() + 9, size_t(fileNameWidth));
+  writeDosFile(deep + "BRIEF.TXT", "old\r\n");
+  loadTextFile(deep + "BRIEF.TXT");
+  textBuffer.lines[0] = "new";
+  pushKeys({Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(deep + "BRIEF.TXT"), "new\r\n");
+  EXPECT_EQ(textBuffer.currentFileName, deep + "BRIEF.TXT");
+  pushKeys({"COPY", Enter});
+  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
+  EXPECT_EQ(readDosFile(deep + "COPY.TXT"), "new\r\n");
+  EXPECT_EQ(textBuffer.currentFileName, deep + "COPY.TXT");
+  EXPECT_FALSE(fileExists(dir + "LETTERS\\Y2026\\DECEMBER\\ANNA.TXT"));
 }
 
 TEST_F(FileCommandTest, AnUnnamedTextGetsAProposedNameInTheWorkDirectory) {

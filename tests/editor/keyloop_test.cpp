@@ -60,6 +60,23 @@ TEST_F(KeyLoopTest, Typing) {
       {"beyond the end pads with blanks", {"ab"}, 0, 5, typed("x"), {"ab   x"}, 0, 6},
       {"on the line after the last", {"ab"}, 1, 0, typed("c"), {"ab", "c"}, 1, 1},
       {"at column 79 breaks first", {letters(79)}, 0, 79, typed("b"), {letters(79), "b"}, 1, 1},
+      // The cursor keeps to the character it stands behind when the line breaks.
+      {"typing inside the word that wraps follows it",
+       {words},
+       0,
+       77,
+       typed("XY"),
+       {words.substr(0, 74), "laXYst"},
+       1,
+       4},
+      {"typing before the dropped blank stays on the line",
+       {words},
+       0,
+       74,
+       typed("s!"),
+       {words.substr(0, 74) + "s!", "last"},
+       0,
+       76},
   });
 }
 
@@ -67,6 +84,7 @@ TEST_F(KeyLoopTest, EnterBackspaceAndDel) {
   std::vector<std::string> seven = {"line1", "line2", "line3", "line4", "line5", "line6", "line7"};
   std::vector<std::string> joined = {"line1", "line2", "line3", "line4", "line5", "line6line7"};
   std::string fifty = letters(50), bc = letters(20, 'b') + " " + letters(20, 'c');
+  std::string wordThenB = letters(40) + " " + letters(30, 'b');
   runEditCases({
       {"enter splits", {"hello world"}, 0, 5, key::enter, {"hello", " world"}, 1, 0},
       {"enter on an empty text", {}, 0, 0, key::enter, {"", ""}, 1, 0},
@@ -83,6 +101,22 @@ TEST_F(KeyLoopTest, EnterBackspaceAndDel) {
        {fifty + letters(20, 'b'), letters(20, 'c')},
        0,
        50},
+      {"backspace join wrapping before the joint",
+       {wordThenB, letters(20, 'c')},
+       1,
+       0,
+       key::backspace,
+       {letters(40), letters(30, 'b') + letters(20, 'c')},
+       1,
+       30},
+      {"del join wrapping before the joint",
+       {wordThenB, letters(20, 'c')},
+       0,
+       71,
+       key::del,
+       {letters(40), letters(30, 'b') + letters(20, 'c')},
+       1,
+       30},
       {"del inside", {"abc"}, 0, 1, key::del, {"ac"}, 0, 1},
       {"del joins directly after the text", seven, 5, 15, key::del, joined, 5, 5},
       {"del on the last line", {"abc"}, 0, 3, key::del, {"abc"}, 0, 3},

@@ -67,6 +67,8 @@ struct ParseCase {
 const ParseCase parseCases[] = {
     {"printable ASCII", "aZ9~ ", "a Z 9 ~ #20"},
     {"control keys as their bytes", "\r\t\x01\x1a", "#0d #09 #01 #1a"},
+    // A LF is no left click (byte 10): a line end, counted once after a CR.
+    {"LF as Enter, CR LF as one", "a\nb\r\nc\r\r\n\n", "a #0d b #0d c #0d #0d #0d"},
     {"both Backspace forms give 8", "\x7f\x08", "#08 #08"},
     {"NUL is dropped", std::string("a\0b", 3), "a b"},
     {"lone Esc", "\x1b", "#1b"},

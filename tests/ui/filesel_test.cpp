@@ -151,6 +151,18 @@ TEST_F(FileSelectorTest, WalksIntoADirectory) {
   EXPECT_EQ(config.textDirectory, "C:\\MAIL\\SUB\\");
 }
 
+// A mask longer than the field (a walk deep down) is offered without its
+// directory, and the directory stays: the walk goes on in it.
+TEST_F(FileSelectorTest, WalksIntoADirectoryDeeperThanTheField) {
+  for (const char *d : {"C:\\LETTERS", "C:\\LETTERS\\Y2026", "C:\\LETTERS\\Y2026\\DECEMBER"})
+    if (!directoryExists(d)) dosMakeDir(d);
+  writeDosFile("C:\\LETTERS\\Y2026\\DECEMBER\\BRIEF.TXT", "text\r\n");
+  ASSERT_GT(std::string("C:\\LETTERS\\Y2026\\DECEMBER\\*.TXT").size(), size_t(fileNameWidth));
+  pushKeys({Enter, Down, Enter, Enter, Enter}); // [DECEMBER], then BRIEF.TXT
+  EXPECT_EQ(selectFile("Load: ", "C:\\LETTERS\\Y2026\\*.TXT"),
+            "C:\\LETTERS\\Y2026\\DECEMBER\\BRIEF.TXT");
+}
+
 TEST_F(FileSelectorTest, ParentEntry) {
   struct Case {
     const char *name;
