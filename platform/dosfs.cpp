@@ -145,6 +145,13 @@ bool isDirectory(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True for a FIFO, a socket or a device node: opening one to read would wait
+// for a writer or read without end, so it is no file to read.
+bool isSpecialFile(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // Creates the directory and those on its way that are missing (a failure
 // shows when the directory is used).
 void makeDirectories(const std::string &path) {
@@ -628,6 +635,7 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::Update: flags |= O_RDWR | O_CREAT; break;
   }
   HostName h = resolve(parseName(name), how);
+  if (mode == DosMode::Read && h.exists && isSpecialFile(h.path)) raiseError(75);
   ignoreFileSizeSignal();
   bool changes = (flags & O_CREAT) && (mode != DosMode::Update || !h.exists);
   if (changes && faultAtChange()) raiseErrno();
