@@ -83,6 +83,14 @@ int listEntries(const std::string &pattern, bool directories, int n) {
   return n;
 }
 
+// The width of the name field for its starting value: the usual width, or as
+// wide as a longer value (a name in a deep directory) as far as the window
+// beside the prompt allows, so that the value is not cut into another name.
+int nameFieldWidth(const std::string &prompt, const std::string &value) {
+  int room = listWidthMost - int(prompt.size()) - 1;
+  return std::max(fileNameWidth, std::min(int(value.size()), room));
+}
+
 // Shows the sorted list and returns the 0-based entry chosen, or -1.
 int pickEntry(int n) {
   sortStrings(n);
@@ -116,7 +124,7 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
   std::string shownPrompt = prompt;
   FieldValue = value;
   for (;;) {
-    promptField(shownPrompt, FieldFileName, fileNameWidth);
+    promptField(shownPrompt, FieldFileName, nameFieldWidth(shownPrompt, FieldValue));
     if (FieldValue.empty()) return "";
     std::string v = completeName(FieldValue);
     std::string dir = directoryPart(v);
@@ -145,7 +153,7 @@ std::string askSaveName(const std::string &prompt, const std::string &value) {
   if (FieldValue.find('\\') == std::string::npos && (FieldValue.size() < 2 || FieldValue[1] != ':'))
     FieldValue = config.textDirectory + FieldValue;
   FieldValue = withExtension(FieldValue);
-  promptField(prompt, FieldFileName, fileNameWidth);
+  promptField(prompt, FieldFileName, nameFieldWidth(prompt, FieldValue));
   // A typed name is completed as the selector completes it, so that loading
   // or sending the same name finds the saved file.
   if (FieldValue.empty() || hasWildcards(FieldValue)) return "";

@@ -17,11 +17,14 @@
 namespace {
 
 // C:\MAIL: A.TXT B.TXT X.DOC Q.MMR R.MMR and SUB\S.TXT; C:\A: G.TXT and B\F.TXT;
-// C:\ONLY: empty; C:\MANY: 120 text files.
+// C:\ONLY: empty; C:\MANY: 120 text files; C:\DEEPDIR1\DEEPDIR2\DEEPDIR3: NOTE.TXT.
 void makeTree() {
   if (directoryExists("C:\\MAIL")) return;
-  for (const char *d : {"C:\\MAIL", "C:\\MAIL\\SUB", "C:\\A", "C:\\A\\B", "C:\\ONLY", "C:\\MANY"})
+  for (const char *d :
+       {"C:\\MAIL", "C:\\MAIL\\SUB", "C:\\A", "C:\\A\\B", "C:\\ONLY", "C:\\MANY", "C:\\DEEPDIR1",
+        "C:\\DEEPDIR1\\DEEPDIR2", "C:\\DEEPDIR1\\DEEPDIR2\\DEEPDIR3"})
     dosMakeDir(d);
+  writeDosFile("C:\\DEEPDIR1\\DEEPDIR2\\DEEPDIR3\\NOTE.TXT", "text\r\n");
   for (const char *f :
        {"C:\\MAIL\\A.TXT", "C:\\MAIL\\B.TXT", "C:\\MAIL\\X.DOC", "C:\\MAIL\\Q.MMR",
         "C:\\MAIL\\R.MMR", "C:\\MAIL\\SUB\\S.TXT", "C:\\A\\G.TXT", "C:\\A\\B\\F.TXT"})
@@ -250,6 +253,26 @@ TEST_F(FileSelectorTest, SaveName) {
     EXPECT_EQ(askSaveName("Save as: ", c.value), c.result) << c.name;
   }
   EXPECT_FALSE(configDirty);
+}
+
+TEST_F(FileSelectorTest, NamesInDeepDirectoriesAreNotCutToTheField) {
+  const std::string deep = "C:\\DEEPDIR1\\DEEPDIR2\\DEEPDIR3\\"; // 30 characters
+  // Walking into the directory: its mask is longer than the usual field.
+  pushKeys({"C:\\DEEPDIR1\\DEEPDIR2\\", Enter, End, Enter});
+  EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted);
+  EXPECT_EQ(FieldValue, deep + "*.TXT");
+  windows = WindowStack();
+  pushKeys({"C:\\DEEPDIR1\\DEEPDIR2\\", Enter, End, Enter, Enter, Enter});
+  EXPECT_EQ(selectFile("Load: ", ""), deep + "NOTE.TXT");
+  // The selector and the save question starting in that directory.
+  windows = WindowStack();
+  pushKeys({Enter, Enter});
+  EXPECT_EQ(selectFile("Load: ", deep + "*.TXT"), deep + "NOTE.TXT");
+  config.textDirectory = deep;
+  windows = WindowStack();
+  pushKeys({Enter});
+  EXPECT_EQ(askSaveName("Save as: ", "LETTER"), deep + "LETTER.TXT");
+  EXPECT_EQ(windows.currentLevel, -1);
 }
 
 } // namespace
