@@ -333,6 +333,10 @@ std::string trimRight(const std::string &s) {
   return s.substr(0, size_t(lengthWithoutTrailingBlanks(s)));
 }
 
+std::string keptEnd(const std::string &s, size_t width) {
+  return s.size() <= width ? s : "..." + s.substr(s.size() - (width - 3));
+}
+
 void sortStrings(int n) {
   if (n > int(ItemList.size())) raiseError(9);
   for (int gap = n / 2; gap > 0; gap /= 2)
