@@ -333,8 +333,10 @@ std::string trimRight(const std::string &s) {
   return s.substr(0, size_t(lengthWithoutTrailingBlanks(s)));
 }
 
-std::string keptEnd(const std::string &s, size_t width) {
-  return s.size() <= width ? s : "..." + s.substr(s.size() - (width - 3));
+std::string cutInTheMiddle(const std::string &s, size_t width) {
+  constexpr size_t head = 16;
+  if (s.size() <= width) return s;
+  return s.substr(0, head) + "..." + s.substr(s.size() - (width - head - 3));
 }
 
 void sortStrings(int n) {
