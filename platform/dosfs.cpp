@@ -965,7 +965,9 @@ void saveWith(const std::string &name, size_t count,
     target = real;
     free(real);
     if (stat(target.c_str(), &old) != 0) raiseErrno();
-    if (S_ISDIR(old.st_mode)) raiseError(75);
+    // A directory, a FIFO or a device node (a link to /dev/null) is no file
+    // to replace.
+    if (!S_ISREG(old.st_mode)) raiseError(75);
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
   }
   std::string folder = target.substr(0, target.rfind('/') + 1);

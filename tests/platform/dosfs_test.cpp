@@ -1126,6 +1126,13 @@ TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
   EXPECT_EQ(hostNames(eRoot / "Locked"), Names{"f.txt"});
   EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\MAIL", "x"); }), 75);
   EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\NODIR\\A.TXT", "x"); }), 76);
+  // A FIFO, or a link to one, is no file: it stays as it is.
+  ASSERT_EQ(mkfifo((eRoot / "pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink(eRoot / "pipe.txt", eRoot / "topipe.txt");
+  for (const char *name : {"E:\\PIPE.TXT", "E:\\TOPIPE.TXT"})
+    EXPECT_EQ(errorOf([&] { dosSaveFile(name, "x"); }), 75) << name;
+  EXPECT_TRUE(fs::is_fifo(eRoot / "pipe.txt"));
+  EXPECT_EQ(hostNames(eRoot), (Names{"Locked", "Open", "locked.txt", "pipe.txt", "topipe.txt"}));
 }
 
 TEST_F(DosTree, FilesThisRunWroteAreKnownUntilSomebodyElseChangesThem) {
