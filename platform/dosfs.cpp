@@ -1052,6 +1052,15 @@ bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search,
   return dosFindNext(search, entry);
 }
 
+bool dosFolderDenied(const std::string &name) {
+  try {
+    std::string path = resolve(parseName(name), Lookup::Existing).path;
+    return isDirectory(path) && faccessat(AT_FDCWD, path.c_str(), R_OK | X_OK, AT_EACCESS) != 0;
+  } catch (const ProgramError &) {
+    return false;
+  }
+}
+
 bool dosFindNext(DosSearch &search, DosEntry &entry) {
   if (search.next >= search.found.size()) return false;
   entry = search.found[search.next++];

@@ -135,7 +135,9 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
     n = listEntries(v, false, n);
     ItemList[size_t(n)].clear();
     if (n == 0) {
-      showError(msg(76));
+      // A directory that may not be listed is named, not taken for one
+      // without matching files.
+      showError(!dir.empty() && dosFolderDenied(dir) ? dir + ": " + msg(88) : msg(76));
       return "";
     }
     int chosen = n == 1 ? 0 : pickEntry(n);

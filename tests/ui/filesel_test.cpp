@@ -4,6 +4,9 @@
 #include "tests/support/screenfix.h"
 #include "tests/ui/keyscript.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "editor/textbuffer.h"
@@ -201,6 +204,39 @@ TEST_F(FileSelectorTest, NoMatchShowsMessage76) {
   pushKeys({"C:\\NONE\\*.TXT", Enter});
   EXPECT_EQ(selectFile("Load: ", ""), "");
   EXPECT_EQ(windows.currentLevel, -1);
+}
+
+TEST_F(FileSelectorTest, ADirectoryThatMayNotBeListedIsNamed) {
+  // Drive E: with a directory nobody may list; a missing one is no match.
+  char tmpl[] = "/tmp/corvanel-denied-XXXXXX";
+  std::filesystem::path e = mkdtemp(tmpl);
+  std::filesystem::permissions(e, std::filesystem::perms(0755));
+  std::filesystem::create_directories(e / "Locked");
+  std::ofstream(e / "Locked" / "a.txt") << "a";
+  std::filesystem::permissions(e / "Locked", std::filesystem::perms::none);
+  setenv("CORVANEL_DRIVE_E", e.c_str(), 1);
+  messages.texts[88] = "Access denied";
+  struct {
+    const char *mask, *error;
+  } cases[] = {{"E:\\LOCKED\\*.TXT", "E:\\LOCKED\\: Access denied"},
+               {"E:\\NONE\\*.TXT", "No file matches"}};
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(seteuid(65534), 0); // so that permission bits count
+  }
+  for (auto &c : cases) {
+    windows = WindowStack();
+    pushKeys({c.mask, Enter});
+    EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted) << c.mask;
+    std::string error = c.error;
+    EXPECT_EQ(screenText(11, 41 - int(error.size()) / 2, int(error.size())), error) << c.mask;
+  }
+  if (root) {
+    EXPECT_EQ(seteuid(0), 0);
+  }
+  unsetenv("CORVANEL_DRIVE_E");
+  std::filesystem::permissions(e / "Locked", std::filesystem::perms(0755));
+  std::filesystem::remove_all(e);
 }
 
 TEST_F(FileSelectorTest, SaveName) {
