@@ -221,7 +221,9 @@ void placeCursor() {
 
 void drawFrame() {
   int rows = screenLines() - 1;
-  writeCells(fitted(messages.menuBarText, 77) + "\xA8? ", barAttribute(), 0, 0);
+  // The titles end where the status (line, column, Ins, name) begins, so that
+  // a long title of the message file leaves no letters between its fields.
+  writeCells(fitted(messages.menuBarText.substr(0, 45), 77) + "\xA8? ", barAttribute(), 0, 0);
   putScrollCell(1, char(30));
   for (int r = 2; r < rows; r++) putScrollCell(r, char(0xB0));
   putScrollCell(rows, char(31));

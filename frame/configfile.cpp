@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t recordSize = 122;
 constexpr unsigned char checkTarget = 85;
+constexpr size_t textDirectoryWidth = 32;
 
 void putWord(std::string &r, int v) {
   r.push_back(char(v & 0xFF));
@@ -86,6 +87,17 @@ std::string soundRecord(int handle) {
   return r.size() == recordSize && xorOf(r) == checkTarget ? r : "";
 }
 
+// The text directory as the record keeps it. A drive mapped for this run only
+// is not there next time: the work directory stands in for it. A directory
+// longer than the field (a deep gateway directory) is kept as none, the
+// current directory, rather than making the record impossible to write.
+std::string storedTextDirectory() {
+  const std::string &dir = config.textDirectory;
+  bool runDrive = dir.size() >= 2 && dir[1] == ':' && dosDriveMappedForRun(dir[0]);
+  const std::string &stored = runDrive ? paths.workDir : dir;
+  return stored.size() <= textDirectoryWidth ? stored : "";
+}
+
 } // namespace
 
 std::string buildConfigRecord() {
@@ -101,11 +113,7 @@ std::string buildConfigRecord() {
   putFlag(r, config.ansiCharset);
   r += padRight(config.printerDevice, 12);
   r += padRight(config.defaultExtension, 3);
-  // A drive mapped for this run only is not there next time: the work
-  // directory stands in for it.
-  const std::string &dir = config.textDirectory;
-  bool runDrive = dir.size() >= 2 && dir[1] == ':' && dosDriveMappedForRun(dir[0]);
-  r += padRight(runDrive ? paths.workDir : dir, 32);
+  r += padRight(storedTextDirectory(), 32);
   for (size_t k = 0; k < 5; k++) putWord(r, ColourTable[2 * k] * 256 + ColourTable[2 * k + 1]);
   r.push_back(char(config.textRows));
   r.push_back(char(config.reserved));
@@ -129,7 +137,7 @@ bool parseConfigRecord(const std::string &r) {
   config.ansiCharset = flag(r, 18);
   config.printerDevice = untilBlank(r, 20, 12);
   config.defaultExtension = untilBlank(r, 32, 3);
-  config.textDirectory = untilBlank(r, 35, 32);
+  config.textDirectory = untilBlank(r, 35, textDirectoryWidth);
   for (size_t k = 0; k < 5; k++) {
     int w = uint16_t(word(r, 67 + 2 * k));
     ColourTable[2 * k] = uint8_t(w / 256);

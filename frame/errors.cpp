@@ -15,6 +15,7 @@
 #include "platform/video.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
+#include "ui/dirsvc.h"
 #include "ui/input.h"
 #include "ui/screen.h"
 #include "ui/strutil.h"
@@ -42,6 +43,11 @@ std::string hostErrorText(int code) {
   if (code <= 1000) return "";
   return std::string(" (") + std::strerror(code - 1000) + ")";
 }
+// The fixed text of an error before the messages are there: the message
+// file is missing, or it is there but ends before its messages do.
+std::string withoutMessages() {
+  return fileExists(paths.messageFile) ? "Error in " + paths.messageFile : missingMessageFile;
+}
 } // namespace
 
 std::string errorTextFor(int code) {
@@ -55,7 +61,7 @@ std::string errorTextFor(int code) {
   case 27: return naming(printerTrouble(msg(80)));
   case 53: return msg(50) + lastFileName + msg(81);
   case 61: return msg(82);
-  case 62: return msg(84);
+  case 62: return naming(msg(84));
   case 64: return msg(85) + lastFileName + msg(86);
   case 67: return msg(83);
   case 68: return naming(printerTrouble(msg(87)));
@@ -77,7 +83,7 @@ bool onRuntimeError(int code) {
   while (windows.currentLevel >= 0 && topWindow().height == 1) closeWindow();
   if (windows.currentLevel > 2) closeWindow();
   std::string text = errorTextFor(code);
-  if (msg(91).empty() || text.empty()) text = missingMessageFile;
+  if (msg(91).empty() || text.empty()) text = withoutMessages();
   if (code == 5 || code == 9) failAndTerminate(text);
   discardKeys();
   // Files first: one held under its lock must not keep another run on the

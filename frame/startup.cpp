@@ -289,8 +289,12 @@ void startProgram(const std::vector<std::string> &args) {
   double shown = secondsOfDay();
   readConfig();
   // A saved number of lines that the terminal cannot show gives way to the
-  // largest that it can, and the user is told once the screen is up.
+  // largest that it can, and the user is told once the screen is up. A number
+  // that is no mode at all (a record another program wrote) gives way to the
+  // nearest mode below it; a larger terminal would not help there.
   int savedLines = config.textRows + 1, modeLines = largestFittingMode(savedLines);
+  bool savedIsMode = std::find(screenLineModes.begin(), screenLineModes.end(), savedLines) !=
+                     screenLineModes.end();
   config.textRows = uint8_t(modeLines - 1);
   refitScreenLines();
   std::string filePart = parseCommandTail(line.tail);
@@ -303,7 +307,7 @@ void startProgram(const std::vector<std::string> &args) {
   openCommandLineText(filePart, line.hostFile);
   drawFrame();
   drawStatus();
-  if (modeLines != savedLines) showError(std::to_string(savedLines) + msg(73));
+  if (modeLines != savedLines && savedIsMode) showError(std::to_string(savedLines) + msg(73));
   if (config.userName.empty()) askIdentity();
   runFlags.startupDone = true;
   startupTransfer();

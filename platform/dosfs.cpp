@@ -145,6 +145,13 @@ bool isDirectory(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True for a FIFO, a socket or a device node: opening one to read would wait
+// for a writer or read without end, so it is no file to read.
+bool isSpecialFile(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // Creates the directory and those on its way that are missing (a failure
 // shows when the directory is used).
 void makeDirectories(const std::string &path) {
@@ -628,6 +635,7 @@ int dosOpen(const std::string &name, DosMode mode) {
   case DosMode::Update: flags |= O_RDWR | O_CREAT; break;
   }
   HostName h = resolve(parseName(name), how);
+  if (mode == DosMode::Read && h.exists && isSpecialFile(h.path)) raiseError(75);
   ignoreFileSizeSignal();
   bool changes = (flags & O_CREAT) && (mode != DosMode::Update || !h.exists);
   if (changes && faultAtChange()) raiseErrno();
@@ -957,7 +965,9 @@ void saveWith(const std::string &name, size_t count,
     target = real;
     free(real);
     if (stat(target.c_str(), &old) != 0) raiseErrno();
-    if (S_ISDIR(old.st_mode)) raiseError(75);
+    // A directory, a FIFO or a device node (a link to /dev/null) is no file
+    // to replace.
+    if (!S_ISREG(old.st_mode)) raiseError(75);
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseErrno(); // write-protected
   }
   std::string folder = target.substr(0, target.rfind('/') + 1);
@@ -1040,6 +1050,15 @@ bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search,
     search = DosSearch();
   }
   return dosFindNext(search, entry);
+}
+
+bool dosFolderDenied(const std::string &name) {
+  try {
+    std::string path = resolve(parseName(name), Lookup::Existing).path;
+    return isDirectory(path) && faccessat(AT_FDCWD, path.c_str(), R_OK | X_OK, AT_EACCESS) != 0;
+  } catch (const ProgramError &) {
+    return false;
+  }
 }
 
 bool dosFindNext(DosSearch &search, DosEntry &entry) {

@@ -178,6 +178,9 @@ struct DosSearch {
 // Both return true with the next entry found, false when there is none.
 bool dosFindFirst(const std::string &pattern, int attributes, DosSearch &search, DosEntry &entry);
 bool dosFindNext(DosSearch &search, DosEntry &entry);
+// True when the name leads to a directory that this run may not list, where
+// a search finds nothing although there may be files.
+bool dosFolderDenied(const std::string &name);
 
 // Current drive (letter) and current directory per drive ("\" or "\SUB\DIR").
 char dosCurrentDrive();

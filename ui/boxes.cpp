@@ -20,9 +20,9 @@ namespace {
 constexpr size_t widestBoxText = 78;
 
 // Opens a one-line box for the text at the given line and writes the text,
-// cut to what fits between the frame.
+// shortened in its middle to what fits between the frame.
 void openTextBox(const std::string &text, int row, ColourRole fore) {
-  std::string shown = text.substr(0, widestBoxText);
+  std::string shown = cutInTheMiddle(text, widestBoxText);
   windows.currentLevel++;
   WindowLevel &w = topWindow();
   w.col = 41 - int(shown.size()) / 2;
@@ -106,9 +106,10 @@ void showError(const std::string &text) {
 bool askYesNo(const std::string &question, bool yesFocused) {
   reportLine(question);
   if (config.soundOn && yesFocused) beep(1500);
-  // A question wider than a list window is cut, so that the buttons under
-  // its middle stay inside the frame.
-  std::string shown = question.substr(0, size_t(listWidthMost));
+  // A question wider than a list window is shortened in its middle (a long
+  // path), so that the buttons under its middle stay inside the frame and
+  // the question itself is read whole.
+  std::string shown = cutInTheMiddle(question, size_t(listWidthMost));
   int len = int(shown.size());
   int pad = len > 18 ? (len - 18) / 2 : 0;
   std::string blanks(size_t(pad), ' ');

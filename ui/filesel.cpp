@@ -73,17 +73,6 @@ bool hasDirectory(const std::string &name) {
   return name.find('\\') != std::string::npos || (name.size() >= 2 && name[1] == ':');
 }
 
-// Asks for a file name in the field, offering `name`. A name longer than the
-// field is offered without its directory, which an answer without one gets
-// back: it never shrinks to another file's name. Empty when cancelled.
-std::string promptName(const std::string &prompt, const std::string &name) {
-  std::string dir = name.size() > size_t(fileNameWidth) ? directoryPart(name) : "";
-  FieldValue = name.substr(dir.size());
-  promptField(prompt, FieldFileName, fileNameWidth);
-  if (FieldValue.empty() || hasDirectory(FieldValue)) return FieldValue;
-  return dir + FieldValue;
-}
-
 // Appends the search results to ItemList from position n while the list has
 // room; directories only (as "[NAME]") or files only. Returns the new count.
 int listEntries(const std::string &pattern, bool directories, int n) {
@@ -97,6 +86,27 @@ int listEntries(const std::string &pattern, bool directories, int n) {
     failed = findNext();
   }
   return n;
+}
+
+// The width of the name field for its starting value: the usual width, or as
+// wide as a longer value (a name in a deep directory) as far as the window
+// beside the prompt allows, so that the value is not cut into another name.
+int nameFieldWidth(const std::string &prompt, const std::string &value) {
+  int room = listWidthMost - int(prompt.size()) - 1;
+  return std::max(fileNameWidth, std::min(int(value.size()), room));
+}
+
+// Asks for a file name in the field, offering `name`. The field widens to a
+// longer name as far as the window allows; a name longer still is offered
+// without its directory, which an answer without one gets back: it never
+// shrinks to another file's name. Empty when cancelled.
+std::string promptName(const std::string &prompt, const std::string &name) {
+  bool fits = name.size() <= size_t(nameFieldWidth(prompt, name));
+  std::string dir = fits ? "" : directoryPart(name);
+  FieldValue = name.substr(dir.size());
+  promptField(prompt, FieldFileName, nameFieldWidth(prompt, FieldValue));
+  if (FieldValue.empty() || hasDirectory(FieldValue)) return FieldValue;
+  return dir + FieldValue;
 }
 
 // Shows the sorted list and returns the 0-based entry chosen, or -1.
@@ -142,7 +152,9 @@ std::string selectFile(const std::string &prompt, const std::string &value) {
     n = listEntries(v, false, n);
     ItemList[size_t(n)].clear();
     if (n == 0) {
-      showError(msg(76));
+      // A directory that may not be listed is named, not taken for one
+      // without matching files.
+      showError(!dir.empty() && dosFolderDenied(dir) ? dir + ": " + msg(88) : msg(76));
       return "";
     }
     int chosen = n == 1 ? 0 : pickEntry(n);

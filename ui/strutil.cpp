@@ -333,6 +333,12 @@ std::string trimRight(const std::string &s) {
   return s.substr(0, size_t(lengthWithoutTrailingBlanks(s)));
 }
 
+std::string cutInTheMiddle(const std::string &s, size_t width) {
+  constexpr size_t head = 16;
+  if (s.size() <= width) return s;
+  return s.substr(0, head) + "..." + s.substr(s.size() - (width - head - 3));
+}
+
 void sortStrings(int n) {
   if (n > int(ItemList.size())) raiseError(9);
   for (int gap = n / 2; gap > 0; gap /= 2)

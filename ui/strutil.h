@@ -59,6 +59,10 @@ std::string hexDigitsOnly(const std::string &s);
 // and a sub-address of 1 to 4 letters or digits (either case).
 bool isNetworkAddress(const std::string &s);
 std::string trimRight(const std::string &s);
+// The text when it has at most `width` characters, else its first 16, "..."
+// and its end: a box keeps how its text starts and what it ends with (the
+// question, the file's own name), and leaves out the middle of a long path.
+std::string cutInTheMiddle(const std::string &s, size_t width);
 
 // Shell sort of the first n entries of ItemList, case-insensitive (a-z only).
 void sortStrings(int n);

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/printer.h"
 #include "ui/filesel.h"
+#include "ui/screen.h"
 #include "ui/strutil.h"
 
 namespace {
@@ -110,23 +111,33 @@ TEST_F(FileCommandTest, TheSameFileTypedWithoutItsDirectoryAsksNothing) {
 // offered without its directory: Enter saves the text's own file, and a name
 // typed without a directory goes beside it, never to a cut-off name.
 TEST_F(FileCommandTest, ANameLongerThanTheFieldIsSavedUnderItsOwnName) {
-  std::string deep = dir + "LETTERS\\Y2026\\DECEMBER\\ANNA\\";
-  for (const char *d :
-       {"LETTERS", "LETTERS\\Y2026", "LETTERS\\Y2026\\DECEMBER", "LETTERS\\Y2026\\DECEMBER\\ANNA"})
-    dosMakeDir(dir + d);
-  ASSERT_GT(deep.size() + 9, size_t(fileNameWidth));
-  writeDosFile(deep + "BRIEF.TXT", "old\r\n");
-  loadTextFile(deep + "BRIEF.TXT");
-  textBuffer.lines[0] = "new";
-  pushKeys({Enter});
-  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
-  EXPECT_EQ(readDosFile(deep + "BRIEF.TXT"), "new\r\n");
-  EXPECT_EQ(textBuffer.currentFileName, deep + "BRIEF.TXT");
-  pushKeys({"COPY", Enter});
-  EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved);
-  EXPECT_EQ(readDosFile(deep + "COPY.TXT"), "new\r\n");
-  EXPECT_EQ(textBuffer.currentFileName, deep + "COPY.TXT");
-  EXPECT_FALSE(fileExists(dir + "LETTERS\\Y2026\\DECEMBER\\ANNA.TXT"));
+  // A name the widened field shows whole, and one longer than a window
+  // holds: that is offered without its directory, which a bare answer keeps.
+  for (const std::string sub :
+       {"LETTERS\\Y2026\\DECEMBER\\ANNA\\",
+        "LETTERS\\Y2026\\DECEMBER\\ANNA\\PRIVATE\\DRAFTS\\OLDER\\KEEPSAKE\\"}) {
+    std::string deep = dir;
+    for (size_t at = 0; (at = sub.find('\\', at)) != std::string::npos; at++) {
+      deep = dir + sub.substr(0, at + 1);
+      if (!directoryExists(deep.substr(0, deep.size() - 1)))
+        dosMakeDir(deep.substr(0, deep.size() - 1));
+    }
+    ASSERT_GT(deep.size() + 9, size_t(fileNameWidth));
+    bool whole = deep.size() + 9 <= size_t(listWidthMost - 7); // the room beside "Save: "
+    writeDosFile(deep + "BRIEF.TXT", "old\r\n");
+    loadTextFile(deep + "BRIEF.TXT");
+    textBuffer.lines[0] = "new";
+    pushKeys({Enter});
+    EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved) << deep;
+    EXPECT_EQ(readDosFile(deep + "BRIEF.TXT"), "new\r\n") << deep;
+    EXPECT_EQ(textBuffer.currentFileName, deep + "BRIEF.TXT") << deep;
+    pushKeys({whole ? deep + "COPY" : "COPY", Enter});
+    EXPECT_EQ(saveTextAs("Save: "), SaveResult::Saved) << deep;
+    EXPECT_EQ(readDosFile(deep + "COPY.TXT"), "new\r\n") << deep;
+    EXPECT_EQ(textBuffer.currentFileName, deep + "COPY.TXT") << deep;
+    std::string cut = deep.substr(0, deep.size() - 1) + ".TXT"; // the name a cut field gave
+    EXPECT_FALSE(fileExists(cut)) << deep;
+  }
 }
 
 TEST_F(FileCommandTest, AnUnnamedTextGetsAProposedNameInTheWorkDirectory) {

@@ -152,6 +152,15 @@ TEST_F(EditBufferTest, EmptyTextScreen) {
   EXPECT_EQ(videoAttr(1, 0), attributeOf(mainBack, mainFore));
 }
 
+TEST_F(EditBufferTest, ALongBarTextEndsBeforeTheStatus) {
+  setMenuBar({{45, "X"}, {33, "File " + std::string(80, 'f')}, {18, "Edit"}});
+  redraw();
+  EXPECT_EQ(screenText(1, 1, 45), messages.menuBarText.substr(0, 45));
+  EXPECT_EQ(screenText(1, 53, 1), " "); // between the column and "Ins"
+  EXPECT_EQ(screenText(1, 77, 1), " "); // between the name and the help mark
+  EXPECT_EQ(screenText(1, 78, 3), "\xA8? ");
+}
+
 TEST_F(EditBufferTest, NameField) {
   struct Case {
     std::string name, shown;

@@ -187,17 +187,32 @@ TEST_F(ConfigTest, ASaveKeepsWhatAnotherRunSavedMeanwhile) {
   EXPECT_EQ(ColourTable[3], 14);
 }
 
-TEST_F(ConfigTest, ADriveMappedForTheRunIsNotStoredAsTheTextDirectory) {
+TEST_F(ConfigTest, TheTextDirectoryIsStoredAsItCanBeFoundNextTime) {
   char tmpl[] = "/tmp/corvanel-run-drive-XXXXXX";
   std::string outside = mkdtemp(tmpl);
-  std::string name = dosNameOfHostFile(outside + "/a.txt", 30);
-  ASSERT_TRUE(dosDriveMappedForRun(name[0]));
-  paths.workDir = "C:\\WORK\\";
-  config.textDirectory = name.substr(0, 3);
-  EXPECT_EQ(buildConfigRecord().substr(34, 32), padRight("C:\\WORK\\", 32));
-  config.textDirectory = "C:\\MAIL\\";
-  EXPECT_EQ(buildConfigRecord().substr(34, 32), padRight("C:\\MAIL\\", 32));
+  std::string runDrive = dosNameOfHostFile(outside + "/a.txt", 30).substr(0, 3);
+  ASSERT_TRUE(dosDriveMappedForRun(runDrive[0]));
   EXPECT_FALSE(dosDriveMappedForRun('C'));
+  const std::string deep = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\VEXA\\"; // 35 characters
+  struct {
+    std::string workDir, textDirectory, stored;
+  } cases[] = {
+      {"C:\\WORK\\", "C:\\MAIL\\", "C:\\MAIL\\"},
+      {"C:\\WORK\\", runDrive, "C:\\WORK\\"},
+      {"C:\\WORK\\", std::string(32, 'D'), std::string(32, 'D')},
+      {deep, deep, ""},     // a deep gateway directory does not fit the field
+      {deep, runDrive, ""}, // nor as the stand-in for a run's drive
+  };
+  for (auto &c : cases) {
+    paths.workDir = c.workDir;
+    config.textDirectory = c.textDirectory;
+    configDirty = true;
+    writeConfig();
+    EXPECT_EQ(readDosFile(paths.configFile).substr(34, 32), padRight(c.stored, 32))
+        << c.textDirectory;
+    readConfig();
+    EXPECT_EQ(config.textDirectory, c.stored);
+  }
   rmdir(outside.c_str());
 }
 

@@ -43,7 +43,7 @@ TEST_F(ErrorTest, TextForEachCode) {
       {27, "C:\\A.TXT: <80>"},
       {53, "<50>C:\\A.TXT<81>"},
       {61, "<82>"},
-      {62, "<84>"},
+      {62, "C:\\A.TXT: <84>"},
       {64, "<85>C:\\A.TXT<86>"},
       {67, "<83>"},
       {68, "C:\\A.TXT: <87>"},
@@ -126,13 +126,23 @@ TEST_F(ErrorTest, TheBoxStandsOverTheMenuNotOverTheNotice) {
   windows = WindowStack();
 }
 
-TEST_F(ErrorTest, MissingMessageFileHasAFixedText) {
-  messages = MessageTable();
-  runFlags.batchMode = false;
-  runFlags.startupDone = false;
-  EXPECT_THROW(onRuntimeError(53), HeadlessInputExhausted);
-  EXPECT_NE(screenText(11).find("Message file missing (TZR-?.MSG)"), std::string::npos);
-  windows = WindowStack();
+TEST_F(ErrorTest, WithoutMessagesTheTextIsFixed) {
+  // Missing, or there but ending inside its messages (a cut copy).
+  struct {
+    bool fileThere;
+    std::string text;
+  } cases[] = {{false, "Message file missing (TZR-?.MSG)"}, {true, "Error in C:\\CUT.MSG"}};
+  paths.messageFile = "C:\\CUT.MSG";
+  for (auto &c : cases) {
+    if (c.fileThere) writeDosFile(paths.messageFile, "First message\r\nSecond");
+    messages = MessageTable();
+    runFlags.batchMode = false;
+    runFlags.startupDone = false;
+    EXPECT_THROW(onRuntimeError(62), HeadlessInputExhausted);
+    EXPECT_NE(screenText(11).find(c.text), std::string::npos) << screenText(11);
+    windows = WindowStack();
+  }
+  dosDelete(paths.messageFile);
 }
 
 TEST_F(ErrorTest, UnattendedExitStatus) {

@@ -369,6 +369,46 @@ TEST_F(StartProgramTest, AStopWhileTheTitleNoticeIsOpenShowsTheErrorBoxAlone) {
   }
 }
 
+TEST_F(StartProgramTest, SavedScreenLinesThatDoNotFitAreTold) {
+  struct {
+    int textRows;
+    int lines; // the screen after start-up on a terminal of 30 rows
+    bool told; // the box with the number and message 73
+  } cases[] = {
+      {29, 30, false},
+      {42, 30, true},
+      {59, 30, true},
+      // No mode at all (a record another program wrote): the nearest mode
+      // below is taken, and no box tells to make the terminal larger.
+      {23, 25, false},
+      {0, 25, false},
+      {35, 30, false},
+  };
+  headlessSetTerminalLines(30);
+  for (auto &c : cases) {
+    writeKnownUser();
+    config.textRows = uint8_t(c.textRows);
+    writeDosFile("C:\\TZR.CFG", buildConfigRecord());
+    static std::string boxText;
+    boxText.clear();
+    headlessSetReadyProbe([] {
+      if (windows.currentLevel < 0) return false;
+      boxText = screenText(topWindow().row, topWindow().col, topWindow().width);
+      headlessPushKey("\r");
+      return true;
+    });
+    startProgram({});
+    headlessSetReadyProbe(nullptr);
+    EXPECT_EQ(screenLines(), c.lines) << c.textRows;
+    EXPECT_EQ(boxText.find(msg(73)) != std::string::npos, c.told) << c.textRows << boxText;
+    if (c.told) {
+      EXPECT_EQ(boxText.find(std::to_string(c.textRows + 1)), 0u) << boxText;
+    }
+    windows = WindowStack();
+  }
+  headlessSetTerminalLines(25);
+}
+
 TEST_F(StartProgramTest, SystemYearBefore1993Stops) {
   writeKnownUser();
   HostDateTime now = hostNow();

@@ -714,6 +714,10 @@ TEST(HostResources, CompiledFolderWithoutTheVariable) {
 }
 
 TEST_F(DosTree, ErrorCodes) {
+  // Files that are none: reading them would wait for a writer or never end.
+  ASSERT_EQ(mkfifo((eRoot / "pipe.txt").c_str(), 0644), 0);
+  int writer = ::open((eRoot / "pipe.txt").c_str(), O_RDWR); // so that no open of it waits
+  fs::create_symlink("/dev/zero", eRoot / "zero.txt");
   struct {
     const char *what;
     std::function<void()> op;
@@ -726,6 +730,8 @@ TEST_F(DosTree, ErrorCodes) {
       {"a file on the way", [] { dosOpen("C:\\FIX\\NOTES.TXT\\A.TXT", DosMode::Write); }, 76},
       {"open a directory", [] { dosOpen("C:\\FIX\\MAIL", DosMode::Read); }, 75},
       {"write a directory", [] { dosOpen("C:\\FIX\\MAIL", DosMode::Write); }, 75},
+      {"read a FIFO", [] { dosOpen("E:\\PIPE.TXT", DosMode::Read); }, 75},
+      {"read a device", [] { dosOpen("E:\\ZERO.TXT", DosMode::Read); }, 75},
       {"bad name", [] { dosOpen("C:\\FIX\\TOOLONGNAME.TXT", DosMode::Write); }, 64},
       {"delete a missing file", [] { dosDelete("C:\\FIX\\MISSING.TXT"); }, 53},
       {"delete a directory", [] { dosDelete("C:\\FIX\\MAIL"); }, 75},
@@ -740,6 +746,7 @@ TEST_F(DosTree, ErrorCodes) {
       {"read an unknown handle", [] { dosAtEnd(0); }, 52},
   };
   for (auto &c : cases) EXPECT_EQ(errorOf(c.op), c.code) << c.what;
+  ::close(writer);
   EXPECT_EQ(hostRead(root / "notes.txt"), "n");
   EXPECT_EQ(hostRead(root / "Report.Txt"), "report");
 }
@@ -1119,6 +1126,13 @@ TEST_F(DosTree, SaveFailuresLeaveTheOldFile) {
   EXPECT_EQ(hostNames(eRoot / "Locked"), Names{"f.txt"});
   EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\MAIL", "x"); }), 75);
   EXPECT_EQ(errorOf([] { dosSaveFile("C:\\FIX\\NODIR\\A.TXT", "x"); }), 76);
+  // A FIFO, or a link to one, is no file: it stays as it is.
+  ASSERT_EQ(mkfifo((eRoot / "pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink(eRoot / "pipe.txt", eRoot / "topipe.txt");
+  for (const char *name : {"E:\\PIPE.TXT", "E:\\TOPIPE.TXT"})
+    EXPECT_EQ(errorOf([&] { dosSaveFile(name, "x"); }), 75) << name;
+  EXPECT_TRUE(fs::is_fifo(eRoot / "pipe.txt"));
+  EXPECT_EQ(hostNames(eRoot), (Names{"Locked", "Open", "locked.txt", "pipe.txt", "topipe.txt"}));
 }
 
 TEST_F(DosTree, FilesThisRunWroteAreKnownUntilSomebodyElseChangesThem) {

@@ -29,8 +29,10 @@ TEST_F(BoxTest, QuestionLayout) {
   } cases[] = {
       {"Delete it?", "    Delete it?", 0},             // 10 characters: 4 blanks first
       {std::string(24, 'q'), std::string(24, 'q'), 3}, // 24 characters: buttons indented 3
-      // Wider than a list window: cut to 75, the buttons under its middle.
-      {std::string(200, 'q'), std::string(75, 'q'), 28},
+      // Wider than a list window: shortened to 75 in its middle (a long
+      // path), the question whole, the buttons under its middle.
+      {"C:\\" + std::string(200, 'p') + " exists - overwrite?",
+       "C:\\" + std::string(13, 'p') + "..." + std::string(36, 'p') + " exists - overwrite?", 28},
   };
   for (const Case &c : cases) {
     headlessPushKey("\x1b");
@@ -164,12 +166,15 @@ TEST_F(BoxTest, ATextTooWideForTheScreenIsCutInsideTheFrame) {
     const WindowLevel &w = topWindow();
     EXPECT_GE(w.col, 2);
     EXPECT_LE(w.col + w.width, 80);
-    EXPECT_EQ(screenText(11, w.col, w.width), std::string(size_t(w.width), 'x'));
+    // Shortened in its middle: how the text starts and ends is read.
+    EXPECT_EQ(screenText(11, w.col, w.width), "Error in " + std::string(7, 'x') + "..." +
+                                                  std::string(size_t(w.width) - 29, 'x') +
+                                                  " - any key");
     EXPECT_EQ(screenText(13, 1, 80), screenText(14, 1, 80)) << "nothing written below the box";
     headlessPushKey("\r");
     return true;
   });
-  showError(std::string(300, 'x'));
+  showError("Error in " + std::string(300, 'x') + " - any key");
   headlessSetReadyProbe(nullptr);
   EXPECT_EQ(screenDump(), before);
 }

@@ -4,6 +4,9 @@
 #include "tests/support/screenfix.h"
 #include "tests/ui/keyscript.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "editor/textbuffer.h"
@@ -17,11 +20,14 @@
 namespace {
 
 // C:\MAIL: A.TXT B.TXT X.DOC Q.MMR R.MMR and SUB\S.TXT; C:\A: G.TXT and B\F.TXT;
-// C:\ONLY: empty; C:\MANY: 120 text files.
+// C:\ONLY: empty; C:\MANY: 120 text files; C:\DEEPDIR1\DEEPDIR2\DEEPDIR3: NOTE.TXT.
 void makeTree() {
   if (directoryExists("C:\\MAIL")) return;
-  for (const char *d : {"C:\\MAIL", "C:\\MAIL\\SUB", "C:\\A", "C:\\A\\B", "C:\\ONLY", "C:\\MANY"})
+  for (const char *d :
+       {"C:\\MAIL", "C:\\MAIL\\SUB", "C:\\A", "C:\\A\\B", "C:\\ONLY", "C:\\MANY", "C:\\DEEPDIR1",
+        "C:\\DEEPDIR1\\DEEPDIR2", "C:\\DEEPDIR1\\DEEPDIR2\\DEEPDIR3"})
     dosMakeDir(d);
+  writeDosFile("C:\\DEEPDIR1\\DEEPDIR2\\DEEPDIR3\\NOTE.TXT", "text\r\n");
   for (const char *f :
        {"C:\\MAIL\\A.TXT", "C:\\MAIL\\B.TXT", "C:\\MAIL\\X.DOC", "C:\\MAIL\\Q.MMR",
         "C:\\MAIL\\R.MMR", "C:\\MAIL\\SUB\\S.TXT", "C:\\A\\G.TXT", "C:\\A\\B\\F.TXT"})
@@ -212,6 +218,39 @@ TEST_F(FileSelectorTest, NoMatchShowsMessage76) {
   EXPECT_EQ(windows.currentLevel, -1);
 }
 
+TEST_F(FileSelectorTest, ADirectoryThatMayNotBeListedIsNamed) {
+  // Drive E: with a directory nobody may list; a missing one is no match.
+  char tmpl[] = "/tmp/corvanel-denied-XXXXXX";
+  std::filesystem::path e = mkdtemp(tmpl);
+  std::filesystem::permissions(e, std::filesystem::perms(0755));
+  std::filesystem::create_directories(e / "Locked");
+  std::ofstream(e / "Locked" / "a.txt") << "a";
+  std::filesystem::permissions(e / "Locked", std::filesystem::perms::none);
+  setenv("CORVANEL_DRIVE_E", e.c_str(), 1);
+  messages.texts[88] = "Access denied";
+  struct {
+    const char *mask, *error;
+  } cases[] = {{"E:\\LOCKED\\*.TXT", "E:\\LOCKED\\: Access denied"},
+               {"E:\\NONE\\*.TXT", "No file matches"}};
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(seteuid(65534), 0); // so that permission bits count
+  }
+  for (auto &c : cases) {
+    windows = WindowStack();
+    pushKeys({c.mask, Enter});
+    EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted) << c.mask;
+    std::string error = c.error;
+    EXPECT_EQ(screenText(11, 41 - int(error.size()) / 2, int(error.size())), error) << c.mask;
+  }
+  if (root) {
+    EXPECT_EQ(seteuid(0), 0);
+  }
+  unsetenv("CORVANEL_DRIVE_E");
+  std::filesystem::permissions(e / "Locked", std::filesystem::perms(0755));
+  std::filesystem::remove_all(e);
+}
+
 TEST_F(FileSelectorTest, SaveName) {
   struct Case {
     const char *name;
@@ -262,6 +301,26 @@ TEST_F(FileSelectorTest, SaveName) {
     EXPECT_EQ(askSaveName("Save as: ", c.value), c.result) << c.name;
   }
   EXPECT_FALSE(configDirty);
+}
+
+TEST_F(FileSelectorTest, NamesInDeepDirectoriesAreNotCutToTheField) {
+  const std::string deep = "C:\\DEEPDIR1\\DEEPDIR2\\DEEPDIR3\\"; // 30 characters
+  // Walking into the directory: its mask is longer than the usual field.
+  pushKeys({"C:\\DEEPDIR1\\DEEPDIR2\\", Enter, End, Enter});
+  EXPECT_THROW(selectFile("Load: ", ""), HeadlessInputExhausted);
+  EXPECT_EQ(FieldValue, deep + "*.TXT");
+  windows = WindowStack();
+  pushKeys({"C:\\DEEPDIR1\\DEEPDIR2\\", Enter, End, Enter, Enter, Enter});
+  EXPECT_EQ(selectFile("Load: ", ""), deep + "NOTE.TXT");
+  // The selector and the save question starting in that directory.
+  windows = WindowStack();
+  pushKeys({Enter, Enter});
+  EXPECT_EQ(selectFile("Load: ", deep + "*.TXT"), deep + "NOTE.TXT");
+  config.textDirectory = deep;
+  windows = WindowStack();
+  pushKeys({Enter});
+  EXPECT_EQ(askSaveName("Save as: ", "LETTER"), deep + "LETTER.TXT");
+  EXPECT_EQ(windows.currentLevel, -1);
 }
 
 } // namespace
