@@ -125,25 +125,6 @@ std::vector<std::string> blockPieces() {
   return pieces;
 }
 
-// wrapLine(k), keeping the block marks on their text and a cursor on line k
-// in front of its character (where a copy begins).
-void wrapKeepingMarks(int k) {
-  TextBuffer &b = textBuffer;
-  if (b.lines[size_t(k)].size() < 80) return;
-  std::string before = b.lines[size_t(k)];
-  int count = b.lineCount;
-  bool cursorOnLine = b.cursorLine() == k;
-  wrapLine(k);
-  int added = b.lineCount - count;
-  if (b.blockStartLine >= 0)
-    followWrap(b.blockStartLine, b.blockStartColumn, true, k, before, added);
-  if (b.blockEndLine >= 0) followWrap(b.blockEndLine, b.blockEndColumn, false, k, before, added);
-  if (!cursorOnLine) return;
-  int line = k;
-  followWrap(line, b.cursorCol, true, k, before, added);
-  b.cursorRow += line - k;
-}
-
 // True when position (l1, c1) comes before (l2, c2) in the text.
 bool before(int l1, int c1, int l2, int c2) {
   return l1 < l2 || (l1 == l2 && c1 < c2);
@@ -408,8 +389,8 @@ bool copyBlock() {
     }
   }
   b.lineCount = count + d;
-  if (d > 0) wrapKeepingMarks(cl + d);
-  wrapKeepingMarks(cl);
+  if (d > 0) wrapLineKeeping(cl + d, true, true);
+  wrapLineKeeping(cl, true, true);
   return true;
 }
 

@@ -94,6 +94,29 @@ std::pair<size_t, size_t> breakPosition(const std::string &s) {
   return {79, 79};
 }
 
+// Moves a place of the text through wrapLine(k), which made lines k to
+// k + added of the line that was `before`: a place on line k stays on its
+// character, one on a later line moves down with its line. A place at a
+// break goes to the start of the next line when `isStart`, else it stays at
+// the end of the first part.
+void followWrap(int &line, int &col, bool isStart, int k, const std::string &before, int added) {
+  if (line > k) line += added;
+  if (line != k) return;
+  size_t start = 0; // where line k + j begins in `before`
+  for (int j = 0;; j++) {
+    size_t len = textBuffer.lines[size_t(k + j)].size();
+    size_t c = size_t(col);
+    if (j == added || c < start + len || (c == start + len && !isStart)) {
+      line = k + j;
+      col = int(std::min(len, c > start ? c - start : 0));
+      return;
+    }
+    // A first part of 78 or fewer characters ended at a blank that the wrap dropped.
+    bool dropped = len <= 78 && start + len < before.size() && before[start + len] == ' ';
+    start += len + (dropped ? 1 : 0);
+  }
+}
+
 } // namespace
 
 void clearText() {
@@ -156,22 +179,20 @@ void wrapLine(int k) {
   }
 }
 
-void followWrap(int &line, int &col, bool isStart, int k, const std::string &before, int added) {
-  if (line > k) line += added;
-  if (line != k) return;
-  size_t start = 0; // where line k + j begins in `before`
-  for (int j = 0;; j++) {
-    size_t len = textBuffer.lines[size_t(k + j)].size();
-    size_t c = size_t(col);
-    if (j == added || c < start + len || (c == start + len && !isStart)) {
-      line = k + j;
-      col = int(std::min(len, c > start ? c - start : 0));
-      return;
-    }
-    // A first part of 78 or fewer characters ended at a blank that the wrap dropped.
-    bool dropped = len <= 78 && start + len < before.size() && before[start + len] == ' ';
-    start += len + (dropped ? 1 : 0);
-  }
+void wrapLineKeeping(int k, bool marks, bool cursorInFront) {
+  TextBuffer &b = textBuffer;
+  if (b.lines[size_t(k)].size() < 80) return;
+  std::string before = b.lines[size_t(k)];
+  int count = b.lineCount, cursor = b.cursorLine();
+  wrapLine(k);
+  int added = b.lineCount - count;
+  if (marks && b.blockStartLine >= 0)
+    followWrap(b.blockStartLine, b.blockStartColumn, true, k, before, added);
+  if (marks && b.blockEndLine >= 0)
+    followWrap(b.blockEndLine, b.blockEndColumn, false, k, before, added);
+  if (cursor != k) return;
+  followWrap(cursor, b.cursorCol, cursorInFront, k, before, added);
+  b.cursorRow += cursor - k;
 }
 
 bool wrapFits(const std::string &line, int count) {

@@ -16,12 +16,10 @@ void deleteLine(int k);
 // Breaks line k (and what breaks off it) until no line is 80 characters or
 // longer; with 997 lines or more the line is cut to 79 characters instead.
 void wrapLine(int k);
-// Moves a place of the text (a block mark, the cursor) through wrapLine(k),
-// which made lines k to k + added of the line that was `before`: a place on
-// line k stays on its character, one on a later line moves down with its line.
-// A place at a break goes to the start of the next line when `isStart`, else
-// it stays at the end of the first part.
-void followWrap(int &line, int &col, bool isStart, int k, const std::string &before, int added);
+// wrapLine(k), the block marks (when `marks`) and a cursor on line k moving
+// with their text: the cursor in front of its character (where a copy
+// begins) when `cursorInFront`, else behind it (where typing goes on).
+void wrapLineKeeping(int k, bool marks, bool cursorInFront);
 // Whether wrapLine can break `line` in a text of `count` lines without cutting it.
 bool wrapFits(const std::string &line, int count);
 // Brings the cursor into the text and the window (scrolling as needed), then

@@ -53,22 +53,6 @@ bool step(int direction) {
   return true;
 }
 
-// wrapLine(k); a cursor on line k keeps behind its character, also when that
-// went to a line the break made.
-void wrapAtCursor(int k) {
-  TextBuffer &b = textBuffer;
-  if (b.lines[size_t(k)].size() < 80) return;
-  std::string before = b.lines[size_t(k)];
-  int count = b.lineCount;
-  bool onLine = b.cursorLine() == k;
-  wrapLine(k);
-  if (!onLine) return;
-  int line = k, col = b.cursorCol;
-  followWrap(line, col, false, k, before, b.lineCount - count);
-  b.cursorRow += line - k;
-  b.cursorCol = col;
-}
-
 } // namespace
 
 void typeCharacter(unsigned char c) {
@@ -95,7 +79,7 @@ void typeCharacter(unsigned char c) {
   }
   b.cursorCol++;
   markEdited();
-  wrapAtCursor(k);
+  wrapLineKeeping(k, false, false);
 }
 
 void enterKey() {
@@ -126,7 +110,7 @@ void backspaceKey() {
       b.cursorCol = int(b.lines[size_t(k - 1)].size());
       b.lines[size_t(k - 1)] += b.lines[size_t(k)];
       deleteLine(k);
-      wrapAtCursor(k - 1);
+      wrapLineKeeping(k - 1, false, false);
     }
     b.redrawFlags = 2;
   }
@@ -143,7 +127,7 @@ void deleteKey() {
     b.cursorCol = length;
     cursorText() += b.lines[size_t(k + 1)];
     deleteLine(k + 1);
-    wrapAtCursor(k);
+    wrapLineKeeping(k, false, false);
     b.redrawFlags = 2;
   }
 }
