@@ -45,8 +45,9 @@ int receiveByteNow();
 size_t receiveDataNow(std::string &out, size_t limit, int stopByte = -1);
 // Sends the bytes in order, each within timeoutTicks of waiting for CTS and
 // for the device to take it; with /C (runFlags.ignoreModemLines) CTS is not
-// waited for. 0 when all went out; -1 on a time-out or when no port is open
-// (bytes sent so far stay sent). An empty string gives 0.
+// waited for. 0 when all went out; -1 on a time-out, when no port is open,
+// or at once when the device went away (bytes sent so far stay sent). An
+// empty string gives 0.
 int sendBytes(const std::string &bytes, int timeoutTicks);
 // Low 16 bits of the tick counter.
 uint16_t tickCount();
