@@ -124,12 +124,16 @@ ModemResult modemCommand(const std::string &command) {
   waitTenths(3);
   double start = secondsOfDay();
   modem.responseCount = 0;
+  modem.anyByte = false;
   for (std::string &l : modem.responseLines) l.clear();
   std::string line;
   ModemResult result = resultNone;
   for (;;) {
     int b;
-    while (result == resultNone && (b = receiveByteNow()) >= 0) result = takeAnswerByte(b, line);
+    while (result == resultNone && (b = receiveByteNow()) >= 0) {
+      modem.anyByte = true;
+      result = takeAnswerByte(b, line);
+    }
     if (stopKeyPolled()) result = resultAborted;
     if (result != resultNone) break;
     double left = modem.commandTimeout - secondsSince(start);
@@ -160,7 +164,9 @@ std::string checkModem() {
       ModemSetupList[0] = "S69=11";
     }
     std::string message = msg(59);
-    if (result == resultNone && modem.responseCount == 0) message = noAnswerText();
+    // Bytes without a line (the wrong speed, noise, a line cut short) are
+    // an answer of sorts: the port is not silent.
+    if (result == resultNone && !modem.anyByte) message = noAnswerText();
     if (result == resultOk) {
       std::string identity;
       for (int i = 0; i < modem.responseCount && identity.empty(); i++)
