@@ -109,9 +109,16 @@ std::string noAnswerText() {
   return msg(111) + std::to_string(config.comPort);
 }
 
-// The check's message when another program holds the port.
-std::string portBusyText() {
-  return msg(170) + std::to_string(config.comPort);
+// The check's message when the device refused the opening: another program
+// holds it (170), or this user may not use it (188).
+std::string refusalText(SerialRefusal refusal) {
+  return msg(refusal == SerialRefusal::busy ? 170 : 188) + std::to_string(config.comPort);
+}
+
+// The check's message when the port cannot be opened.
+std::string openFailureText() {
+  SerialRefusal refusal = serialPortRefusal();
+  return refusal == SerialRefusal::none ? msg(95) : refusalText(refusal);
 }
 
 } // namespace
@@ -145,7 +152,7 @@ ModemResult modemCommand(const std::string &command) {
 }
 
 std::string checkModem() {
-  if (openSerialPort(config.comPort, 4800) == 0) return serialPortBusy() ? portBusyText() : msg(95);
+  if (openSerialPort(config.comPort, 4800) == 0) return openFailureText();
   if (!(readModemStatus() & ctsBit) && !runFlags.ignoreModemLines) {
     closeSerialPort();
     return msg(2);
@@ -209,7 +216,9 @@ void showModemInfo() {
   }
   // The fifth line is as wide as the longest message the check can give, so
   // that a failure is shown whole inside the box.
-  size_t width = std::max({9 + size_t(barWidth), noAnswerText().size(), portBusyText().size()});
+  size_t width = std::max({9 + size_t(barWidth), noAnswerText().size(),
+                           refusalText(SerialRefusal::busy).size(),
+                           refusalText(SerialRefusal::denied).size()});
   for (int k : {2, 3, 59, 95}) width = std::max(width, msg(k).size());
   ItemList[4] = "Signal:  " + std::string(std::min<size_t>(width, 74) - 9, ' ');
   ItemList[5].clear();

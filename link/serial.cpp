@@ -73,8 +73,8 @@ void closeSerialPort() {
   hostSerialClose();
 }
 
-bool serialPortBusy() {
-  return hostSerialBusy();
+SerialRefusal serialPortRefusal() {
+  return hostSerialRefusal();
 }
 
 bool serialPortLost() {

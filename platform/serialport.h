@@ -31,8 +31,9 @@ public:
 };
 
 // Each returns nullptr when the port cannot be opened and set up; the tty's
-// sets `busy` when another program holds the device.
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy);
+// sets `refusal` when another program holds the device or it is not ours.
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud,
+                                           SerialRefusal &refusal);
 std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, long baud);
 std::unique_ptr<SerialBackend> openScriptedPort(ScriptedPort &script, int port, long baud);
 

@@ -189,12 +189,13 @@ bool setLine(int fd, speed_t speed) {
 
 } // namespace
 
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy) {
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud,
+                                           SerialRefusal &refusal) {
   speed_t speed = speedOf(baud);
   if (speed == B0) return nullptr;
   std::string lock = lockPathFor(device);
   if (!takeLock(lock)) {
-    busy = true;
+    refusal = SerialRefusal::busy;
     return nullptr;
   }
   auto release = [&] {
@@ -202,7 +203,8 @@ std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud,
   };
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    busy = errno == EBUSY; // in exclusive use by a program without our lock
+    if (errno == EBUSY) refusal = SerialRefusal::busy; // in exclusive use, without our lock
+    if (errno == EACCES || errno == EPERM) refusal = SerialRefusal::denied; // not in its group
     release();
     return nullptr;
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,7 +150,7 @@ TEST_F(TtyTest, CloseReleasesTheExclusiveMode) {
 TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
   writeLock("         1\n"); // init never ends
   EXPECT_FALSE(hostSerialOpen(3, 4800));
-  EXPECT_TRUE(hostSerialBusy());
+  EXPECT_EQ(hostSerialRefusal(), SerialRefusal::busy);
   EXPECT_EQ(fileText(lockFile), "         1\n");
   config.comPort = 3;
   messages.texts[95] = "<95>";
@@ -158,8 +159,28 @@ TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
   std::remove(lockFile.c_str());
   setenv("CORVANEL_COM3", (lockDir + "/missing").c_str(), 1);
   EXPECT_FALSE(hostSerialOpen(3, 4800));
-  EXPECT_FALSE(hostSerialBusy());
+  EXPECT_EQ(hostSerialRefusal(), SerialRefusal::none);
   EXPECT_EQ(checkModem(), "<95>");
+}
+
+// A user outside the device's group (no lock either: the lock folder is not
+// theirs) is told that the right is missing, rather than sent to the
+// settings. Root opens every device, so a child drops to an ordinary user.
+TEST_F(TtyTest, DeviceWithoutTheRightToOpenItIsNamedAsSuch) {
+  ASSERT_EQ(chmod(slave.c_str(), 0), 0);
+  config.comPort = 3;
+  messages.texts[95] = "<95>";
+  messages.texts[188] = "<188>";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    bool refused = !hostSerialOpen(3, 4800) && hostSerialRefusal() == SerialRefusal::denied;
+    _exit(refused && checkModem() == "<188>3" ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(TtyTest, StaleOrDamagedLocksAreRemoved) {
