@@ -55,8 +55,9 @@ bool heldByLiveProcess(const std::string &path) {
 }
 
 // Creates the lock file with this PID in ten characters and a newline; a
-// stale lock is removed first. Sets `path` empty when the lock directory
-// cannot be used (then only TIOCEXCL guards the device). False when busy.
+// stale lock is removed first. Sets `path` empty when the lock directory or
+// a stale lock cannot be used (then only TIOCEXCL guards the device). False
+// when busy.
 bool takeLock(std::string &path) {
   for (int attempt = 0; attempt < 2; attempt++) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -73,7 +74,12 @@ bool takeLock(std::string &path) {
       return true;
     }
     if (heldByLiveProcess(path)) return false;
-    unlink(path.c_str());
+    // A stale lock that is not ours to remove (another user's, in a folder
+    // with the sticky bit) holds no one: TIOCEXCL alone guards the device.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      path.clear();
+      return true;
+    }
   }
   return false;
 }
