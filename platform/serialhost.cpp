@@ -67,7 +67,7 @@ bool hostSerialOpen(int n, long baud) {
     const std::string device = deviceOf(n);
     const std::string scheme = "rfc2217://";
     if (device.compare(0, scheme.size(), scheme) == 0)
-      port = openRfc2217Port(device.substr(scheme.size()), baud);
+      port = openRfc2217Port(device.substr(scheme.size()), baud, refusal);
     else
       port = openTtyPort(device, baud, refusal);
   }
