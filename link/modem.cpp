@@ -109,9 +109,16 @@ std::string noAnswerText() {
   return msg(111) + std::to_string(config.comPort);
 }
 
-// The check's message when another program holds the port.
-std::string portBusyText() {
-  return msg(170) + std::to_string(config.comPort);
+// The check's message when the device refused the opening: another program
+// holds it (170), or this user may not use it (188).
+std::string refusalText(SerialRefusal refusal) {
+  return msg(refusal == SerialRefusal::busy ? 170 : 188) + std::to_string(config.comPort);
+}
+
+// The check's message when the port cannot be opened.
+std::string openFailureText() {
+  SerialRefusal refusal = serialPortRefusal();
+  return refusal == SerialRefusal::none ? msg(95) : refusalText(refusal);
 }
 
 } // namespace
@@ -124,12 +131,16 @@ ModemResult modemCommand(const std::string &command) {
   waitTenths(3);
   double start = secondsOfDay();
   modem.responseCount = 0;
+  modem.anyByte = false;
   for (std::string &l : modem.responseLines) l.clear();
   std::string line;
   ModemResult result = resultNone;
   for (;;) {
     int b;
-    while (result == resultNone && (b = receiveByteNow()) >= 0) result = takeAnswerByte(b, line);
+    while (result == resultNone && (b = receiveByteNow()) >= 0) {
+      modem.anyByte = true;
+      result = takeAnswerByte(b, line);
+    }
     if (stopKeyPolled()) result = resultAborted;
     if (result != resultNone) break;
     double left = modem.commandTimeout - secondsSince(start);
@@ -141,7 +152,7 @@ ModemResult modemCommand(const std::string &command) {
 }
 
 std::string checkModem() {
-  if (openSerialPort(config.comPort, 4800) == 0) return serialPortBusy() ? portBusyText() : msg(95);
+  if (openSerialPort(config.comPort, 4800) == 0) return openFailureText();
   if (!(readModemStatus() & ctsBit) && !runFlags.ignoreModemLines) {
     closeSerialPort();
     return msg(2);
@@ -160,7 +171,9 @@ std::string checkModem() {
       ModemSetupList[0] = "S69=11";
     }
     std::string message = msg(59);
-    if (result == resultNone && modem.responseCount == 0) message = noAnswerText();
+    // Bytes without a line (the wrong speed, noise, a line cut short) are
+    // an answer of sorts: the port is not silent.
+    if (result == resultNone && !modem.anyByte) message = noAnswerText();
     if (result == resultOk) {
       std::string identity;
       for (int i = 0; i < modem.responseCount && identity.empty(); i++)
@@ -203,7 +216,9 @@ void showModemInfo() {
   }
   // The fifth line is as wide as the longest message the check can give, so
   // that a failure is shown whole inside the box.
-  size_t width = std::max({9 + size_t(barWidth), noAnswerText().size(), portBusyText().size()});
+  size_t width = std::max({9 + size_t(barWidth), noAnswerText().size(),
+                           refusalText(SerialRefusal::busy).size(),
+                           refusalText(SerialRefusal::denied).size()});
   for (int k : {2, 3, 59, 95}) width = std::max(width, msg(k).size());
   ItemList[4] = "Signal:  " + std::string(std::min<size_t>(width, 74) - 9, ' ');
   ItemList[5].clear();

@@ -17,6 +17,7 @@ enum ModemResult {
 struct ModemExchange {
   std::array<std::string, 10> responseLines; // non-empty lines of the last exchange
   int responseCount = 0;                     // completed lines, at most 10
+  bool anyByte = false;                      // a byte came in the last exchange
   double commandTimeout = 1.0; // seconds; a setting in force until a caller changes it
 };
 inline ModemExchange modem;
@@ -30,8 +31,10 @@ inline std::array<std::string, 4> ModemSetupList = {"S69=97", "S5=0 \\M0 \\A1 \\
 ModemResult modemCommand(const std::string &command);
 // Opens config.comPort and checks the modem and its identity. Empty text when
 // it is ready (the port stays open), else the message to show (port closed):
-// 95 no port, 2 CTS off (unless /C), 111 and the port number when nothing
-// answered, 59 no valid answer (ERROR, or no final line), 3 another identity.
+// 95 no port, 170 or 188 and the port number when another program holds it
+// or this user may not use it, 2 CTS off (unless /C), 111 and the port number
+// when not a byte answered, 59 no valid answer (ERROR, or no final line:
+// noise, a line cut short), 3 another identity.
 std::string checkModem();
 // Waits 1.2 s with the mouse pointer shown.
 void modemPause();

@@ -73,8 +73,8 @@ void closeSerialPort() {
   hostSerialClose();
 }
 
-bool serialPortBusy() {
-  return hostSerialBusy();
+SerialRefusal serialPortRefusal() {
+  return hostSerialRefusal();
 }
 
 bool serialPortLost() {
@@ -131,7 +131,8 @@ int sendBytes(const std::string &bytes, int timeoutTicks) {
     // each wait for it to take the next one.
     uint16_t deadline = uint16_t(tickCount() + timeoutTicks);
     for (;;) {
-      if (serialDriver.portBase == 0 || !hostSerialIsOpen()) return -1;
+      // A device that went away takes nothing more: no use waiting for it.
+      if (serialDriver.portBase == 0 || !hostSerialIsOpen() || hostSerialLost()) return -1;
       // With /C the modem's CTS is not waited for (a 3-wire cable, or a
       // device server behind which every line reads off).
       bool clear = runFlags.ignoreModemLines || (hostSerialModemStatus() & ctsBit);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/serialhost.h"
+
 // Modem status bits (readModemStatus) and modem control bits (writeModemControl).
 constexpr uint8_t ctsBit = 0x10;
 constexpr uint8_t dcdBit = 0x80;
@@ -25,8 +27,8 @@ inline SerialDriver serialDriver;
 // address (3F8h, 2F8h, 3E8h, 2E8h), or 0 for a rate that does not divide
 // 115 200, a port outside 1-4, or a port that cannot be opened.
 int openSerialPort(int portNumber, long baudRate);
-// True when the last open failed because another program holds the port.
-bool serialPortBusy();
+// Why the last open failed, where the device told (busy, denied).
+SerialRefusal serialPortRefusal();
 // Drops the modem lines and closes the port; nothing when none was opened.
 void closeSerialPort();
 // True when the open port's device went away (a modem unplugged, a device
@@ -45,8 +47,9 @@ int receiveByteNow();
 size_t receiveDataNow(std::string &out, size_t limit, int stopByte = -1);
 // Sends the bytes in order, each within timeoutTicks of waiting for CTS and
 // for the device to take it; with /C (runFlags.ignoreModemLines) CTS is not
-// waited for. 0 when all went out; -1 on a time-out or when no port is open
-// (bytes sent so far stay sent). An empty string gives 0.
+// waited for. 0 when all went out; -1 on a time-out, when no port is open,
+// or at once when the device went away (bytes sent so far stay sent). An
+// empty string gives 0.
 int sendBytes(const std::string &bytes, int timeoutTicks);
 // Low 16 bits of the tick counter.
 uint16_t tickCount();

@@ -196,6 +196,11 @@ public:
   int descriptor() const override { return fd; }
   bool connected() const override { return fd >= 0; }
 
+  // True when the server closed the connection with a text that says the
+  // port is in use (ser2net: "Port already in use"), as it does for a second
+  // client while another holds the port.
+  bool saidInUse() const { return fd < 0 && link.data.find("in use") != std::string::npos; }
+
 private:
   bool settingsAnswered() const {
     return link.ackBaud >= 0 && link.ackDataSize >= 0 && link.ackParity >= 0 &&
@@ -262,12 +267,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, long baud) {
+std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, long baud,
+                                               SerialRefusal &refusal) {
   int fd = connectTo(hostAndPort);
   if (fd < 0) return nullptr;
   auto port = std::make_unique<Rfc2217Port>(fd);
-  if (!port->setUp(baud)) return nullptr;
-  return port;
+  if (port->setUp(baud)) return port;
+  if (port->saidInUse()) refusal = SerialRefusal::busy;
+  return nullptr;
 }
 
 namespace {

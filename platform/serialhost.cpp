@@ -16,7 +16,7 @@ std::unique_ptr<SerialBackend> port;
 ScriptedPort *scripted = nullptr;
 uint8_t control = 0;
 int watched = -1;
-bool busy = false; // the last open failed as the device is held elsewhere
+SerialRefusal refusal = SerialRefusal::none; // why the last open failed
 
 // Registers the backend's current descriptor (a lost connection has none, so
 // hostWait never spins on a dead socket).
@@ -54,7 +54,7 @@ bool waitWritable(int fd, int timeoutMs) {
 
 bool hostSerialOpen(int n, long baud) {
   hostSerialClose();
-  busy = false;
+  refusal = SerialRefusal::none;
   if (n < 1 || n > 4 || baud <= 0) return false;
   static bool cleanupRegistered = false;
   if (!cleanupRegistered) {
@@ -67,17 +67,17 @@ bool hostSerialOpen(int n, long baud) {
     const std::string device = deviceOf(n);
     const std::string scheme = "rfc2217://";
     if (device.compare(0, scheme.size(), scheme) == 0)
-      port = openRfc2217Port(device.substr(scheme.size()), baud);
+      port = openRfc2217Port(device.substr(scheme.size()), baud, refusal);
     else
-      port = openTtyPort(device, baud, busy);
+      port = openTtyPort(device, baud, refusal);
   }
   control = port ? 0x03 : 0;
   watchPort();
   return port != nullptr;
 }
 
-bool hostSerialBusy() {
-  return busy;
+SerialRefusal hostSerialRefusal() {
+  return refusal;
 }
 
 void hostSerialClose() {

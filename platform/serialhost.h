@@ -14,11 +14,14 @@
 
 // Opens COM`port` at `baud` 8N1 with DTR and RTS on (an open port is closed
 // first). False when the port number is not 1-4, the device is missing, busy
-// (locked), not a tty, refuses the settings, or nothing answers at the address.
+// (locked), not ours to use, not a tty, refuses the settings, or nothing
+// answers at the address.
 bool hostSerialOpen(int port, long baud);
-// True when the last hostSerialOpen failed because another program holds the
-// device (its UUCP lock names a live process, or it is in exclusive use).
-bool hostSerialBusy();
+// Why the last hostSerialOpen failed, where the device told: busy when
+// another program holds it (its UUCP lock names a live process, or it is in
+// exclusive use), denied when this user has no right to open it.
+enum class SerialRefusal { none, busy, denied };
+SerialRefusal hostSerialRefusal();
 // Drops DTR and RTS, releases the lock and closes. Idempotent.
 void hostSerialClose();
 bool hostSerialIsOpen();

@@ -30,10 +30,13 @@ public:
   virtual bool connected() const = 0;
 };
 
-// Each returns nullptr when the port cannot be opened and set up; the tty's
-// sets `busy` when another program holds the device.
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy);
-std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, long baud);
+// Each returns nullptr when the port cannot be opened and set up, and sets
+// `refusal` when another program holds the device (or, for a tty, it is not
+// ours to open).
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud,
+                                           SerialRefusal &refusal);
+std::unique_ptr<SerialBackend> openRfc2217Port(const std::string &hostAndPort, long baud,
+                                               SerialRefusal &refusal);
 std::unique_ptr<SerialBackend> openScriptedPort(ScriptedPort &script, int port, long baud);
 
 // Blocks until fd is readable or timeoutMs has passed (fd -1: just sleeps).

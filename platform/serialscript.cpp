@@ -42,7 +42,8 @@ public:
   }
   // One byte at a time, so that the modem script answers as a modem would;
   // like a UART under flow control it stops when CTS drops during the write
-  // (the caller looks at CTS before it writes, unless told not to).
+  // (the caller looks at CTS before it writes, unless told not to), and when
+  // the device goes away.
   size_t write(const uint8_t *bytes, size_t count) override {
     if (gone() || !script.writable) return 0;
     if (!script.onWrite) { // nothing can change
@@ -53,7 +54,7 @@ public:
     for (size_t i = 0; i < count; i++) {
       script.written.push_back(char(bytes[i]));
       script.onWrite(script);
-      if (ctsOn && !(script.status & 0x10)) return i + 1;
+      if ((ctsOn && !(script.status & 0x10)) || gone()) return i + 1;
     }
     return count;
   }
@@ -63,7 +64,7 @@ public:
     return !script.incoming.empty();
   }
   bool waitWritable(int timeoutMs) override {
-    if (script.writable) return true;
+    if (script.writable && !gone()) return true;
     hostSleepMs(timeoutMs);
     return false;
   }

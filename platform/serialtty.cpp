@@ -55,8 +55,9 @@ bool heldByLiveProcess(const std::string &path) {
 }
 
 // Creates the lock file with this PID in ten characters and a newline; a
-// stale lock is removed first. Sets `path` empty when the lock directory
-// cannot be used (then only TIOCEXCL guards the device). False when busy.
+// stale lock is removed first. Sets `path` empty when the lock directory or
+// a stale lock cannot be used (then only TIOCEXCL guards the device). False
+// when busy.
 bool takeLock(std::string &path) {
   for (int attempt = 0; attempt < 2; attempt++) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -73,7 +74,12 @@ bool takeLock(std::string &path) {
       return true;
     }
     if (heldByLiveProcess(path)) return false;
-    unlink(path.c_str());
+    // A stale lock that is not ours to remove (another user's, in a folder
+    // with the sticky bit) holds no one: TIOCEXCL alone guards the device.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      path.clear();
+      return true;
+    }
   }
   return false;
 }
@@ -189,12 +195,13 @@ bool setLine(int fd, speed_t speed) {
 
 } // namespace
 
-std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud, bool &busy) {
+std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud,
+                                           SerialRefusal &refusal) {
   speed_t speed = speedOf(baud);
   if (speed == B0) return nullptr;
   std::string lock = lockPathFor(device);
   if (!takeLock(lock)) {
-    busy = true;
+    refusal = SerialRefusal::busy;
     return nullptr;
   }
   auto release = [&] {
@@ -202,7 +209,8 @@ std::unique_ptr<SerialBackend> openTtyPort(const std::string &device, long baud,
   };
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    busy = errno == EBUSY; // in exclusive use by a program without our lock
+    if (errno == EBUSY) refusal = SerialRefusal::busy; // in exclusive use, without our lock
+    if (errno == EACCES || errno == EPERM) refusal = SerialRefusal::denied; // not in its group
     release();
     return nullptr;
   }

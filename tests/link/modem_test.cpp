@@ -162,6 +162,23 @@ TEST_F(ModemTest, CheckModemPaths) {
        "<59>",
        "S69=97",
        {"", "ATI7", "", "ATI7"}},
+      // Bytes that never make a line (the wrong speed, a flood, an answer cut
+      // short) are no valid answer, but not silence either.
+      {"garbage twice",
+       "0A0B0C12AB34CD",
+       {"\x01\xFFgar\x13"
+        "bage"},
+       {},
+       "<59>",
+       "S69=97",
+       {"", "ATI7", "", "ATI7"}},
+      {"half a line twice",
+       "0A0B0C12AB34CD",
+       {"\r\n12AB"},
+       {},
+       "<59>",
+       "S69=97",
+       {"", "ATI7", "", "ATI7"}},
       {"garbage first, the identity on the second try",
        "0A0B0C12AB34CD",
        {"\x01\xFFgarbage", match},

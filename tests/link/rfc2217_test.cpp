@@ -225,21 +225,57 @@ TEST(Rfc2217OpenTest, NothingListeningFailsTheOpen) {
   EXPECT_FALSE(hostSerialIsOpen());
 }
 
-TEST(Rfc2217OpenTest, ServerThatNeverAnswersFailsTheOpen) {
-  hostClockSetVirtual(false);
+// A socket listening on 127.0.0.1, and COM4 naming it; -1 on failure.
+int listenAsCom4() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(fd, 1), 0);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 1) != 0) return -1;
   getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
   setenv("CORVANEL_COM4", ("rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str(), 1);
+  return fd;
+}
+
+TEST(Rfc2217OpenTest, ServerThatNeverAnswersFailsTheOpen) {
+  hostClockSetVirtual(false);
+  int fd = listenAsCom4();
+  ASSERT_GE(fd, 0);
   auto start = Clock::now();
   EXPECT_FALSE(hostSerialOpen(4, 4800)); // a plain TCP port, no Telnet
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   close(fd);
+  hostClockSetVirtual(true);
+}
+
+// A device server that turns a second client away greets it, says why and
+// closes (ser2net's words and options): a port in use is named as busy, a
+// device it cannot open is not.
+TEST(Rfc2217OpenTest, ServerThatTurnsTheClientAwayTellsWhetherThePortIsInUse) {
+  hostClockSetVirtual(false);
+  const std::string greeting("\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x01\xFF\xFE\x01\xFF\xFD\x00"
+                             "\xFF\xFB\x00\xFF\xFD\x2C",
+                             21);
+  struct Case {
+    std::string text;
+    SerialRefusal refusal;
+  } cases[] = {{"Port already in use\r\n", SerialRefusal::busy},
+               {"Device open failure: Value or file not found\r\n", SerialRefusal::none}};
+  for (const Case &c : cases) {
+    int fd = listenAsCom4();
+    ASSERT_GE(fd, 0);
+    std::thread server([&] {
+      int client = accept(fd, nullptr, nullptr);
+      std::string bytes = greeting + c.text;
+      send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      close(client);
+    });
+    EXPECT_FALSE(hostSerialOpen(4, 4800)) << c.text;
+    EXPECT_EQ(hostSerialRefusal(), c.refusal) << c.text;
+    server.join();
+    close(fd);
+  }
   hostClockSetVirtual(true);
 }
 

@@ -225,6 +225,26 @@ TEST_F(SerialTest, DeviceThatTakesNothingFailsAfterTheTimeOut) {
   EXPECT_LE(ticksSince(start), 20);
 }
 
+TEST_F(SerialTest, SendToAPortThatWentAwayFailsAtOnce) {
+  // A modem unplugged in the middle of a string: the rest is not waited for
+  // (the lines of a gone device read off, with /C its writes take nothing).
+  for (bool ignoreLines : {false, true}) {
+    runFlags.ignoreModemLines = ignoreLines;
+    ASSERT_NE(openSerialPort(1, 4800), 0);
+    port.written.clear();
+    port.onWrite = [](ScriptedPort &p) {
+      if (p.written.size() == 2) p.present = false;
+    };
+    uint16_t start = tickCount();
+    EXPECT_EQ(sendBytes("ABCD", 180), -1) << ignoreLines;
+    EXPECT_EQ(port.written, "AB");
+    EXPECT_LE(ticksSince(start), 1) << ignoreLines;
+    closeSerialPort();
+    port.present = true;
+    port.onWrite = nullptr;
+  }
+}
+
 TEST_F(SerialTest, ModemLinesFollowThePort) {
   EXPECT_EQ(readModemStatus(), 0); // no port open
   ASSERT_NE(openSerialPort(2, 4800), 0);

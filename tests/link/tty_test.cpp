@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,6 +62,19 @@ protected:
   }
 
   void writeLock(const std::string &text) { std::ofstream(lockFile) << text; }
+
+  // Runs `check` in a child as an ordinary user (root, who may open and
+  // remove anything, drops to nobody first); true when it held.
+  template <typename Check> bool holdsForAnOrdinaryUser(Check check) {
+    pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      _exit(check() ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
 
   // Reads what the master side gets within 2 s, up to `count` bytes.
   std::string masterReads(size_t count) {
@@ -149,7 +163,7 @@ TEST_F(TtyTest, CloseReleasesTheExclusiveMode) {
 TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
   writeLock("         1\n"); // init never ends
   EXPECT_FALSE(hostSerialOpen(3, 4800));
-  EXPECT_TRUE(hostSerialBusy());
+  EXPECT_EQ(hostSerialRefusal(), SerialRefusal::busy);
   EXPECT_EQ(fileText(lockFile), "         1\n");
   config.comPort = 3;
   messages.texts[95] = "<95>";
@@ -158,8 +172,42 @@ TEST_F(TtyTest, LockOfALiveProcessKeepsThePortBusy) {
   std::remove(lockFile.c_str());
   setenv("CORVANEL_COM3", (lockDir + "/missing").c_str(), 1);
   EXPECT_FALSE(hostSerialOpen(3, 4800));
-  EXPECT_FALSE(hostSerialBusy());
+  EXPECT_EQ(hostSerialRefusal(), SerialRefusal::none);
   EXPECT_EQ(checkModem(), "<95>");
+}
+
+// A user outside the device's group (no lock either: the lock folder is not
+// theirs) is told that the right is missing, rather than sent to the
+// settings. Root opens every device, so a child drops to an ordinary user.
+TEST_F(TtyTest, DeviceWithoutTheRightToOpenItIsNamedAsSuch) {
+  ASSERT_EQ(chmod(slave.c_str(), 0), 0);
+  config.comPort = 3;
+  messages.texts[95] = "<95>";
+  messages.texts[188] = "<188>";
+  EXPECT_TRUE(holdsForAnOrdinaryUser([] {
+    bool refused = !hostSerialOpen(3, 4800) && hostSerialRefusal() == SerialRefusal::denied;
+    return refused && checkModem() == "<188>3";
+  }));
+}
+
+// A stale lock of another user in a shared folder with the sticky bit (as
+// /run/lock is) cannot be removed; it holds no one, so the port opens, and
+// the lock stays.
+TEST_F(TtyTest, StaleLockThatIsNotOursToRemoveLeavesThePortUsable) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0); // its PID now names no process
+  const std::string lock = std::to_string(child) + "\n";
+  writeLock(lock);
+  ASSERT_EQ(chmod(lockDir.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
+  if (geteuid() != 0) GTEST_SKIP() << "needs a lock of another user";
+  EXPECT_TRUE(holdsForAnOrdinaryUser([] {
+    bool opened = hostSerialOpen(3, 4800);
+    hostSerialClose();
+    return opened;
+  }));
+  EXPECT_EQ(fileText(lockFile), lock);
 }
 
 TEST_F(TtyTest, StaleOrDamagedLocksAreRemoved) {
