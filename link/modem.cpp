@@ -110,9 +110,9 @@ std::string noAnswerText() {
 }
 
 // The check's message when the device refused the opening: another program
-// holds it (170), or this user may not use it (188).
+// holds it (170), or this user may not use it (178).
 std::string refusalText(SerialRefusal refusal) {
-  return msg(refusal == SerialRefusal::busy ? 170 : 188) + std::to_string(config.comPort);
+  return msg(refusal == SerialRefusal::busy ? 170 : 178) + std::to_string(config.comPort);
 }
 
 // The check's message when the port cannot be opened.

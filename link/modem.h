@@ -31,7 +31,7 @@ inline std::array<std::string, 4> ModemSetupList = {"S69=97", "S5=0 \\M0 \\A1 \\
 ModemResult modemCommand(const std::string &command);
 // Opens config.comPort and checks the modem and its identity. Empty text when
 // it is ready (the port stays open), else the message to show (port closed):
-// 95 no port, 170 or 188 and the port number when another program holds it
+// 95 no port, 170 or 178 and the port number when another program holds it
 // or this user may not use it, 2 CTS off (unless /C), 111 and the port number
 // when not a byte answered, 59 no valid answer (ERROR, or no final line:
 // noise, a line cut short), 3 another identity.

@@ -183,10 +183,10 @@ TEST_F(TtyTest, DeviceWithoutTheRightToOpenItIsNamedAsSuch) {
   ASSERT_EQ(chmod(slave.c_str(), 0), 0);
   config.comPort = 3;
   messages.texts[95] = "<95>";
-  messages.texts[188] = "<188>";
+  messages.texts[178] = "<178>";
   EXPECT_TRUE(holdsForAnOrdinaryUser([] {
     bool refused = !hostSerialOpen(3, 4800) && hostSerialRefusal() == SerialRefusal::denied;
-    return refused && checkModem() == "<188>3";
+    return refused && checkModem() == "<178>3";
   }));
 }
 
