@@ -63,9 +63,7 @@ void writeStarterPrograms() {
     start = std::min(end + 1, texts.size());
   }
   lastFileName = paths.programsFile;
-  int handle = dosOpen(paths.programsFile, DosMode::Write);
-  dosWrite(handle, bytes);
-  dosClose(handle);
+  dosSaveFile(paths.programsFile, bytes); // whole or not at all: a full disk leaves no half list
 }
 
 } // namespace

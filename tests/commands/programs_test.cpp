@@ -172,6 +172,20 @@ TEST_F(ProgramsTest, AMissingListOffersAStarterFile) {
   fs::remove_all(home() + "/Starter");
 }
 
+TEST_F(ProgramsTest, AStarterFileThatCannotBeWrittenWholeIsNotThere) {
+  for (long n = 1; n <= 3; n++) {
+    SCOPED_TRACE(n);
+    if (fileExists("C:\\TZR.RUN")) dosDelete("C:\\TZR.RUN");
+    raiseMenuLevel();
+    queue(key::enter);
+    dosInjectFault(n, DosFault::NoSpace);
+    EXPECT_THROW(programsMenu(), ProgramError);
+    dosInjectFault(0, DosFault::NoSpace);
+    EXPECT_FALSE(fileExists("C:\\TZR.RUN")) << "no half list is left to be read later";
+    windows = WindowStack();
+  }
+}
+
 TEST_F(ProgramsTest, AListWithoutACompleteEntry) {
   writeDosFile("C:\\TZR.RUN", "C:\\,ls\r\n");
   windows = WindowStack();
