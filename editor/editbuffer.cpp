@@ -23,6 +23,7 @@ const std::string titleLiteral = "\xCD\xCD\xCD\xCD\xCD"
                                  "\xCD\xCD\xCD\xCD\xCD\xCD";
 constexpr int lineWidth = 79; // text columns; column 79 is the scroll bar
 constexpr int scrollColumn = 79;
+constexpr int statusColumn = 45; // the bar's line and column, Ins and the name
 
 uint8_t barAttribute() {
   return attributeOf(barBack, barFore);
@@ -229,7 +230,7 @@ void normaliseCursor() {
   b.thumbRow = t;
   std::string position =
       rightAligned(b.cursorLine() + 1, 4) + " " + rightAligned(b.cursorCol + 1, 2);
-  writeCells(position, barAttribute(), 0, 45);
+  writeCells(position, barAttribute(), 0, statusColumn);
   if (b.blockStartLine >= 0 && b.blockEndLine < 0) b.redrawFlags |= 2;
   placeCursor();
 }
@@ -244,7 +245,8 @@ void drawFrame() {
   int rows = screenLines() - 1;
   // The titles end where the status (line, column, Ins, name) begins, so that
   // a long title of the message file leaves no letters between its fields.
-  writeCells(fitted(messages.menuBarText.substr(0, 45), 77) + "\xA8? ", barAttribute(), 0, 0);
+  writeCells(fitted(messages.menuBarText.substr(0, statusColumn), 77) + "\xA8? ", barAttribute(), 0,
+             0);
   putScrollCell(1, char(30));
   for (int r = 2; r < rows; r++) putScrollCell(r, char(0xB0));
   putScrollCell(rows, char(31));

@@ -293,8 +293,6 @@ void startProgram(const std::vector<std::string> &args) {
   // that is no mode at all (a record another program wrote) gives way to the
   // nearest mode below it; a larger terminal would not help there.
   int savedLines = config.textRows + 1, modeLines = largestFittingMode(savedLines);
-  bool savedIsMode = std::find(screenLineModes.begin(), screenLineModes.end(), savedLines) !=
-                     screenLineModes.end();
   config.textRows = uint8_t(modeLines - 1);
   refitScreenLines();
   std::string filePart = parseCommandTail(line.tail);
@@ -307,7 +305,8 @@ void startProgram(const std::vector<std::string> &args) {
   openCommandLineText(filePart, line.hostFile);
   drawFrame();
   drawStatus();
-  if (modeLines != savedLines && savedIsMode) showError(std::to_string(savedLines) + msg(73));
+  if (modeLines != savedLines && isScreenLineMode(savedLines))
+    showError(std::to_string(savedLines) + msg(73));
   if (config.userName.empty()) askIdentity();
   runFlags.startupDone = true;
   startupTransfer();

@@ -49,9 +49,12 @@ int screenLines() {
   return videoLines();
 }
 
+bool isScreenLineMode(int n) {
+  return std::find(screenLineModes.begin(), screenLineModes.end(), n) != screenLineModes.end();
+}
+
 void setScreenLines(int n) {
-  if (std::find(screenLineModes.begin(), screenLineModes.end(), n) == screenLineModes.end())
-    raiseError(5);
+  if (!isScreenLineMode(n)) raiseError(5);
   videoSetLines(fittedScreenLines(n));
   cursorOut.line = cursorOut.column = 1;
 }

@@ -48,6 +48,8 @@ void applyMonoColours();
 inline constexpr std::array<int, 5> screenLineModes = {25, 30, 43, 50, 60};
 // Lines of the screen: textRows + 1, or 24 on a terminal of 24 rows.
 int screenLines();
+// True when n lines are one of screenLineModes.
+bool isScreenLineMode(int n);
 // Sets the text mode of n lines (one of screenLineModes; error 5 otherwise). A
 // terminal of exactly 24 rows shows none of them, so it gets 24 lines instead.
 void setScreenLines(int n);
