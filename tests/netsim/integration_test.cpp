@@ -51,7 +51,7 @@ protected:
     config.ownAddress = A;
     runFlags = RunFlags{};
     modem = ModemExchange{};
-    for (int k : {2, 3, 59, 95}) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
+    for (int k : {2, 3, 59, 95, 170}) messages.texts[size_t(k)] = "<" + std::to_string(k) + ">";
     std::remove(logPath.c_str());
   }
   void TearDown() override {
@@ -168,6 +168,21 @@ TEST_F(SimulatorTest, NothingListeningGivesMessage95) {
   start(A + ",port=0");
   stop(); // the port is closed again: nothing listens there
   EXPECT_EQ(checkModem(), "<95>");
+}
+
+TEST_F(SimulatorTest, AModemAnotherClientHoldsIsBusy) {
+  start(A + ",port=0");
+  int other = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(sim.lines[0].port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(other, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  // The simulator has taken the first client once its status lists it.
+  for (int k = 0; k < 100 && control("status").find("attached=1") == std::string::npos; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(checkModem(), "<170>1");
+  close(other);
 }
 
 TEST_F(SimulatorTest, SimulatorGoingAwayMidExchange) {

@@ -158,6 +158,10 @@ void acceptClient(Simulator &sim, size_t i, double now) {
   int fd = accept4(line.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   if (line.clientFd >= 0) {
+    // Turned away with a text, as serial servers do, so the client can tell
+    // a port in use from one that is not there.
+    static const char inUse[] = "Port already in use\r\n";
+    (void)!write(fd, inUse, sizeof inUse - 1);
     writeLog(sim, sim.net.stations[i].identity + " busy: a second connection refused");
     close(fd);
     return;
