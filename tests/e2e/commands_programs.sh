@@ -50,6 +50,10 @@ e2e_type p "sleep 30"
 e2e_keys p Enter
 sleep 0.3
 e2e_keys p C-c
+# Typed only once the shell is back at its prompt: keys that come while it
+# handles the interrupt may be dropped.
+e2e_wait_for p "^C"
+sleep 0.3
 e2e_type p "exit"
 e2e_keys p Enter
 e2e_wait_for p "Quit File Edit"
