@@ -2,7 +2,9 @@
 #include "frame/startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "commands/filecmds.h"
 #include "editor/editbuffer.h"
@@ -338,6 +340,14 @@ std::FILE *openResource(const std::string &extension, std::string &path) {
   return std::fopen(path.c_str(), "rb");
 }
 
+// Puts the text on standard output. A text that did not get there (a full
+// disk) is a file error, said on standard error, not a success.
+int writeOutput(const std::string &text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "corvanel: cannot write the output: %s\n", std::strerror(errno));
+  return 3;
+}
+
 } // namespace
 
 int printUsage() {
@@ -354,8 +364,11 @@ int printUsage() {
     std::fprintf(stderr, "corvanel: no usage text in %s\n", path.c_str());
     return 3;
   }
-  std::fputs(text.c_str(), stdout);
-  return 0;
+  return writeOutput(text);
+}
+
+int printVersion() {
+  return writeOutput(productName + " " + versionText + "\n");
 }
 
 void printNoTerminal(const char *refusedType) {

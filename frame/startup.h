@@ -8,8 +8,11 @@
 
 // --help: prints the usage, the section #USAGE of the help file in the
 // locale's language, as UTF-8. Returns the exit status: 0, or 3 (a file
-// error) when the help file or its section is missing.
+// error) when the help file or its section is missing or the text cannot be
+// written.
 int printUsage();
+// --version: prints the name and version; the exit status as printUsage's.
+int printVersion();
 // Says on standard error why the program has no screen: the terminal type
 // that cannot be used (`refusedType`), or no terminal at all (nullptr); in
 // the locale's language, from the message file of the resource folder.

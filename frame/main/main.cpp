@@ -1,5 +1,4 @@
 // Corvanel: a full-screen mail program for the packet-radio data network.
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -41,10 +40,7 @@ template <class Phase> void guarded(Phase phase) {
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) return printUsage();
-  if (args.size() == 1 && args[0] == "--version") {
-    std::printf("%s %s\n", productName.c_str(), versionText.c_str());
-    return 0;
-  }
+  if (args.size() == 1 && args[0] == "--version") return printVersion();
   // 1. The screen: an unattended run that nobody watches (from cron, a
   // service, with redirected output) runs on the headless screen and
   // reports to standard error what its boxes show.

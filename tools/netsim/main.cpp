@@ -1,6 +1,8 @@
 // corvanel-netsim: a simulated packet-radio network with its modems.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/netsim/simulator.h"
 
@@ -20,8 +22,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(simUsage().c_str(), stdout);
-    return 0;
+    if (std::fputs(simUsage().c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "corvanel-netsim: cannot write the usage: %s\n", std::strerror(errno));
+    return 1;
   }
   if (options.stations.empty()) {
     std::fprintf(stderr, "corvanel-netsim: no station given (see --help)\n");

@@ -364,10 +364,11 @@ writes what arrives for it as files into the directory (through a mailbox
 file, as Corvanel does) and logs both ways in VEXA.LOG.
 
 On start the simulator prints one line per station ("station ADDRESS
-rfc2217://127.0.0.1:PORT [pty PATH]", "... echo", "... gateway DIR"),
-"control 127.0.0.1:PORT" and "ready".
-Example:
-  corvanel-netsim --modem 0A0B0C12AB34CD,port=7001 --echo 0D0E0F56CD78EF
+[rfc2217://127.0.0.1:PORT] [pty PATH]", "... echo", "... gateway DIR"),
+with --control "control 127.0.0.1:PORT", and "ready".
+Example (the log in a file, as on the terminal it would write over Corvanel):
+  corvanel-netsim --modem 0A0B0C12AB34CD,port=7001 --echo 0D0E0F56CD78EF \
+      --log netsim.log &
   CORVANEL_COM1=rfc2217://127.0.0.1:7001 corvanel
 )";
 }
