@@ -179,6 +179,13 @@ int sendJob(const std::string &destination, const std::string &filePath) {
     logUnsent(destination, 108, filePath);
     return 0;
   }
+  // So would a destination that is no network address (a job file edited
+  // by hand): the network cannot deliver it, and a header for it may leave
+  // no room for data.
+  if (!isNetworkAddress(destination)) {
+    logUnsent(destination, 179, filePath);
+    return 0;
+  }
   lastFileName = filePath;
   DosSearch search;
   DosEntry entry;
@@ -195,10 +202,7 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   long size = dosFileSize(handle);
   int status = 0;
   std::string header = buildHeader(destination);
-  // A header too long for any data (an absurd destination) cannot be sent;
-  // the item is passed over like a missing file.
-  bool sendable = header.size() + 3 <= size_t(maxPacketLength);
-  if (size > 0 && sendable) {
+  if (size > 0) {
     std::string start(1, STX);
     if (destination.find('>') != std::string::npos) start += "\\" + subAddress(destination);
     start += "\\" + fileNamePart(filePath) + CR;
@@ -206,7 +210,7 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   }
   dosClose(handle);
   closeWindow();
-  if (status < 0 || !sendable) return status;
+  if (status < 0) return status;
   appendLogEntry(config.ownAddress, destination, "S " + std::to_string(bytesSent));
   noteItemSent(destination, filePath, bytesSent);
   return 0;

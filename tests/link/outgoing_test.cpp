@@ -236,20 +236,23 @@ TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {
   EXPECT_EQ(data, "\\A.TXT\r" + content);
 }
 
-TEST_F(OutgoingTest, ADestinationTooLongForAnyPacketIsPassedOver) {
+// A job line edited by hand may name no network address: nothing goes out
+// for it, and the log says why. One with a sub-address goes out as usual.
+TEST_F(OutgoingTest, ADestinationThatIsNoNetworkAddressIsLoggedAndPassedOver) {
+  messages.texts[179] = "<179>";
   ASSERT_NE(openSerialPort(1, 4800), 0);
   writeDosFile("C:\\A.TXT", "x");
-  std::string tooLong(464, 'A');
-  EXPECT_EQ(sendJob(tooLong, "C:\\A.TXT"), 0);
+  const std::string destinations[] = {
+      std::string(464, 'A'), std::string(463, 'B'), "HELLO", peer.substr(1), peer + "0", peer + ">",
+      peer + ">ABCDE",       "0D0E0F56CD78EG"};
+  std::vector<std::string> expected;
+  for (const std::string &destination : destinations) {
+    EXPECT_EQ(sendJob(destination, "C:\\A.TXT"), 0) << destination;
+    expected.push_back(own + "," + destination + ",C:\\A.TXT<179>");
+  }
   EXPECT_EQ(port.written, "");
-  EXPECT_TRUE(logTexts().empty());
+  EXPECT_EQ(logTexts(), expected);
   EXPECT_EQ(windows.currentLevel, -1);
-  // The longest that fits leaves room for two stream bytes per packet: the
-  // 10-byte stream goes out as four full packets and a last one of 489.
-  std::string longest(463, 'B');
-  ASSERT_EQ(buildHeader(longest).size(), 487u);
-  EXPECT_EQ(sendJob(longest, "C:\\A.TXT"), 0);
-  EXPECT_EQ(port.written.size(), 4 * 490u + 489u);
-  EXPECT_EQ(port.written.back(), '\x03');
-  EXPECT_EQ(logTexts().size(), 1u);
+  EXPECT_EQ(sendJob(peer + ">AB12", "C:\\A.TXT"), 0);
+  EXPECT_EQ(port.written, headerAt(own, peer) + "\x02\\AB12\\A.TXT\rx\x03");
 }
