@@ -62,6 +62,7 @@ bool isProgramFile(const std::string &target) {
 // mode: a mailbox file (it would be read as received mail at the next pass)
 // always, one of the program's own files unless the id file lists the sender.
 bool denied(const std::string &target, const std::string &sender) {
+  lastFileName = target; // a name typed for another file may be one the host cannot hold
   std::string name = fileNamePart(target);
   upperCaseInPlace(name);
   size_t dot = name.rfind('.');

@@ -455,6 +455,25 @@ TEST_F(MailDialogTest, NoAndNoOtherNameKeepsBothFiles) {
   EXPECT_EQ(file("12AB34CD.MMR")[data.size() + 8], '\0');
 }
 
+// No, and a name the host cannot hold typed for the other file: the error
+// names that name, not the existing file; nothing is written or lost.
+TEST_F(MailDialogTest, AnOtherNameThatCannotBeUsedIsTheOneTheErrorNames) {
+  writeDosFile(dir + "ONE.TXT", "old");
+  std::string data = message(listed, "\\ONE.TXT", "new");
+  mailbox(listed, record(data));
+  answers = "N\x19" + dir + "LONGERNAME.TXT\r"; // No; clear the field; type the name
+  int code = 0;
+  try {
+    processReceivedMail();
+  } catch (const ProgramError &e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 64);
+  EXPECT_EQ(lastFileName, dir + "LONGERNAME.TXT");
+  EXPECT_EQ(file("ONE.TXT"), "old");
+  EXPECT_EQ(file("12AB34CD.MMR"), record(data));
+}
+
 TEST_F(MailDialogTest, ChoosingAWrittenFileOpensItAndEndsTheScan) {
   mailbox(listed, record(message(listed, "\\ONE.TXT", "one\r\nlines\r\n")));
   mailbox(stranger, record(message(stranger, "\\TWO.TXT", "two\r\nlines\r\n")));
