@@ -177,25 +177,25 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   // every run at this item; it is logged and passed over.
   if (!dosPathUsable(filePath)) {
     logUnsent(destination, 108, filePath);
-    return 0;
+    return nothingSent;
   }
   // So would a destination that is no network address (a job file edited
   // by hand): the network cannot deliver it, and a header for it may leave
   // no room for data.
   if (!isNetworkAddress(destination)) {
     logUnsent(destination, 179, filePath);
-    return 0;
+    return nothingSent;
   }
   lastFileName = filePath;
   DosSearch search;
   DosEntry entry;
-  if (!dosFindFirst(filePath, 0, search, entry)) return 0;
+  if (!dosFindFirst(filePath, 0, search, entry)) return nothingSent;
   int handle = 0;
   try {
     handle = dosOpen(filePath, DosMode::Read);
   } catch (const ProgramError &) {
     logUnsent(destination, 109, filePath); // no right to read it, or gone meanwhile
-    return 0;
+    return nothingSent;
   }
   showNoticeAt(msg(4) + filePath, sendingLine);
   long bytesSent = 0;
@@ -213,5 +213,5 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   if (status < 0) return status;
   appendLogEntry(config.ownAddress, destination, "S " + std::to_string(bytesSent));
   noteItemSent(destination, filePath, bytesSent);
-  return 0;
+  return size > 0 ? 0 : nothingSent;
 }

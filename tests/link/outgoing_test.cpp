@@ -158,8 +158,8 @@ TEST_F(OutgoingTest, NameLineAndEscapedContent) {
 TEST_F(OutgoingTest, EmptyAndMissingFilesSendNothing) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   writeDosFile("C:\\A.TXT", "");
-  EXPECT_EQ(sendJob(peer + ">AB", "C:\\A.TXT"), 0);
-  EXPECT_EQ(sendJob(peer, "C:\\B.TXT"), 0);
+  EXPECT_EQ(sendJob(peer + ">AB", "C:\\A.TXT"), nothingSent);
+  EXPECT_EQ(sendJob(peer, "C:\\B.TXT"), nothingSent);
   EXPECT_EQ(port.written, "");
   EXPECT_EQ(logTexts(), std::vector<std::string>{own + "," + peer + ">AB,S 0"});
   EXPECT_EQ(windows.currentLevel, -1);
@@ -247,7 +247,7 @@ TEST_F(OutgoingTest, ADestinationThatIsNoNetworkAddressIsLoggedAndPassedOver) {
       peer + ">ABCDE",       "0D0E0F56CD78EG"};
   std::vector<std::string> expected;
   for (const std::string &destination : destinations) {
-    EXPECT_EQ(sendJob(destination, "C:\\A.TXT"), 0) << destination;
+    EXPECT_EQ(sendJob(destination, "C:\\A.TXT"), nothingSent) << destination;
     expected.push_back(own + "," + destination + ",C:\\A.TXT<179>");
   }
   EXPECT_EQ(port.written, "");
