@@ -94,6 +94,10 @@ TEST_F(MailProcTest, ProgramFilesNeedAListedSenderAndMailboxesAreAlwaysDenied) {
     }
     EXPECT_EQ(mailProcessing.createdFiles, std::vector<std::string>{dir + c.written}) << c.what;
     EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.what;
+    // The log says where a denied file went, under the name it came with.
+    std::string moved = "TZR_DENY.$$$<107>" + c.field.substr(1) + "\r\n";
+    std::string log = exists("TZR.LOG") ? file("TZR.LOG") : "";
+    EXPECT_EQ(log.ends_with(moved), c.written == "TZR_DENY.$$$") << c.what;
   }
 }
 
