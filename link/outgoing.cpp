@@ -113,8 +113,8 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
     bytesRead += long(got);
     pending += escapeData(piece.substr(framed, got));
     framed += got;
-    // A file that shrank while it is read ends where its bytes end.
-    ended = bytesRead >= size || got == 0;
+    if (got == 0) return fileChanged; // it ends before the size it had when opened
+    ended = bytesRead >= size;
     if (ended) pending += ETX;
     if (int status = sendFullPackets(header, pending, bytesSent); status < 0) return status;
     if (!carrierPresent()) return linkLost;
@@ -210,7 +210,7 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   }
   dosClose(handle);
   closeWindow();
-  if (status < 0) return status;
+  if (status < 0 || status == fileChanged) return status;
   appendLogEntry(config.ownAddress, destination, "S " + std::to_string(bytesSent));
   noteItemSent(destination, filePath, bytesSent);
   return size > 0 ? 0 : nothingSent;

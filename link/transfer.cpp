@@ -89,13 +89,13 @@ bool waitForCarrier() {
 }
 
 // What sendNextJob gives when no line of the queue is pending.
-constexpr int noJobPending = 2;
+constexpr int noJobPending = 3;
 
 // One step of the queue: sends the first pending item that no other run is
 // sending and marks its line with "!". sendJob's status (0 when the item
-// went out, nothingSent when it was done without a packet, linkLost or
-// stoppedByUser when it stays pending), or noJobPending (a job file without
-// a pending line is deleted).
+// went out, nothingSent when it was done without a packet; fileChanged,
+// linkLost or stoppedByUser when it stays pending), or noJobPending (a job
+// file without a pending line is deleted).
 int sendNextJob() {
   JobClaim job;
   if (!claimNextJob(job)) return noJobPending;
@@ -103,7 +103,7 @@ int sendNextJob() {
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
   int status = sendJob(destination, filePath);
-  if (status < 0)
+  if (status < 0 || status == fileChanged)
     releaseJob(job);
   else
     markJobSent(job);
@@ -129,7 +129,7 @@ int connectedLoop() {
     do sent = sendNextJob();
     while (sent == nothingSent);
     if (sent < 0) return endingFor(sent);
-    if (sent == 0) continue;
+    if (sent == 0 || sent == fileChanged) continue; // a changed file goes again, whole
     if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (stopKeyPolled() || !runFlags.stayOnline) return quietEnd;
   }

@@ -1,4 +1,5 @@
 // Framing a file into packets and sending it over the scripted port.
+#include <filesystem>
 #include <set>
 
 #include "tests/link/packetfix.h"
@@ -207,6 +208,23 @@ TEST_F(OutgoingTest, LinkFailuresEndTheItemWithoutALogLine) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   EXPECT_EQ(sendJob(peer, "C:\\A.TXT"), 0);
   EXPECT_EQ(logTexts().size(), 1u);
+}
+
+// A file cut short in place while it goes out (another program rewrites it):
+// what went out of it is not closed with ETX as if it were the whole file,
+// nothing is logged, and the item is to go again.
+TEST_F(OutgoingTest, AFileCutWhileItGoesOutIsNotClosedAsWhole) {
+  writeDosFile("C:\\A.TXT", plainText(40000)); // more than is read in at once
+  std::string host = dosHostPath("C:\\A.TXT");
+  port.onWrite = [host](ScriptedPort &p) {
+    if (p.written.back() == '\x01') std::filesystem::resize_file(host, 100);
+  };
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(sendJob(peer, "C:\\A.TXT"), fileChanged);
+  EXPECT_NE(port.written.find('\x01'), std::string::npos);
+  EXPECT_EQ(port.written.find('\x03'), std::string::npos);
+  EXPECT_TRUE(logTexts().empty());
+  EXPECT_EQ(windows.currentLevel, -1);
 }
 
 TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {

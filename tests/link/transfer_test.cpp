@@ -351,6 +351,28 @@ TEST_F(TransferTest, ItemsDoneWithoutAPacketAreNotListenedBehind) {
             (std::vector<std::string>{own + "," + peer + ",S 0", own + "," + peer + ",S 51"}));
 }
 
+// Rewritten in place while it goes out: the item stays in the queue and goes
+// again at once, whole, as the file now is; only that is logged as sent.
+TEST_F(TransferTest, AFileRewrittenWhileItGoesOutGoesAgainWhole) {
+  writeDosFile("C:\\A.TXT", std::string(40000, 'a'));
+  writeDosFile("C:\\TZR.JOB", peer + ",C:\\A.TXT\r\n");
+  std::string host = dosHostPath("C:\\A.TXT");
+  auto modemSide = port.onWrite;
+  bool rewritten = false;
+  port.onWrite = [modemSide, host, &rewritten](ScriptedPort &p) {
+    modemSide(p);
+    if (rewritten || p.written.back() != '\x01') return;
+    std::ofstream(host, std::ios::trunc) << "new text"; // the same file, cut and written
+    rewritten = true;
+  };
+  runTransfer();
+  EXPECT_NE(port.written.find("\x02\\A.TXT\rnew text\x03"), std::string::npos);
+  EXPECT_EQ(std::count(port.written.begin(), port.written.end(), '\x03'), 1);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(logTexts(), std::vector<std::string>{own + "," + peer + ",S 55"});
+  EXPECT_EQ(transferOutcome.itemsSent, 1);
+}
+
 TEST_F(TransferTest, TheTallyCountsItemsSentAndMessagesReceived) {
   writeDosFile("C:\\A.TXT", "first");
   writeDosFile("C:\\B.TXT", "second");
