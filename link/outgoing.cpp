@@ -113,8 +113,8 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
     bytesRead += long(got);
     pending += escapeData(piece.substr(framed, got));
     framed += got;
-    // A file that shrank while it is read ends where its bytes end.
-    ended = bytesRead >= size || got == 0;
+    if (got == 0) return fileChanged; // it ends before the size it had when opened
+    ended = bytesRead >= size;
     if (ended) pending += ETX;
     if (int status = sendFullPackets(header, pending, bytesSent); status < 0) return status;
     if (!carrierPresent()) return linkLost;
@@ -177,28 +177,32 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   // every run at this item; it is logged and passed over.
   if (!dosPathUsable(filePath)) {
     logUnsent(destination, 108, filePath);
-    return 0;
+    return nothingSent;
+  }
+  // So would a destination that is no network address (a job file edited
+  // by hand): the network cannot deliver it, and a header for it may leave
+  // no room for data.
+  if (!isNetworkAddress(destination)) {
+    logUnsent(destination, 179, filePath);
+    return nothingSent;
   }
   lastFileName = filePath;
   DosSearch search;
   DosEntry entry;
-  if (!dosFindFirst(filePath, 0, search, entry)) return 0;
+  if (!dosFindFirst(filePath, 0, search, entry)) return nothingSent;
   int handle = 0;
   try {
     handle = dosOpen(filePath, DosMode::Read);
   } catch (const ProgramError &) {
     logUnsent(destination, 109, filePath); // no right to read it, or gone meanwhile
-    return 0;
+    return nothingSent;
   }
   showNoticeAt(msg(4) + filePath, sendingLine);
   long bytesSent = 0;
   long size = dosFileSize(handle);
   int status = 0;
   std::string header = buildHeader(destination);
-  // A header too long for any data (an absurd destination) cannot be sent;
-  // the item is passed over like a missing file.
-  bool sendable = header.size() + 3 <= size_t(maxPacketLength);
-  if (size > 0 && sendable) {
+  if (size > 0) {
     std::string start(1, STX);
     if (destination.find('>') != std::string::npos) start += "\\" + subAddress(destination);
     start += "\\" + fileNamePart(filePath) + CR;
@@ -206,8 +210,8 @@ int sendJob(const std::string &destination, const std::string &filePath) {
   }
   dosClose(handle);
   closeWindow();
-  if (status < 0 || !sendable) return status;
+  if (status < 0 || status == fileChanged) return status;
   appendLogEntry(config.ownAddress, destination, "S " + std::to_string(bytesSent));
   noteItemSent(destination, filePath, bytesSent);
-  return 0;
+  return size > 0 ? 0 : nothingSent;
 }

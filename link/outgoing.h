@@ -15,10 +15,17 @@ constexpr char DLE = 0x10;
 // Longest packet, header and terminator included.
 constexpr int maxPacketLength = 490;
 
+// What sendJob gives for an item that is done without a packet going out.
+constexpr int nothingSent = 1;
+// What sendJob gives when the file shrank while it was read (rewritten
+// meanwhile): what went out of it ends without ETX, so that the receiver
+// drops it, and the item stays pending, to go out again whole.
+constexpr int fileChanged = 2;
 // Sends filePath to destination (both upper case, without blanks). 0 when the
-// item is done (also for a missing or empty file), -1 when the link failed,
-// -2 when the user pressed Esc while listening after a packet; the item is
-// logged only with 0.
+// item went out, nothingSent when it is done without a packet (a missing or
+// empty file, one passed over with a log line), fileChanged, -1 when the link
+// failed, -2 when the user pressed Esc while listening after a packet; the
+// item is logged as sent only with 0 or for an empty file.
 int sendJob(const std::string &destination, const std::string &filePath);
 // The header repeated before every packet of an item: own and destination
 // digits, CR, two zero bytes, month, day, year, hour, minute in packed BCD, CR.

@@ -88,22 +88,26 @@ bool waitForCarrier() {
   return true;
 }
 
+// What sendNextJob gives when no line of the queue is pending.
+constexpr int noJobPending = 3;
+
 // One step of the queue: sends the first pending item that no other run is
-// sending and marks its line with "!". 1 when an item was handled, 0 when
-// none is pending (a job file without a pending line is deleted), linkLost
-// or stoppedByUser when the item did not go out.
+// sending and marks its line with "!". sendJob's status (0 when the item
+// went out, nothingSent when it was done without a packet; fileChanged,
+// linkLost or stoppedByUser when it stays pending), or noJobPending (a job
+// file without a pending line is deleted).
 int sendNextJob() {
   JobClaim job;
-  if (!claimNextJob(job)) return 0;
+  if (!claimNextJob(job)) return noJobPending;
   std::string destination = removeBlanks(job.destination), filePath = removeBlanks(job.filePart);
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
-  if (int status = sendJob(destination, filePath); status < 0) {
+  int status = sendJob(destination, filePath);
+  if (status < 0 || status == fileChanged)
     releaseJob(job);
-    return status;
-  }
-  markJobSent(job);
-  return 1;
+  else
+    markJobSent(job);
+  return status;
 }
 
 // How the connected loop ends for a link status below 0: quietly after Esc,
@@ -119,9 +123,13 @@ int connectedLoop() {
     if (serialPortLost()) return resultNoCarrier;
     if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (runFlags.batchMode) processReceivedMail();
-    int sent = sendNextJob();
+    // An item done without a packet (a file deleted since it was queued)
+    // took no time on the air: the next one follows without listening.
+    int sent;
+    do sent = sendNextJob();
+    while (sent == nothingSent);
     if (sent < 0) return endingFor(sent);
-    if (sent > 0) continue;
+    if (sent == 0 || sent == fileChanged) continue; // a changed file goes again, whole
     if (int heard = receiveIncoming(); heard < 0) return endingFor(heard);
     if (stopKeyPolled() || !runFlags.stayOnline) return quietEnd;
   }

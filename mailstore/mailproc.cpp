@@ -58,10 +58,16 @@ bool isProgramFile(const std::string &target) {
   return false;
 }
 
+// The file that a received file denied its own name is written to.
+std::string denyFile() {
+  return paths.programDir + "TZR_DENY.$$$";
+}
+
 // True when a received file is written to the deny file instead, in every
 // mode: a mailbox file (it would be read as received mail at the next pass)
 // always, one of the program's own files unless the id file lists the sender.
 bool denied(const std::string &target, const std::string &sender) {
+  lastFileName = target; // a name typed for another file may be one the host cannot hold
   std::string name = fileNamePart(target);
   upperCaseInPlace(name);
   size_t dot = name.rfind('.');
@@ -74,7 +80,7 @@ bool denied(const std::string &target, const std::string &sender) {
 std::string chooseTarget(const MessageInfo &info) {
   std::string target = info.targetPath;
   for (;;) {
-    if (denied(target, info.sender)) target = paths.programDir + "TZR_DENY.$$$";
+    if (denied(target, info.sender)) target = denyFile();
     lastFileName = target;
     if (!fileExists(target)) {
       if (!runFlags.batchMode) {
@@ -225,9 +231,12 @@ bool extractMessage(int file, const MessageInfo &info) {
     noteFileWritten(info.sender, target, info.bodyLength);
     if (int(mailProcessing.createdFiles.size()) < createdFilesLimit)
       mailProcessing.createdFiles.push_back(target);
-    if (!info.receivedName.empty())
-      appendLogEntry(info.sender, info.recipient,
-                     fileNamePart(target) + msg(107) + info.receivedName);
+    // Written under another name than it came with (a substitute, or the
+    // deny file): the log names both, so that the file can be found.
+    std::string cameAs =
+        info.receivedName.empty() ? fileNamePart(info.targetPath) : info.receivedName;
+    if (!info.receivedName.empty() || target == denyFile())
+      appendLogEntry(info.sender, info.recipient, fileNamePart(target) + msg(107) + cameAs);
     markDone(file, info);
   }
   closeWindow();

@@ -52,10 +52,11 @@ bool chooseSendFiles() {
     std::string file = selectFile(msg(39), proposal.empty() ? mask : proposal);
     proposal.clear();
     if (!file.empty()) {
-      // The gateway reads a path from the root of its drive: a name without
-      // a drive or a directory is made whole against the current ones first.
+      // The name made whole against the current drive and directory: the
+      // gateway reads a path from the root of its drive, a later run sends
+      // the same file, and however it was typed a file is once in the list.
       lastFileName = file;
-      if (gatewayMode()) file = dosFullName(file);
+      file = dosFullName(file);
       if (gatewayMode() && !sameDrive(file, paths.workDir)) {
         showError(msg(104));
         return false;

@@ -1,4 +1,5 @@
 // Framing a file into packets and sending it over the scripted port.
+#include <filesystem>
 #include <set>
 
 #include "tests/link/packetfix.h"
@@ -158,8 +159,8 @@ TEST_F(OutgoingTest, NameLineAndEscapedContent) {
 TEST_F(OutgoingTest, EmptyAndMissingFilesSendNothing) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   writeDosFile("C:\\A.TXT", "");
-  EXPECT_EQ(sendJob(peer + ">AB", "C:\\A.TXT"), 0);
-  EXPECT_EQ(sendJob(peer, "C:\\B.TXT"), 0);
+  EXPECT_EQ(sendJob(peer + ">AB", "C:\\A.TXT"), nothingSent);
+  EXPECT_EQ(sendJob(peer, "C:\\B.TXT"), nothingSent);
   EXPECT_EQ(port.written, "");
   EXPECT_EQ(logTexts(), std::vector<std::string>{own + "," + peer + ">AB,S 0"});
   EXPECT_EQ(windows.currentLevel, -1);
@@ -209,6 +210,23 @@ TEST_F(OutgoingTest, LinkFailuresEndTheItemWithoutALogLine) {
   EXPECT_EQ(logTexts().size(), 1u);
 }
 
+// A file cut short in place while it goes out (another program rewrites it):
+// what went out of it is not closed with ETX as if it were the whole file,
+// nothing is logged, and the item is to go again.
+TEST_F(OutgoingTest, AFileCutWhileItGoesOutIsNotClosedAsWhole) {
+  writeDosFile("C:\\A.TXT", plainText(40000)); // more than is read in at once
+  std::string host = dosHostPath("C:\\A.TXT");
+  port.onWrite = [host](ScriptedPort &p) {
+    if (p.written.back() == '\x01') std::filesystem::resize_file(host, 100);
+  };
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  EXPECT_EQ(sendJob(peer, "C:\\A.TXT"), fileChanged);
+  EXPECT_NE(port.written.find('\x01'), std::string::npos);
+  EXPECT_EQ(port.written.find('\x03'), std::string::npos);
+  EXPECT_TRUE(logTexts().empty());
+  EXPECT_EQ(windows.currentLevel, -1);
+}
+
 TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {
   ASSERT_NE(openSerialPort(1, 4800), 0);
   std::string content; // 40 KB: more than the file is read in at once
@@ -236,20 +254,23 @@ TEST_F(OutgoingTest, EveryByteValueSurvivesTheRoundTrip) {
   EXPECT_EQ(data, "\\A.TXT\r" + content);
 }
 
-TEST_F(OutgoingTest, ADestinationTooLongForAnyPacketIsPassedOver) {
+// A job line edited by hand may name no network address: nothing goes out
+// for it, and the log says why. One with a sub-address goes out as usual.
+TEST_F(OutgoingTest, ADestinationThatIsNoNetworkAddressIsLoggedAndPassedOver) {
+  messages.texts[179] = "<179>";
   ASSERT_NE(openSerialPort(1, 4800), 0);
   writeDosFile("C:\\A.TXT", "x");
-  std::string tooLong(464, 'A');
-  EXPECT_EQ(sendJob(tooLong, "C:\\A.TXT"), 0);
+  const std::string destinations[] = {
+      std::string(464, 'A'), std::string(463, 'B'), "HELLO", peer.substr(1), peer + "0", peer + ">",
+      peer + ">ABCDE",       "0D0E0F56CD78EG"};
+  std::vector<std::string> expected;
+  for (const std::string &destination : destinations) {
+    EXPECT_EQ(sendJob(destination, "C:\\A.TXT"), nothingSent) << destination;
+    expected.push_back(own + "," + destination + ",C:\\A.TXT<179>");
+  }
   EXPECT_EQ(port.written, "");
-  EXPECT_TRUE(logTexts().empty());
+  EXPECT_EQ(logTexts(), expected);
   EXPECT_EQ(windows.currentLevel, -1);
-  // The longest that fits leaves room for two stream bytes per packet: the
-  // 10-byte stream goes out as four full packets and a last one of 489.
-  std::string longest(463, 'B');
-  ASSERT_EQ(buildHeader(longest).size(), 487u);
-  EXPECT_EQ(sendJob(longest, "C:\\A.TXT"), 0);
-  EXPECT_EQ(port.written.size(), 4 * 490u + 489u);
-  EXPECT_EQ(port.written.back(), '\x03');
-  EXPECT_EQ(logTexts().size(), 1u);
+  EXPECT_EQ(sendJob(peer + ">AB12", "C:\\A.TXT"), 0);
+  EXPECT_EQ(port.written, headerAt(own, peer) + "\x02\\AB12\\A.TXT\rx\x03");
 }

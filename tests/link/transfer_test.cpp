@@ -1,6 +1,7 @@
 // The transfer run against a scripted modem: the register check and the
 // configuration, the carrier wait, the job queue and the endings.
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -308,7 +309,7 @@ TEST_F(TransferTest, AFileThatCannotBeReadIsLoggedAndPassedOver) {
   pid_t pid = fork();
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    _exit(sendJob(peer, "E:\\LOCKED.TXT") == 0 ? 0 : 1);
+    _exit(sendJob(peer, "E:\\LOCKED.TXT") == nothingSent ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -322,6 +323,54 @@ TEST_F(TransferTest, AFileThatCannotBeReadIsLoggedAndPassedOver) {
       << line;
   EXPECT_EQ(port.written, "");
   std::filesystem::remove_all(folder);
+}
+
+// Items whose files were deleted since they were queued put nothing on the
+// air: the run goes through them without listening behind each (2.5 s
+// apiece), and the file behind them goes out at once.
+TEST_F(TransferTest, ItemsDoneWithoutAPacketAreNotListenedBehind) {
+  writeDosFile("C:\\B.TXT", "last");
+  writeDosFile("C:\\EMPTY.TXT", "");
+  std::string job = peer + ",C:\\EMPTY.TXT\r\n";
+  for (int i = 0; i < 100; i++) job += peer + ",C:\\GONE" + std::to_string(i) + ".TXT\r\n";
+  writeDosFile("C:\\TZR.JOB", job + peer + ",C:\\B.TXT\r\n");
+  double start = secondsOfDay(), sentAt = -1;
+  auto modemSide = port.onWrite;
+  port.onWrite = [modemSide, &sentAt](ScriptedPort &p) {
+    modemSide(p);
+    if (p.written.back() == '\x03') sentAt = secondsOfDay();
+  };
+  runTransfer();
+  EXPECT_NE(port.written.find("\\B.TXT\rlast\x03"), std::string::npos);
+  ASSERT_GE(sentAt, 0);
+  // The carrier wait and one listening before the first item (the clock of
+  // the fixture passes midnight).
+  EXPECT_LT(std::fmod(sentAt - start + 86400, 86400), 10.0);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(logTexts(),
+            (std::vector<std::string>{own + "," + peer + ",S 0", own + "," + peer + ",S 51"}));
+}
+
+// Rewritten in place while it goes out: the item stays in the queue and goes
+// again at once, whole, as the file now is; only that is logged as sent.
+TEST_F(TransferTest, AFileRewrittenWhileItGoesOutGoesAgainWhole) {
+  writeDosFile("C:\\A.TXT", std::string(40000, 'a'));
+  writeDosFile("C:\\TZR.JOB", peer + ",C:\\A.TXT\r\n");
+  std::string host = dosHostPath("C:\\A.TXT");
+  auto modemSide = port.onWrite;
+  bool rewritten = false;
+  port.onWrite = [modemSide, host, &rewritten](ScriptedPort &p) {
+    modemSide(p);
+    if (rewritten || p.written.back() != '\x01') return;
+    std::ofstream(host, std::ios::trunc) << "new text"; // the same file, cut and written
+    rewritten = true;
+  };
+  runTransfer();
+  EXPECT_NE(port.written.find("\x02\\A.TXT\rnew text\x03"), std::string::npos);
+  EXPECT_EQ(std::count(port.written.begin(), port.written.end(), '\x03'), 1);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(logTexts(), std::vector<std::string>{own + "," + peer + ",S 55"});
+  EXPECT_EQ(transferOutcome.itemsSent, 1);
 }
 
 TEST_F(TransferTest, TheTallyCountsItemsSentAndMessagesReceived) {

@@ -137,6 +137,29 @@ TEST_F(TransMenuTest, TheDuplicateErrorNamesTheFile) {
   EXPECT_EQ(errorShown(sendFiles), "\\OUT\\A.TXT<40>");
 }
 
+// With a modem the list holds each file once however its name was typed
+// (another case, "." and "..", from the root, from the current directory),
+// and the queue keeps its whole name: a later run sends the same file.
+TEST_F(TransMenuTest, AFileIsOnceInTheListAndQueuedWithItsWholeName) {
+  config.comPort = 1;
+  writeDosFile("C:\\OUT\\A.TXT", "a");
+  writeDosFile("C:\\OUT\\B.TXT", "b");
+  ASSERT_TRUE(dosChangeDir("C:\\OUT"));
+  for (const char *again : {"C:\\OUT\\..\\OUT\\A.TXT", "C:\\OUT\\.\\A.TXT", "c:\\out\\a.txt",
+                            "\\OUT\\A.TXT", "A.TXT"}) {
+    keys({"C:\\OUT\\A.TXT\r", "Y", again, "\r"});
+    errorShown(sendFiles); // the duplicate's error box, or the selector again
+    EXPECT_EQ(sendList, std::vector<std::string>{"C:\\OUT\\A.TXT"}) << again;
+    sendList.clear();
+    headlessClearInput();
+  }
+  runFlags.batchMode = true; // the modem check's error box closes by itself
+  keys({"B.TXT\r", "N", "0D0E0F56CD78EF\r"});
+  sendFiles();
+  ASSERT_TRUE(dosChangeDir("C:\\"));
+  EXPECT_EQ(jobFile(), "0D0E0F56CD78EF,C:\\OUT\\B.TXT\r\n");
+}
+
 TEST_F(TransMenuTest, TenFilesGoStraightToTheRecipient) {
   config.comPort = 0;
   std::string expected;

@@ -94,6 +94,10 @@ TEST_F(MailProcTest, ProgramFilesNeedAListedSenderAndMailboxesAreAlwaysDenied) {
     }
     EXPECT_EQ(mailProcessing.createdFiles, std::vector<std::string>{dir + c.written}) << c.what;
     EXPECT_FALSE(fileExists(dir + "*.MMR")) << c.what;
+    // The log says where a denied file went, under the name it came with.
+    std::string moved = "TZR_DENY.$$$<107>" + c.field.substr(1) + "\r\n";
+    std::string log = exists("TZR.LOG") ? file("TZR.LOG") : "";
+    EXPECT_EQ(log.ends_with(moved), c.written == "TZR_DENY.$$$") << c.what;
   }
 }
 
@@ -453,6 +457,25 @@ TEST_F(MailDialogTest, NoAndNoOtherNameKeepsBothFiles) {
   // The unwritten message stays for a later pass; the written one is marked.
   EXPECT_EQ(file("12AB34CD.MMR").substr(0, data.size() + 4), record(data));
   EXPECT_EQ(file("12AB34CD.MMR")[data.size() + 8], '\0');
+}
+
+// No, and a name the host cannot hold typed for the other file: the error
+// names that name, not the existing file; nothing is written or lost.
+TEST_F(MailDialogTest, AnOtherNameThatCannotBeUsedIsTheOneTheErrorNames) {
+  writeDosFile(dir + "ONE.TXT", "old");
+  std::string data = message(listed, "\\ONE.TXT", "new");
+  mailbox(listed, record(data));
+  answers = "N\x19" + dir + "LONGERNAME.TXT\r"; // No; clear the field; type the name
+  int code = 0;
+  try {
+    processReceivedMail();
+  } catch (const ProgramError &e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 64);
+  EXPECT_EQ(lastFileName, dir + "LONGERNAME.TXT");
+  EXPECT_EQ(file("ONE.TXT"), "old");
+  EXPECT_EQ(file("12AB34CD.MMR"), record(data));
 }
 
 TEST_F(MailDialogTest, ChoosingAWrittenFileOpensItAndEndsTheScan) {
