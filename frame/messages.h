@@ -11,7 +11,7 @@ struct MenuBarEntry {
 };
 
 // The number of messages the message files hold (message 1 to messageCount).
-constexpr int messageCount = 179;
+constexpr int messageCount = 180;
 
 struct MessageTable {
   std::array<std::string, messageCount + 1> texts; // 1..messageCount used

@@ -113,8 +113,11 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
     bytesRead += long(got);
     pending += escapeData(piece.substr(framed, got));
     framed += got;
-    if (got == 0) return fileChanged; // it ends before the size it had when opened
-    ended = bytesRead >= size;
+    // A file cut short since it was opened (rewritten meanwhile) is not
+    // ended as whole; one whose size says more than it holds (the kernel's
+    // files) ends where its bytes end.
+    if (got == 0 && dosFileSize(handle) < size) return fileChanged;
+    ended = bytesRead >= size || got == 0;
     if (ended) pending += ETX;
     if (int status = sendFullPackets(header, pending, bytesSent); status < 0) return status;
     if (!carrierPresent()) return linkLost;
@@ -125,13 +128,11 @@ int sendFileData(int handle, long size, const std::string &header, std::string p
   return status == 0 && !carrierPresent() ? linkLost : status;
 }
 
-// Logs an item that is passed over because its file cannot be sent: the
-// file part of its job line and the reason (a message).
+} // namespace
+
 void logUnsent(const std::string &destination, int reason, const std::string &filePath) {
   appendLogEntry(config.ownAddress, destination, filePath + msg(reason));
 }
-
-} // namespace
 
 std::string escapeData(const std::string &bytes) {
   std::string out;

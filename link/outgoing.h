@@ -17,9 +17,9 @@ constexpr int maxPacketLength = 490;
 
 // What sendJob gives for an item that is done without a packet going out.
 constexpr int nothingSent = 1;
-// What sendJob gives when the file shrank while it was read (rewritten
-// meanwhile): what went out of it ends without ETX, so that the receiver
-// drops it, and the item stays pending, to go out again whole.
+// What sendJob gives when the file was cut short while it was read
+// (rewritten meanwhile): what went out of it ends without ETX, so that the
+// receiver drops it, and the item stays pending, to go out again whole.
 constexpr int fileChanged = 2;
 // Sends filePath to destination (both upper case, without blanks). 0 when the
 // item went out, nothingSent when it is done without a packet (a missing or
@@ -27,6 +27,9 @@ constexpr int fileChanged = 2;
 // failed, -2 when the user pressed Esc while listening after a packet; the
 // item is logged as sent only with 0 or for an empty file.
 int sendJob(const std::string &destination, const std::string &filePath);
+// Logs an item that is passed over because its file cannot be sent: the
+// file part of its job line and the reason (a message).
+void logUnsent(const std::string &destination, int reason, const std::string &filePath);
 // The header repeated before every packet of an item: own and destination
 // digits, CR, two zero bytes, month, day, year, hour, minute in packed BCD, CR.
 std::string buildHeader(const std::string &destination);

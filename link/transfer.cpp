@@ -103,6 +103,15 @@ int sendNextJob() {
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
   int status = sendJob(destination, filePath);
+  // A file that changes again as it goes out again (a program rewriting it
+  // all the time) cannot be had whole: logged and passed over, so that the
+  // run does not send it for ever.
+  std::string item = destination + "," + filePath;
+  if (status == fileChanged && transferOutcome.changedItem == item) {
+    logUnsent(destination, 180, filePath);
+    status = nothingSent;
+  }
+  if (status == fileChanged) transferOutcome.changedItem = item;
   if (status < 0 || status == fileChanged)
     releaseJob(job);
   else

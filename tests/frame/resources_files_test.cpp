@@ -394,7 +394,7 @@ TEST_P(MessageFileTest, TextsTheirCallersDependOn) {
   for (const std::string &f : fields) EXPECT_LE(f.size(), 13u) << f;
   // The reasons that end the last field of a log line: a comma in one would
   // be written as "?" (or read as a sixth field).
-  for (int k : {107, 108, 109, 179}) EXPECT_EQ(file.msg(k).find(','), std::string::npos) << k;
+  for (int k : {107, 108, 109, 179, 180}) EXPECT_EQ(file.msg(k).find(','), std::string::npos) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MessageFileTest, ::testing::ValuesIn(languages));

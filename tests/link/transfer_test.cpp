@@ -373,6 +373,52 @@ TEST_F(TransferTest, AFileRewrittenWhileItGoesOutGoesAgainWhole) {
   EXPECT_EQ(transferOutcome.itemsSent, 1);
 }
 
+// Cut short at every try (a program rewriting it all the time): the second
+// change ends the tries, with a log line, so that the run does not send it
+// for ever. Nothing of it went out as whole.
+TEST_F(TransferTest, AFileThatChangesAtEveryTryIsLoggedAndPassedOver) {
+  messages.texts[180] = "<180>";
+  writeDosFile("C:\\A.TXT", std::string(100000, 'a'));
+  writeDosFile("C:\\TZR.JOB", peer + ",C:\\A.TXT\r\n");
+  std::string host = dosHostPath("C:\\A.TXT");
+  auto modemSide = port.onWrite;
+  port.onWrite = [modemSide, host](ScriptedPort &p) {
+    modemSide(p);
+    if (p.written.back() != '\x01') return;
+    // Each try has read its first 32 KB: cut below the size it opened with
+    // and above that, the read runs dry behind them.
+    size_t tries = 0;
+    for (size_t at = 0; (at = p.written.find("\x02\\A.TXT\r", at)) != std::string::npos; at++)
+      tries++;
+    auto size = std::filesystem::file_size(host);
+    if ((tries == 1 && size == 100000) || (tries == 2 && size == 40000))
+      std::filesystem::resize_file(host, size == 100000 ? 40000 : 34000);
+  };
+  runTransfer();
+  EXPECT_EQ(port.written.find('\x03'), std::string::npos);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(logTexts(), std::vector<std::string>{own + "," + peer + ",C:\\A.TXT<180>"});
+  EXPECT_EQ(transferOutcome.itemsSent, 0);
+}
+
+// A file whose size says more than it holds, as the kernel's files do, is
+// not taken for one cut short: it goes out as far as it reads, once.
+TEST_F(TransferTest, AFileWhoseSizeSaysMoreThanItHoldsGoesOutAsItReads) {
+  const std::string folder = "/sys/class/net/lo";
+  std::ifstream in(folder + "/address");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.empty() || std::filesystem::file_size(folder + "/address") <= text.size())
+    GTEST_SKIP() << "no kernel file here whose size says more than it holds";
+  setenv("CORVANEL_DRIVE_E", folder.c_str(), 1);
+  writeDosFile("C:\\TZR.JOB", peer + ",E:\\ADDRESS\r\n");
+  runTransfer();
+  unsetenv("CORVANEL_DRIVE_E");
+  EXPECT_NE(port.written.find("\\ADDRESS\r" + text + "\x03"), std::string::npos);
+  EXPECT_EQ(std::count(port.written.begin(), port.written.end(), '\x03'), 1);
+  EXPECT_FALSE(exists("C:\\TZR.JOB"));
+  EXPECT_EQ(transferOutcome.itemsSent, 1);
+}
+
 TEST_F(TransferTest, TheTallyCountsItemsSentAndMessagesReceived) {
   writeDosFile("C:\\A.TXT", "first");
   writeDosFile("C:\\B.TXT", "second");
