@@ -136,6 +136,12 @@ int connection() {
       return resultNoCarrier;
     }
     modemPause();
+    // Not on line after Esc or a stop request during the pause: the network
+    // would pour the mail it holds into a line about to be dropped.
+    if (stopKeyPolled()) {
+      closeWindow();
+      return resultAborted;
+    }
     int result = modemCommand("O");
     closeWindow();
     if (result == resultNoCarrier) {

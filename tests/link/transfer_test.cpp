@@ -295,6 +295,24 @@ TEST_F(TransferTest, AStopDuringTheModemCheckIsNoFailedCheck) {
   }
 }
 
+// A stop request that comes once the carrier is there, before the run goes
+// on line, keeps it off line: the network would otherwise deliver the mail it
+// holds to a line that is dropped a moment later.
+TEST_F(TransferTest, AStopBeforeGoingOnLineKeepsTheRunOffLine) {
+  hostStartUnattended();
+  bool raised = false;
+  port.onStatus = [&raised](ScriptedPort &p) {
+    if (raised || p.written.find("ATS50?\r") == std::string::npos) return;
+    raised = true;
+    std::raise(SIGTERM);
+  };
+  runTransfer();
+  headlessClearInput();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(commands(), std::vector<std::string>{"ATS50?"});
+  EXPECT_FALSE(port.isOpen);
+}
+
 TEST_F(TransferTest, AnUnusableFileNameIsLoggedAndPassedOver) {
   messages.texts[108] = "<108>";
   writeDosFile("C:\\A.TXT", "first");
