@@ -34,6 +34,7 @@ constexpr size_t longestField = 2 * maxPacketLength;
 
 uint16_t lastKeyPoll = 0;             // when the keyboard was last looked at
 bool listeningWithinItem = false;     // receiveIncoming behind a packet being sent
+bool packetArriving = false;          // the rest of a begun packet is being read
 int takenWithoutClock = 0;            // bytes taken since the clock was last read
 constexpr int bytesWithoutClock = 64; // fewer than 9 ticks' worth at 4800 baud
 // The last bytes read, for a NO CARRIER line before a silence: a ring of
@@ -56,11 +57,18 @@ bool noCarrierLast() {
   return before == '\r' || before == '\n';
 }
 
+// True when a stop request (a signal, the terminal gone) is to wait: behind a
+// packet of an item being sent, so that the item finishes, and within a
+// packet, so that a message arriving loses no piece to it (its later packets
+// reach the next run).
+bool stopWaits() {
+  return (listeningWithinItem || packetArriving) && endRequested();
+}
+
 // True when Esc or a right click came since the last look; the key is taken.
-// A stop request lets an item being sent finish.
 bool userStops() {
   lastKeyPoll = tickCount();
-  if (!stopKeyPolled() || (listeningWithinItem && endRequested())) return false;
+  if (!stopKeyPolled() || stopWaits()) return false;
   input.KeyBuffer.clear();
   return true;
 }
@@ -96,9 +104,9 @@ int readTraced(int timeoutTicks) {
     if (uint16_t(tickCount() - lastKeyPoll) >= keyPollTicks && userStops()) return stoppedByUser;
     int left = timeoutTicks - uint16_t(tickCount() - start);
     if (left <= 0) return noCarrierLast() ? linkLost : noByte;
-    // A stop request that lets the item being sent finish leaves every wait
-    // for input returning at once: the byte is then awaited alone.
-    bool keysToo = !(listeningWithinItem && endRequested());
+    // A stop request that waits leaves every wait for input returning at
+    // once: the byte is then awaited alone.
+    bool keysToo = !stopWaits();
     int b = receiveByteWithin(left, keysToo);
     if (b >= 0) return taken(b);
     if (keysToo && userStops()) return stoppedByUser;
@@ -247,6 +255,9 @@ int receivePacket() {
   // not extend.
   uint16_t periodEnd = uint16_t(tickCount() + firstByteTicks);
   for (;;) {
+    // A stop request that let a packet finish ends the listening behind it,
+    // also on a line that never falls silent.
+    if (endRequested() && !listeningWithinItem) return stoppedByUser;
     int first = firstPacketByte(periodEnd);
     if (first <= 0) return first;
     receivedPacket = ReceivedPacket{};
@@ -255,7 +266,9 @@ int receivePacket() {
     showNotice(msg(103));
     showMousePointer();
     bool senderWhole = false;
+    packetArriving = true;
     int status = readPacketBody(senderWhole);
+    packetArriving = false;
     hideMousePointer();
     showLinkActivity(' ');
     closeWindow();

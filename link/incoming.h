@@ -23,7 +23,8 @@ int receivePacket();
 // Reads and files packets until receivePacket gives 0, -1 or -2; returns that.
 // Behind a packet of an item being sent (`itemGoingOut`), a stop request (a
 // signal, the terminal gone) does not end the listening, so that the item
-// finishes; Esc typed at the keyboard still does.
+// finishes, nor within a packet, which is read to its end; Esc typed at the
+// keyboard still does.
 int receiveIncoming(bool itemGoingOut = false);
 // Replaces each DLE and the byte after it by (that byte - 20h); a DLE in the
 // last place stays.

@@ -148,10 +148,12 @@ ModemResult modemCommand(const std::string &command) {
     hostWait(msCovering(left));
   }
   hideMousePointer();
+  modem.stopped = result == resultAborted;
   return result;
 }
 
 std::string checkModem() {
+  modem.stopped = false;
   if (openSerialPort(config.comPort, 4800) == 0) return openFailureText();
   if (!(readModemStatus() & ctsBit) && !runFlags.ignoreModemLines) {
     closeSerialPort();
@@ -169,6 +171,10 @@ std::string checkModem() {
     if (result == resultError) {
       result = modemCommand("I8");
       ModemSetupList[0] = "S69=11";
+    }
+    if (result == resultAborted) {
+      closeSerialPort();
+      return msg(64);
     }
     std::string message = msg(59);
     // Bytes without a line (the wrong speed, noise, a line cut short) are
@@ -224,6 +230,10 @@ void showModemInfo() {
   ItemList[5].clear();
   openInfoWindow();
   std::string failure = checkModem();
+  if (modem.stopped) { // Esc: the box goes at once
+    closeWindow();
+    return;
+  }
   if (!failure.empty()) {
     failure.resize(std::max(failure.size(), ItemList[4].size()), ' ');
     writeInWindow(failure, 5, 1);

@@ -18,6 +18,7 @@ struct ModemExchange {
   std::array<std::string, 10> responseLines; // non-empty lines of the last exchange
   int responseCount = 0;                     // completed lines, at most 10
   bool anyByte = false;                      // a byte came in the last exchange
+  bool stopped = false;        // Esc or a stop request ended the last exchange (or check)
   double commandTimeout = 1.0; // seconds; a setting in force until a caller changes it
 };
 inline ModemExchange modem;
@@ -34,7 +35,8 @@ ModemResult modemCommand(const std::string &command);
 // 95 no port, 170 or 178 and the port number when another program holds it
 // or this user may not use it, 2 CTS off (unless /C), 111 and the port number
 // when not a byte answered, 59 no valid answer (ERROR, or no final line:
-// noise, a line cut short), 3 another identity.
+// noise, a line cut short), 3 another identity, 64 when Esc or a stop request
+// ended it (modem.stopped; no try follows).
 std::string checkModem();
 // Waits 1.2 s with the mouse pointer shown.
 void modemPause();

@@ -153,6 +153,12 @@ int connection() {
       return resultNoCarrier;
     }
     modemPause();
+    // Not on line after Esc or a stop request during the pause: the network
+    // would pour the mail it holds into a line about to be dropped.
+    if (stopKeyPolled()) {
+      closeWindow();
+      return resultAborted;
+    }
     int result = modemCommand("O");
     closeWindow();
     if (result == resultNoCarrier) {
@@ -171,10 +177,15 @@ constexpr int tallyTenths = 30;
 // The modem check, and the query of the modem's settings under the same
 // notice, so that the screen always says what the run is doing. resultOk
 // when the modem is ready; a failed check is shown and kept for the report
-// (the port is then closed) and gives quietEnd; else the result to end with.
+// (the port is then closed) and gives quietEnd, as does a check that Esc or
+// a stop request ended, which is no failure; else the result to end with.
 int startModem() {
   showReportedNotice(msg(14));
   std::string problem = checkModem();
+  if (modem.stopped) {
+    closeWindow();
+    return quietEnd;
+  }
   if (!problem.empty()) {
     closeWindow();
     transferOutcome.modemProblem = problem;

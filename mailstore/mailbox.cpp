@@ -452,6 +452,11 @@ void appendToMailbox(const ReceivedPacket &packet, int status) {
   dosClose(file);
 }
 
+void markRecordDone(int file, int32_t recordPosition) {
+  dosSeek(file, long(recordPosition) + long(lengthSize));
+  dosWrite(file, std::string(1, '\0'));
+}
+
 RecordResult readMailboxRecord(int file, int32_t &position) {
   long size = dosFileSize(file), end = position;
   switch (chainStep(fileBytes(file), position, size, end)) {
@@ -471,6 +476,9 @@ RecordResult readMailboxRecord(int file, int32_t &position) {
   int c = cr == std::string::npos ? 0 : int(cr) + 1;
   std::array<std::string, 5> fields = splitHeader(head.substr(0, c > 0 ? size_t(c - 1) : 0));
   if (c < minHeaderEnd || head[0] < '0' || head[0] > 'F' || !validFileField(fields[4])) {
+    // Marked done once reported, so that a mailbox that stays for a later
+    // pass (its last message still arriving) does not report it again.
+    markRecordDone(file, position);
     position = next;
     showError(msg(head[0] == cutMark ? 162 : 70));
     return recordSkipped;

@@ -31,8 +31,12 @@ std::string mailboxPath(const std::string &sender);
 void appendToMailbox(const ReceivedPacket &packet, int status);
 // Reads the record at `position` of the open mailbox file `file`. Ready fills
 // messageInfo; skipped moves `position` to the next record (to the end of the
-// file when what is left is nothing but the rest of a write cut short).
+// file when what is left is nothing but the rest of a write cut short). A
+// record that cannot be written out (cut, or its header invalid) is reported
+// (message 162 or 70) and marked done, so that it is reported once.
 RecordResult readMailboxRecord(int file, int32_t &position);
+// Marks the record at `recordPosition` done: 00h over its first data byte.
+void markRecordDone(int file, int32_t recordPosition);
 // Closes the sender's open message, when its mailbox has one, marked as cut:
 // a packet of it was lost, so it is skipped instead of written out. A message
 // that another run is filling is left to it.

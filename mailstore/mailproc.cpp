@@ -108,14 +108,6 @@ void copyBody(int file, const MessageInfo &info, const std::string &target) {
   closeWindow();
 }
 
-// Marks the record done: 00h over its first data byte. The written file is
-// on the disk already; the mark reaches it with the mailbox's own commit, so
-// a power loss in between can only write a message twice, never lose it.
-void markDone(int file, const MessageInfo &info) {
-  dosSeek(file, long(info.recordPosition) + 4);
-  dosWrite(file, std::string(1, '\0'));
-}
-
 // Claims the message's record for this pass, so that another run writing
 // out the same mailbox passes it over: true when the claim was had and the
 // record is not done yet (that run may have written it out just before).
@@ -237,7 +229,10 @@ bool extractMessage(int file, const MessageInfo &info) {
         info.receivedName.empty() ? fileNamePart(info.targetPath) : info.receivedName;
     if (!info.receivedName.empty() || target == denyFile())
       appendLogEntry(info.sender, info.recipient, fileNamePart(target) + msg(107) + cameAs);
-    markDone(file, info);
+    // The written file is on the disk already; the mark reaches it with the
+    // mailbox's own commit, so a power loss in between can only write a
+    // message twice, never lose it.
+    markRecordDone(file, info.recordPosition);
   }
   closeWindow();
   return written;

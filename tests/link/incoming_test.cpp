@@ -1,7 +1,9 @@
 // Reading packets from the scripted port, decoding them and filing them.
 #include <algorithm>
+#include <csignal>
 
 #include "mailstore/mailproc.h"
+#include "platform/input.h"
 #include "tests/link/packetfix.h"
 
 namespace {
@@ -197,6 +199,32 @@ TEST_F(IncomingTest, EscIsSeenWithinASecondWhileAPacketIsRead) {
   EXPECT_GT(port.incoming.size(), 19000u); // the packet was still coming
   EXPECT_EQ(windows.currentLevel, -1);
   EXPECT_EQ(screenText(1, 80, 1), " ");
+}
+
+// A stop request (SIGTERM, as a service is stopped) while a packet arrives
+// lets that packet finish: its message stays open for the packets the next
+// run receives, instead of being cut. The listening ends behind it.
+TEST_F(IncomingTest, AStopRequestLetsThePacketArrivingFinish) {
+  hostStartUnattended();
+  port.bytesPerSecond = 480; // 4800 baud: the stop comes within the first packet
+  std::string first =
+      headerAt(sender, recipient) + "\x02\\X.TXT\r" + std::string(400, 'x') + "\x01";
+  std::string second = headerAt(sender, recipient) + "the rest\x03";
+  port.incoming = first + second;
+  port.onRead = [](ScriptedPort &p) {
+    if (p.reads == 10) std::raise(SIGTERM);
+  };
+  ASSERT_NE(openSerialPort(1, 4800), 0);
+  int status = receiveIncoming();
+  bool stopped = hostEndRequested() == EndRequest::Stop;
+  headlessClearInput();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(status, stoppedByUser);
+  EXPECT_GT(port.incoming.size(), second.size() / 2); // the second one not read
+  ASSERT_TRUE(exists("C:\\12AB34CD.MMR"));
+  EXPECT_EQ(readDosFile("C:\\12AB34CD.MMR"), std::string(4, '\0') + sender + "," + recipient +
+                                                 ",31.12.93,23:59,\\X.TXT\r" +
+                                                 std::string(400, 'x'));
 }
 
 // Listening to a silent line sleeps through the period: it wakes for a byte

@@ -270,6 +270,50 @@ TEST_F(TransferTest, AStopRequestLetsTheItemBeingSentFinish) {
   EXPECT_EQ(transferOutcome.itemsSent, 1);
 }
 
+// Esc or a stop request while the modem check waits for the modem's answer
+// ends the run as a stop, not as a failed check (whose status would tell a
+// service that the modem is broken); no second try follows.
+TEST_F(TransferTest, AStopDuringTheModemCheckIsNoFailedCheck) {
+  for (bool signal : {false, true}) {
+    scriptModem();
+    modemScript.answers["ATI7"] = {}; // the answer is still to come
+    int tries = 0;
+    modemScript.onCommand = [&](const std::string &c) {
+      if (c != "ATI7" || tries++ > 0) return;
+      if (signal)
+        std::raise(SIGTERM);
+      else
+        headlessPushKey("\x1B");
+    };
+    if (signal) hostStartUnattended();
+    writeDosFile("C:\\12AB34CD.MMR", "");
+    runTransfer();
+    headlessClearInput();
+    EXPECT_EQ(transferOutcome.modemProblem, "") << signal;
+    EXPECT_EQ(tries, 1) << signal;
+    EXPECT_FALSE(port.isOpen) << signal;
+    EXPECT_FALSE(exists("C:\\12AB34CD.MMR")) << signal; // what came is written out
+  }
+}
+
+// A stop request that comes once the carrier is there, before the run goes
+// on line, keeps it off line: the network would otherwise deliver the mail it
+// holds to a line that is dropped a moment later.
+TEST_F(TransferTest, AStopBeforeGoingOnLineKeepsTheRunOffLine) {
+  hostStartUnattended();
+  bool raised = false;
+  port.onStatus = [&raised](ScriptedPort &p) {
+    if (raised || p.written.find("ATS50?\r") == std::string::npos) return;
+    raised = true;
+    std::raise(SIGTERM);
+  };
+  runTransfer();
+  headlessClearInput();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(commands(), std::vector<std::string>{"ATS50?"});
+  EXPECT_FALSE(port.isOpen);
+}
+
 TEST_F(TransferTest, AnUnusableFileNameIsLoggedAndPassedOver) {
   messages.texts[108] = "<108>";
   writeDosFile("C:\\A.TXT", "first");

@@ -398,6 +398,26 @@ TEST_F(MailDialogTest, AMessageThatLostAPieceIsSkippedAsIncomplete) {
   EXPECT_EQ(file("TWO.TXT"), "second");
 }
 
+// A mailbox whose last message is still arriving stays for later passes (an
+// on-line run makes one after every message): what it skipped is said once.
+TEST_F(MailDialogTest, SkippedMessagesAreReportedOnceWhileTheirMailboxStays) {
+  std::string cut = message(listed, "\\ONE.TXT", "no end");
+  std::string invalid = message(listed, "\\A B.TXT", "a blank in the name");
+  std::string open = message(listed, "\\TWO.TXT", "half");
+  mailbox(listed, record("-" + cut.substr(1)) + record(invalid) + lengthField(0) + open);
+  answers = "\r\r";
+  processReceivedMail();
+  ASSERT_EQ(shownAtWait.size(), 2u);
+  EXPECT_NE(shownAtWait[0].find("<162>"), std::string::npos) << shownAtWait[0];
+  EXPECT_NE(shownAtWait[1].find("<70>"), std::string::npos) << shownAtWait[1];
+  shownAtWait.clear();
+  answers = "\r\r";
+  processReceivedMail();
+  EXPECT_EQ(shownAtWait.size(), 0u);
+  EXPECT_TRUE(exists("12AB34CD.MMR"));
+  EXPECT_FALSE(exists("ONE.TXT"));
+}
+
 // A second run on the same home (one that stays on line, say) may file
 // packets while this one waits for the user: a mailbox that got more
 // meanwhile is not deleted with it.
