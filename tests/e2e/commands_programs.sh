@@ -46,12 +46,14 @@ e2e_keys p M-p
 e2e_wait_for p "Shell, for a while"
 e2e_keys p Down Enter
 e2e_wait_for p "type exit to return"
-e2e_type p "sleep 30"
+# Ctrl+C only once the command runs in the foreground: it prints "ready"
+# itself (the typed line shows re""ady), so the shell has handed it the
+# terminal; an interrupt before that would reach the shell alone.
+e2e_type p "sh -c 'echo re\"\"ady; exec sleep 30'"
 e2e_keys p Enter
-sleep 0.3
+e2e_wait_for p "
+ready"
 e2e_keys p C-c
-# Typed only once the shell is back at its prompt: keys that come while it
-# handles the interrupt may be dropped.
 e2e_wait_for p "^C"
 sleep 0.3
 e2e_type p "exit"
