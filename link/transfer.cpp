@@ -103,9 +103,9 @@ int sendNextJob() {
   upperCaseInPlace(destination);
   upperCaseInPlace(filePath);
   int status = sendJob(destination, filePath);
-  // A file that changes again as it goes out again (a program rewriting it
-  // all the time) cannot be had whole: logged and passed over, so that the
-  // run does not send it for ever.
+  // A file cut short again at its second try in this run (a program
+  // rewriting it all the time) cannot be had whole: logged and passed over,
+  // so that the run does not send it for ever.
   std::string item = destination + "," + filePath;
   if (status == fileChanged && transferOutcome.changedItem == item) {
     logUnsent(destination, 180, filePath);

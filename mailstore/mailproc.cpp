@@ -67,7 +67,6 @@ std::string denyFile() {
 // mode: a mailbox file (it would be read as received mail at the next pass)
 // always, one of the program's own files unless the id file lists the sender.
 bool denied(const std::string &target, const std::string &sender) {
-  lastFileName = target; // a name typed for another file may be one the host cannot hold
   std::string name = fileNamePart(target);
   upperCaseInPlace(name);
   size_t dot = name.rfind('.');
@@ -80,6 +79,7 @@ bool denied(const std::string &target, const std::string &sender) {
 std::string chooseTarget(const MessageInfo &info) {
   std::string target = info.targetPath;
   for (;;) {
+    lastFileName = target; // a name typed for another file may be one the host cannot hold
     if (denied(target, info.sender)) target = denyFile();
     lastFileName = target;
     if (!fileExists(target)) {
@@ -225,10 +225,11 @@ bool extractMessage(int file, const MessageInfo &info) {
       mailProcessing.createdFiles.push_back(target);
     // Written under another name than it came with (a substitute, or the
     // deny file): the log names both, so that the file can be found.
-    std::string cameAs =
-        info.receivedName.empty() ? fileNamePart(info.targetPath) : info.receivedName;
-    if (!info.receivedName.empty() || target == denyFile())
+    if (!info.receivedName.empty() || target == denyFile()) {
+      std::string cameAs =
+          info.receivedName.empty() ? fileNamePart(info.targetPath) : info.receivedName;
       appendLogEntry(info.sender, info.recipient, fileNamePart(target) + msg(107) + cameAs);
+    }
     // The written file is on the disk already; the mark reaches it with the
     // mailbox's own commit, so a power loss in between can only write a
     // message twice, never lose it.

@@ -14,8 +14,7 @@ struct TransferOutcome {
   int filesWritten = 0;      // received messages written out as files
   int closingResult = -1;    // the ModemResult whose closing message ended the run, -1: none
   bool itemsPending = false; // the job file still holds an item to send when the run ends
-  std::string
-      changedItem; // destination and file of the last item whose file changed as it went out
+  std::string changedItem;   // "destination,file" of the last item whose file changed as it went
 };
 inline TransferOutcome transferOutcome;
 
